@@ -1,0 +1,31 @@
+// Environment and argument list.
+#include "host/env.h"
+
+#include <cstring>
+
+extern char** environ;
+
+namespace host {
+
+std::string env_value(std::string_view name) {
+  if (name.empty() || name.find('=') != std::string_view::npos) return {};
+  for (char** e = environ; e && *e; ++e) {
+    const char* entry = *e;
+    if (std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=') {
+      return entry + name.size() + 1;
+    }
+  }
+  return {};
+}
+
+namespace {
+std::vector<std::string>& list() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+}  // namespace
+
+const std::vector<std::string>& args() { return list(); }
+void set_args(std::vector<std::string> arguments) { list() = std::move(arguments); }
+
+}  // namespace host

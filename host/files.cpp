@@ -1,0 +1,175 @@
+// File layer over the system calls of the seam.
+#include "host/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "host/sysops.h"
+
+namespace host {
+namespace {
+
+int last_error = 0;
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](char x, char y) { return up(x) == up(y); });
+}
+
+// The entry of dir that matches component without regard to case; the first in sorted order
+// wins so that the choice does not depend on the directory's order.
+std::optional<std::string> match_in(const std::string& dir, std::string_view component) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> hits;
+  while (dirent* e = ::readdir(d)) {
+    if (same_ignoring_case(e->d_name, component)) hits.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  if (hits.empty()) return std::nullopt;
+  return *std::min_element(hits.begin(), hits.end());
+}
+
+}  // namespace
+
+std::string dos_path(std::string_view name) {
+  std::string written(name);
+  if (written.empty() || exists(written)) return written;
+  std::string slashed = written;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  if (exists(slashed)) return slashed;
+
+  std::string path = slashed.front() == '/' ? "/" : "";
+  std::size_t pos = path.size();
+  while (pos <= slashed.size()) {
+    std::size_t end = slashed.find('/', pos);
+    if (end == std::string::npos) end = slashed.size();
+    std::string_view component(slashed.data() + pos, end - pos);
+    if (!component.empty()) {
+      std::string candidate = path + std::string(component);
+      if (!exists(candidate)) {
+        auto hit = match_in(path, component);
+        if (!hit) return slashed;
+        candidate = path + *hit;
+      }
+      path = candidate;
+      if (end < slashed.size()) path += '/';
+    }
+    pos = end + 1;
+  }
+  return path;
+}
+
+int fopen(std::string_view name, OpenMode mode) {
+  int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  std::string path = dos_path(name);
+  int fd = path.empty() ? (errno = ENOENT, -1) : sys().open(path.c_str(), flags, 0);
+  last_error = fd < 0 ? (errno ? errno : EIO) : 0;
+  return fd < 0 ? -1 : fd;
+}
+
+std::size_t fread(int handle, void* buffer, std::size_t n) {
+  ssize_t got = sys().read(handle, buffer, n);
+  last_error = got < 0 ? (errno ? errno : EIO) : 0;
+  return got < 0 ? 0 : static_cast<std::size_t>(got);
+}
+
+std::size_t fwrite(int handle, const void* buffer, std::size_t n) {
+  ssize_t put = sys().write(handle, buffer, n);
+  last_error = put < 0 ? (errno ? errno : EIO) : 0;
+  return put < 0 ? 0 : static_cast<std::size_t>(put);
+}
+
+long long fseek(int handle, long long offset, int origin) {
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (origin < 0 || origin > 2) {
+    last_error = EINVAL;
+    return -1;
+  }
+  off_t at = sys().lseek(handle, static_cast<off_t>(offset), kWhence[origin]);
+  last_error = at < 0 ? (errno ? errno : EIO) : 0;
+  return at;
+}
+
+bool fclose(int handle) {
+  int rc = sys().close(handle);
+  last_error = rc < 0 ? (errno ? errno : EIO) : 0;
+  return rc == 0;
+}
+
+int ferror() { return last_error; }
+
+std::optional<DosTime> file_time(int handle) {
+  struct stat st;
+  if (sys().fstat(handle, &st) != 0) {
+    last_error = errno ? errno : EIO;
+    return std::nullopt;
+  }
+  std::tm tm{};
+  time_t t = st.st_mtim.tv_sec;
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) return DosTime{};
+  DosTime when;
+  when.date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) |
+                                         tm.tm_mday);
+  when.time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return when;
+}
+
+bool set_file_time(int handle, DosTime when) {
+  std::tm tm{};
+  tm.tm_year = (when.date >> 9) + 80;
+  tm.tm_mon = ((when.date >> 5) & 15) - 1;
+  tm.tm_mday = when.date & 31;
+  tm.tm_hour = when.time >> 11;
+  tm.tm_min = (when.time >> 5) & 63;
+  tm.tm_sec = (when.time & 31) * 2;
+  tm.tm_isdst = -1;
+  struct timespec times[2];
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = std::mktime(&tm);
+  times[1].tv_nsec = 0;
+  times[0].tv_sec = 0;
+  int rc = sys().futimens(handle, times);
+  last_error = rc < 0 ? (errno ? errno : EIO) : 0;
+  return rc == 0;
+}
+
+bool file_exists(std::string_view name) {
+  struct stat st;
+  std::string path = dos_path(name);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> read_whole_file(std::string_view name) {
+  int fd = fopen(name);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    std::size_t got = fread(fd, chunk, sizeof chunk);
+    if (ferror() != 0) {
+      fclose(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(chunk, got);
+  }
+  fclose(fd);
+  return text;
+}
+
+}  // namespace host

@@ -1,0 +1,44 @@
+// Default operating-system calls.
+#include "host/sysops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace host {
+
+int SysOps::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t SysOps::read(int fd, void* buf, std::size_t n) { return ::read(fd, buf, n); }
+ssize_t SysOps::write(int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); }
+ssize_t SysOps::pread(int fd, void* buf, std::size_t n, off_t offset) {
+  return ::pread(fd, buf, n, offset);
+}
+off_t SysOps::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int SysOps::close(int fd) { return ::close(fd); }
+int SysOps::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int SysOps::fsync(int fd) { return ::fsync(fd); }
+int SysOps::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int SysOps::fchown(int fd, uid_t uid, gid_t gid) { return ::fchown(fd, uid, gid); }
+int SysOps::futimens(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
+int SysOps::rename(const char* from, const char* to) { return std::rename(from, to); }
+int SysOps::unlink(const char* path) { return ::unlink(path); }
+ssize_t SysOps::copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) {
+  return ::copy_file_range(in, in_off, out, out_off, n, 0);
+}
+
+namespace {
+SysOps default_ops;
+SysOps* current = &default_ops;
+}  // namespace
+
+SysOps& sys() { return *current; }
+
+SysOps* set_sysops(SysOps* ops) {
+  SysOps* previous = current;
+  current = ops ? ops : &default_ops;
+  return previous == &default_ops ? nullptr : previous;
+}
+
+}  // namespace host

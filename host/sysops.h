@@ -1,0 +1,50 @@
+// The operating-system calls under the host's file layer, behind one seam so that tests can make
+// any call fail or come short.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+struct stat;
+struct timespec;
+
+namespace host {
+
+class SysOps {
+ public:
+  virtual ~SysOps() = default;
+  virtual int open(const char* path, int flags, mode_t mode);
+  virtual ssize_t read(int fd, void* buf, std::size_t n);
+  virtual ssize_t write(int fd, const void* buf, std::size_t n);
+  virtual ssize_t pread(int fd, void* buf, std::size_t n, off_t offset);
+  virtual off_t lseek(int fd, off_t offset, int whence);
+  virtual int close(int fd);
+  virtual int fstat(int fd, struct stat* st);
+  virtual int fsync(int fd);
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int fchown(int fd, uid_t uid, gid_t gid);
+  virtual int futimens(int fd, const struct timespec times[2]);
+  virtual int rename(const char* from, const char* to);
+  virtual int unlink(const char* path);
+  virtual ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n);
+};
+
+// The calls in force; the default passes straight to the kernel.
+SysOps& sys();
+// Installs ops (nullptr restores the default); returns the previous one.
+SysOps* set_sysops(SysOps* ops);
+
+// Restores the previous calls when it goes out of scope.
+class ScopedSysOps {
+ public:
+  explicit ScopedSysOps(SysOps* ops) : previous_(set_sysops(ops)) {}
+  ~ScopedSysOps() { set_sysops(previous_); }
+  ScopedSysOps(const ScopedSysOps&) = delete;
+  ScopedSysOps& operator=(const ScopedSysOps&) = delete;
+
+ private:
+  SysOps* previous_;
+};
+
+}  // namespace host

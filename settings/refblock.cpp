@@ -1,0 +1,123 @@
+// The block itself, placed in a writable section of its own so that it stands byte for byte in
+// the executable, and the slot operations over it.
+#include "settings/refblock.h"
+
+#include <cstring>
+
+namespace km5 {
+namespace {
+
+constexpr void put_word(Image& img, std::size_t at, std::uint16_t v) {
+  img[at] = static_cast<std::uint8_t>(v & 0xFF);
+  img[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// Built at compile time only: the marker text appears nowhere else in the program.
+constexpr Image shipped_image() {
+  Image img{};
+  constexpr char marker[] = "KM5REFDATA 5.2";
+  for (std::size_t i = 0; i < 14; ++i) img[i] = static_cast<std::uint8_t>(marker[i]);
+  std::uint8_t* b = img.data() + kMarkerSize;
+  for (std::size_t i = 0; i < kSlotCount; ++i) {
+    const SlotDef& s = kSlots[i];
+    if (s.user_keyword) {
+      std::string_view name = i == UDK1 ? kShippedUdk1Name : std::string_view{};
+      for (std::size_t c = 0; c < name.size(); ++c) b[s.name_at + c] = static_cast<std::uint8_t>(name[c]);
+    } else {
+      for (std::size_t c = 0; c < s.name.size(); ++c) b[s.name_at + c] = static_cast<std::uint8_t>(s.name[c]);
+    }
+    b[s.cell_at] = static_cast<std::uint8_t>(s.kind | (s.shipped_set ? kFlag : 0));
+    for (std::size_t c = 0; c < s.shipped.size(); ++c) b[s.cell_at + 1 + c] = static_cast<std::uint8_t>(s.shipped[c]);
+    put_word(img, kMarkerSize + kTableAt + 4 * i, static_cast<std::uint16_t>(kDataOrigin + s.name_at));
+    put_word(img, kMarkerSize + kTableAt + 4 * i + 2, static_cast<std::uint16_t>(kDataOrigin + s.cell_at));
+  }
+  return img;
+}
+
+struct Storage {
+  std::uint8_t bytes[kBlockSize];
+};
+
+constexpr Storage make_storage() {
+  Storage s{};
+  Image img = shipped_image();
+  for (std::size_t i = 0; i < kBlockSize; ++i) s.bytes[i] = img[i];
+  return s;
+}
+
+[[gnu::section(".kalimor"), gnu::used]] constinit Storage g_block = make_storage();
+
+// A copy taken before the program runs, so that the block can be put back without a second
+// image of it (and its marker) in the executable.
+Image snapshot() {
+  Image img;
+  std::memcpy(img.data(), g_block.bytes, kBlockSize);
+  return img;
+}
+const Image g_pristine = snapshot();
+
+LibraryState g_state;
+
+std::uint16_t word_at(std::size_t at) {
+  return static_cast<std::uint16_t>(body()[at] | (body()[at + 1] << 8));
+}
+
+// Block position of a table word. Branding never writes the table, so its words always lie in
+// the body; the guard only keeps a damaged block from reaching outside it.
+std::size_t position(std::uint16_t word) {
+  std::size_t p = word >= kDataOrigin ? word - kDataOrigin : 0;
+  return p < kTableAt ? p : 0;
+}
+
+std::uint8_t* cell(int i) { return body() + position(word_at(kTableAt + 4u * i + 2)); }
+
+}  // namespace
+
+void scramble_serial(std::uint8_t* bytes) {
+  for (std::size_t i = 0; i < 32; ++i) {
+    bytes[i] ^= static_cast<std::uint8_t>((32 - i) ^ kScrambleKey[i % kScrambleKey.size()]);
+  }
+}
+
+std::uint8_t* block_bytes() { return g_block.bytes; }
+LibraryState& state() { return g_state; }
+
+const char* slot_name(int i) {
+  return reinterpret_cast<const char*>(body() + position(word_at(kTableAt + 4u * i)));
+}
+std::uint8_t slot_kind(int i) { return cell(i)[0] & 0x7F; }
+bool slot_flag(int i) { return (cell(i)[0] & kFlag) != 0; }
+void set_flag(int i) { cell(i)[0] |= kFlag; }
+void clear_flag(int i) { cell(i)[0] &= static_cast<std::uint8_t>(~kFlag); }
+char* slot_text(int i) { return reinterpret_cast<char*>(cell(i) + 1); }
+std::size_t slot_capacity(int i) { return capacity(kSlots[static_cast<std::size_t>(i)]); }
+
+void store_text(int i, const char* chars, std::size_t count) {
+  std::size_t n = count < slot_capacity(i) ? count : slot_capacity(i);
+  char* text = slot_text(i);
+  std::memcpy(text, chars, n);
+  text[n] = '\0';
+}
+
+void restore_serial() {
+  if (g_state.serial_restored) return;
+  if (slot_flag(SERIAL)) {
+    std::uint8_t* text = reinterpret_cast<std::uint8_t*>(slot_text(SERIAL));
+    for (std::size_t i = 0; i < 32 && text[i] != 0; ++i) {
+      text[i] ^= static_cast<std::uint8_t>(kScrambleKey[i % kScrambleKey.size()] ^ (32 - i));
+    }
+  }
+  g_state.serial_restored = true;
+}
+
+void reset_block() {
+  std::memcpy(g_block.bytes, g_pristine.data(), kBlockSize);
+  g_state = LibraryState{};
+}
+
+void load_stored_body(const std::uint8_t* stored) {
+  reset_block();
+  std::memcpy(body() + kUdkNamesAt, stored + kUdkNamesAt, kTableAt - kUdkNamesAt);
+}
+
+}  // namespace km5

@@ -1,0 +1,76 @@
+// Settings text search.
+#include "settings/search.h"
+
+namespace km5 {
+namespace {
+
+constexpr int kMaxBlankSteps = 512;
+
+bool crlf(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
+
+// Passes over spaces, tabs and "//" pairs. True when an entry follows, false at the end.
+bool skip_blanks(const char*& p) {
+  for (int step = 0; step < kMaxBlankSteps; ++step) {
+    if (*p == '\0') return false;
+    if (*p == ' ' || *p == '\t') {
+      ++p;
+    } else if (p[0] == '/' && p[1] == '/') {
+      p += 2;
+    } else {
+      return true;
+    }
+    if (crlf(p)) return false;
+  }
+  return false;
+}
+
+bool used_up(const char* k) { return *k == '\0' || *k == ' '; }
+
+}  // namespace
+
+const char* search_settings(const char* text, const char* keyword, bool env_mode) {
+  static const char kEmpty[] = "";
+  if (*keyword == '\0') return nullptr;
+  const char* p = text;
+  for (;;) {
+    // Entry start: compare the entry's keyword with the one sought.
+    const char* k = keyword;
+    bool matched = false;
+    if (skip_blanks(p)) {
+      for (;;) {
+        char c = *p++;
+        char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        if (c == ';') {
+          if (env_mode && used_up(k)) return kEmpty;
+          k = nullptr;  // entry ended without a match: next entry starts here
+          break;
+        }
+        if (c == '=' || c == ':' || c == ' ' || c == '\t' || c == '\0') {
+          if (c == '\0') --p;
+          matched = used_up(k);
+          break;
+        }
+        if (c == *k || upper == *k) {
+          ++k;
+          continue;
+        }
+        break;
+      }
+      if (matched) {
+        skip_blanks(p);
+        return p;
+      }
+      if (k == nullptr) continue;
+    }
+    // Move to the next entry.
+    for (;; ++p) {
+      if (*p == '\0' || crlf(p)) return nullptr;
+      if (*p == ';') {
+        ++p;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace km5

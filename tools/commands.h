@@ -1,0 +1,29 @@
+// The km5 command: one entry per sub-command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace km5tool {
+
+using Args = std::vector<std::string>;  // the sub-command's own arguments
+
+struct Command {
+  const char* name;
+  const char* summary;
+  int (*run)(const Args& args);
+  void (*help)();
+};
+
+// Exit statuses for km5's own errors (branding failures exit with |code|).
+inline constexpr int kUsage = 64;
+
+const std::vector<Command>& commands();
+
+int query_command(const Args& args);
+void query_help();
+
+// Prints text with bytes below 0x20 and 0x7F shown as \xHH.
+std::string escaped(const std::string& text);
+
+}  // namespace km5tool
