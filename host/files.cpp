@@ -78,6 +78,12 @@ int fopen(std::string_view name, OpenMode mode) {
   int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   std::string path = dos_path(name);
   int fd = path.empty() ? (errno = ENOENT, -1) : sys().open(path.c_str(), flags, 0);
+  struct stat st;
+  if (fd >= 0 && sys().fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    sys().close(fd);  // a directory is not a file
+    fd = -1;
+    errno = EISDIR;
+  }
   last_error = fd < 0 ? (errno ? errno : EIO) : 0;
   return fd < 0 ? -1 : fd;
 }

@@ -53,6 +53,7 @@ void prepare_text(char* t, std::size_t n, std::vector<std::size_t>* line_starts)
 }
 
 PreparedFile::PreparedFile(std::string name, bool keep_lines) : name_(std::move(name)) {
+  name_.erase(name_.find_last_not_of(' ') + 1);
   Handle h{name_.empty() ? -1 : host::fopen(name_, host::OpenMode::kRead)};
   if (h.fd < 0) return;
   status_ = kOpened;
