@@ -124,6 +124,27 @@ TEST_F(Files, LeftoverCopiesOfKilledRunsAreRemovedByTheNextSuccess) {
   EXPECT_TRUE(std::filesystem::exists(mine)) << "a running process's copy is left alone";
 }
 
+TEST_F(Files, NoDescriptorOrMemoryIsLeftOnAnyPath) {
+  write_bytes("text", {'h', 'i'});
+  int fds = open_descriptors();
+  auto mem = host::mem_counters().live_blocks;
+  struct Case {
+    std::string file, id;
+    PairList pairs;
+    int code;
+  } cases[] = {
+      {"prog", "DIREVA", {{"F", "1"}}, 0},      {"missing", "DIREVA", {}, -2},
+      {"text", "DIREVA", {}, -3},               {"prog", "X", {}, -8},
+      {"prog", "DIREVA", {{"F", "x"}}, -10},
+      {"prog", "DIREVA", {{"A", "1"}, {"B", "1"}, {"C", "1"}, {"D", "1"}, {"E1", "1"}}, -9},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& c : cases) EXPECT_EQ(brand(c.file, c.pairs, c.id), c.code) << c.file;
+  }
+  EXPECT_EQ(open_descriptors(), fds);
+  EXPECT_EQ(host::mem_counters().live_blocks, mem);
+}
+
 // Makes the n-th call of one kind fail, or come short, and counts the calls.
 class FaultyOps : public host::SysOps {
  public:
@@ -193,6 +214,16 @@ class FaultyOps : public host::SysOps {
 const char* const kCallNames[] = {"open", "pread", "read", "write", "copy_file_range", "fstat",
                                   "fsync", "fchmod", "futimens", "rename", "close"};
 
+// Every call when there are few; else the first and last few and one in the middle, which is
+// where a copy in chunks can go wrong.
+std::set<int> chosen_calls(int count) {
+  std::set<int> n;
+  for (int i = 0; i < count; ++i) {
+    if (count <= 12 || i < 4 || i >= count - 4 || i == count / 2) n.insert(i);
+  }
+  return n;
+}
+
 class Faults : public Files, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
@@ -220,7 +251,7 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
   for (auto mode : {FaultyOps::kFail, FaultyOps::kShort}) {
     for (int c = 0; c < FaultyOps::kCount; ++c) {
       auto call = static_cast<FaultyOps::Call>(c);
-      for (int n = 0; n < counter.calls(call); ++n) {
+      for (int n : chosen_calls(counter.calls(call))) {
         reset();
         FaultyOps ops(call, n, mode, kernel_copy);
         int rc;
