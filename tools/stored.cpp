@@ -1,8 +1,14 @@
 // Slot views of a stored block, and the brander's failures in plain words.
 #include "tools/stored.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+
+#include "host/files.h"
 
 #include "settings/refblock.h"
 #include "tools/commands.h"
@@ -73,10 +79,19 @@ std::string code_message(int code, const std::string& file) {
   switch (code) {
     case km5brand::kBadArguments:
       return "the brander was called with wrong arguments";
-    case km5brand::kCannotOpen:
-      return "cannot open " + f + " for branding: it is missing, not a regular file, "
-             "read-only, or its directory does not take new files; check the name and the "
-             "permissions";
+    case km5brand::kCannotOpen: {
+      std::string path = host::dos_path(file);
+      struct stat st;
+      if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return "cannot open " + f + " for branding: no such file; check the name";
+      }
+      if (!S_ISREG(st.st_mode)) return "cannot brand " + f + ": it is not a regular file";
+      if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return "cannot brand " + f + ": it is read-only; make it writable (chmod u+w) and try again";
+      }
+      return "cannot brand " + f + ": its directory does not take new files (the branded copy is "
+             "written beside it); check the directory's permissions";
+    }
     case km5brand::kNotExecutable:
       return f + " is not a DOS or ELF executable, or its header does not fit the file "
              "(truncated or damaged)";

@@ -134,7 +134,7 @@ TEST_F(Tool, FailuresSayWhatWentWrongAndExitWithTheCode) {
     int status;
     std::string says;
   } cases[] = {
-      {"brand missing F=1", 2, "cannot open missing"},
+      {"brand missing F=1", 2, "cannot open missing for branding: no such file"},
       {"brand text F=1", 3, "not a DOS or ELF executable"},
       {"brand noblock F=1", 6, "no settings block"},
       {"brand prog F=1 --id OTHER", 8, "'OTHER' does not match"},
@@ -158,7 +158,9 @@ TEST_F(Tool, FailuresSayWhatWentWrongAndExitWithTheCode) {
   }
   EXPECT_EQ(read_bytes("prog"), before);
   ::chmod("prog", 0444);
-  EXPECT_EQ(run(km5 + " brand prog F=1").status, 2);
+  Outcome ro = run(km5 + " brand prog F=1");
+  EXPECT_EQ(ro.status, 2);
+  EXPECT_NE(ro.err.find("prog: it is read-only"), std::string::npos) << ro.err;
 }
 
 TEST_F(Tool, UsageAndHelp) {
