@@ -1,7 +1,7 @@
 // Keyboard of the host: the type-ahead buffer in front of the backend's keys, and bindings.
 #include "host/keyboard.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -55,15 +55,10 @@ int inkey(std::optional<double> seconds) {
     for (;;)
       if (std::optional<int> key = read_backend(-1)) return took(*key);
   }
-  using clock = std::chrono::steady_clock;
-  double capped = std::min(*seconds, 86400.0 * 365);
-  auto deadline = clock::now() + std::chrono::microseconds(static_cast<long long>(capped * 1e6));
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-    int ms = static_cast<int>(std::max<long long>(left.count(), 0));
-    if (std::optional<int> key = read_backend(ms)) return took(*key);
-    if (ms == 0 || clock::now() >= deadline) return 0;
-  }
+  // The backend waits out the time itself; no key in it means none came.
+  double ms = std::min(*seconds, 86400.0 * 365) * 1000.0;
+  std::optional<int> key = read_backend(static_cast<int>(std::min(ms, 2.0e9)));
+  return key ? took(*key) : 0;
 }
 
 int lastkey() { return keys().last; }
