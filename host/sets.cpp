@@ -1,7 +1,9 @@
 // Numbered settings of the host. Colour and cursor live with the screen; the rest is kept here.
 #include "host/sets.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "host/screen.h"
@@ -102,7 +104,8 @@ void reset_sets() { slots() = defaults(); }
 bool set_on(int n) { return set(n).log(); }
 int set_number(int n) {
   Item v = set(n);
-  return v.is_number() ? static_cast<int>(v.num()) : 0;
+  if (!v.is_number() || !std::isfinite(v.num())) return 0;
+  return static_cast<int>(std::clamp(v.num(), -1e9, 1e9));
 }
 
 }  // namespace host

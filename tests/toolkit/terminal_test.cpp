@@ -238,4 +238,16 @@ TEST(Terminal, EightColourTerminalShowsBrightAsBold) {
   EXPECT_TRUE(t.wait_for("status=0"));
 }
 
+TEST(Headless, ProgramRunsFromAKeyScriptAndLeavesItsScreen) {
+  std::string dump = std::string(KALIMOR_BINARY_DIR) + "/tkdemo-headless.txt";
+  std::remove(dump.c_str());
+  std::string status = run("KALIMOR_SCREEN=headless KALIMOR_KEYS='<Right><Enter>' "
+                           "KALIMOR_SCREEN_DUMP=" + dump + " " + kProgram + "; echo $?");
+  EXPECT_EQ(status, "0\n");  // the script ran out while the menu waited
+  std::string screen = run("cat " + dump);
+  EXPECT_NE(screen.find("║ Last choice: 2 "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("╔[Kalimor toolkit]═"), std::string::npos) << screen;
+  std::remove(dump.c_str());
+}
+
 }  // namespace
