@@ -65,6 +65,7 @@ TEST(Files, DosNamesMatchComponentsWithoutCase) {
       {"data/sub/file.txt", "Data/Sub/File.Txt"},
       {"Data\\Sub\\File.Txt", "Data/Sub/File.Txt"},
       {"DATA\\NONE.TXT", "DATA/NONE.TXT"},
+      {"DATA\\SUB\\FILE.TXT   ", "Data/Sub/File.Txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(host::dos_path(c.name), c.path) << c.name;
   std::string absolute = (dir.path() / "DATA\\SUB\\FILE.TXT").string();
@@ -91,6 +92,7 @@ TEST(Files, HandlesAndTheLastErrorWord) {
   EXPECT_NE(host::ferror(), 0);
   EXPECT_TRUE(host::fclose(h));
   EXPECT_EQ(host::read_whole_file("A.TXT").value_or(""), "hello");
+  EXPECT_EQ(host::read_whole_file("A.TXT", 2).value_or(""), "he");
 }
 
 TEST(Files, DosTimeRoundTrip) {
