@@ -14,11 +14,18 @@ namespace kfuzz {
 
 std::string name_key(std::string_view name) {
   std::string key;
+  auto end_component = [&] {
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+  };
   for (char c : name) {
     if (c == '\\') c = '/';
-    if (c == '/' && !key.empty() && key.back() == '/') continue;
+    if (c == '/') {
+      end_component();
+      if (!key.empty() && key.back() == '/') continue;
+    }
     key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
   }
+  end_component();
   return key;
 }
 

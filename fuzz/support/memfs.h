@@ -20,8 +20,8 @@ struct MemFile {
   bool read_short = false;  // a read gives one byte less than asked
 };
 
-// The key a name is found under: "\" as "/", runs of "/" as one, "a" to "z" upper-cased, as the
-// host's DOS-style names match.
+// The key a name is found under: "\" as "/", runs of "/" as one, components without trailing
+// spaces, "a" to "z" upper-cased, as the host's DOS-style names match.
 std::string name_key(std::string_view name);
 
 class MemFs : public host::SysOps {
