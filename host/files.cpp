@@ -59,6 +59,8 @@ std::string dos_path(std::string_view name) {
     std::size_t end = slashed.find('/', pos);
     if (end == std::string::npos) end = slashed.size();
     std::string_view component(slashed.data() + pos, end - pos);
+    // DOS names cannot end in spaces: names filled to a field's width lose them.
+    while (!component.empty() && component.back() == ' ') component.remove_suffix(1);
     if (!component.empty()) {
       std::string candidate = path + std::string(component);
       if (!exists(candidate)) {
@@ -160,13 +162,13 @@ bool file_exists(std::string_view name) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> read_whole_file(std::string_view name) {
+std::optional<std::string> read_whole_file(std::string_view name, std::size_t limit) {
   int fd = fopen(name);
   if (fd < 0) return std::nullopt;
   std::string text;
   char chunk[65536];
-  for (;;) {
-    std::size_t got = fread(fd, chunk, sizeof chunk);
+  while (text.size() < limit) {
+    std::size_t got = fread(fd, chunk, std::min(sizeof chunk, limit - text.size()));
     if (ferror() != 0) {
       fclose(fd);
       return std::nullopt;

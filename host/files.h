@@ -38,7 +38,8 @@ bool set_file_time(int handle, DosTime when);
 
 // FILE(): whether a file of that DOS-style name exists.
 bool file_exists(std::string_view name);
-// The whole contents of a file, or nothing when it cannot be opened or read.
-std::optional<std::string> read_whole_file(std::string_view name);
+// The contents of a file up to limit bytes, or nothing when it cannot be opened or read.
+std::optional<std::string> read_whole_file(std::string_view name,
+                                           std::size_t limit = static_cast<std::size_t>(-1));
 
 }  // namespace host

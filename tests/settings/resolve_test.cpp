@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/memory.h"
 #include "host/startup.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
@@ -157,6 +158,36 @@ TEST_F(Resolution, HostOwnLookupsReadArgumentsThenClipper) {
   EXPECT_EQ(r.files, 12);
   EXPECT_EQ(r.ems_kb, 5);
   EXPECT_TRUE(r.info);
+}
+
+}  // namespace
+
+namespace {
+
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(ResolutionResources, NothingStaysOpenOrTaken) {
+  TempDir dir;
+  ScopedEnv user("USER", "clerk");
+  ScopedEnv direva("DIREVA", "CFGFILE:B.CFG;F:1");
+  dir.write("A.CFG", dos_lines({"F=1"}));
+  dir.write("USER.LOG", dos_lines({"CLERK=MISSING.CFG", "DEFAULT=A.CFG"}));
+  dir.write("B.CFG", dos_lines({"X=1"}));
+  km5::reset_block();
+  km5::set_flag(km5::CFGFILE);
+  km5::store_text(km5::CFGFILE, "A.CFG", 5);
+  host::set_args({"prog", "//CFGFILE:A.CFG"});
+  km5::install();
+  int fds = open_descriptors();
+  host::MemCounters before = host::mem_counters();
+  host::read_settings();
+  EXPECT_EQ(open_descriptors(), fds);
+  EXPECT_EQ(host::mem_counters().live_blocks, before.live_blocks);
+  EXPECT_EQ(host::mem_counters().allocations, before.allocations + 5) << "one block per file read";
 }
 
 }  // namespace

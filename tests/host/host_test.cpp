@@ -1,0 +1,152 @@
+// The host's Extend interface, file layer, memory, environment and own option lookups.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "host/env.h"
+#include "host/extend.h"
+#include "host/files.h"
+#include "host/memory.h"
+#include "host/options.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using host::Item;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+TEST(Extend, ArgumentTypesAndValues) {
+  host::Frame f({Item::text("ab"), Item::number(7.9), Item::logical(true), Item::array({}),
+                 Item::number(3).by_ref(), Item()});
+  EXPECT_EQ(f.parinfo(0), 6);
+  EXPECT_EQ(f.parinfo(1), host::kCharacter);
+  EXPECT_EQ(f.parinfo(2), host::kNumeric);
+  EXPECT_EQ(f.parinfo(3), host::kLogical);
+  EXPECT_EQ(f.parinfo(4), host::kArray);
+  EXPECT_EQ(f.parinfo(5), host::kNumeric | host::kByRef);
+  EXPECT_EQ(f.parinfo(6), host::kNil);
+  EXPECT_EQ(f.parinfo(7), host::kNil) << "beyond the count";
+  EXPECT_STREQ(f.parc(1), "ab");
+  EXPECT_EQ(f.parclen(1), 2u);
+  EXPECT_STREQ(f.parc(2), "") << "not a string";
+  EXPECT_EQ(f.parni(2), 7);
+  EXPECT_TRUE(f.parl(3));
+  EXPECT_FALSE(f.parl(1));
+}
+
+TEST(Extend, ElementsAreCopiedOnlyWhenTheTypeFits) {
+  Item a = Item::array({Item::text("K"), Item::number(1)});
+  Item target = Item::text("untouched");
+  EXPECT_EQ(host::element_count(a), 2u);
+  EXPECT_FALSE(host::element(a, 2, host::kCharacter, target));
+  EXPECT_EQ(target.str(), "untouched");
+  EXPECT_TRUE(host::element(a, 1, host::kCharacter, target));
+  EXPECT_EQ(target.str(), "K");
+  EXPECT_FALSE(host::element(a, 0, ~0, target));
+  EXPECT_FALSE(host::element(a, 3, ~0, target));
+  EXPECT_EQ(host::call("NOSUCHFUNC").type_bits(), host::kNil);
+}
+
+TEST(Files, DosNamesMatchComponentsWithoutCase) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Data/Sub");
+  dir.write("Data/Sub/File.Txt", "x");
+  dir.write("exact", "y");
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"exact", "exact"},
+      {"DATA\\SUB\\FILE.TXT", "Data/Sub/File.Txt"},
+      {"data/sub/file.txt", "Data/Sub/File.Txt"},
+      {"Data\\Sub\\File.Txt", "Data/Sub/File.Txt"},
+      {"DATA\\NONE.TXT", "DATA/NONE.TXT"},
+      {"DATA\\SUB\\FILE.TXT   ", "Data/Sub/File.Txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::dos_path(c.name), c.path) << c.name;
+  std::string absolute = (dir.path() / "DATA\\SUB\\FILE.TXT").string();
+  EXPECT_EQ(host::dos_path(absolute), (dir.path() / "Data/Sub/File.Txt").string());
+  EXPECT_TRUE(host::file_exists("data\\sub\\FILE.TXT"));
+  EXPECT_FALSE(host::file_exists("DATA"));
+}
+
+TEST(Files, HandlesAndTheLastErrorWord) {
+  TempDir dir;
+  dir.write("A.TXT", "hello");
+  EXPECT_EQ(host::fopen("MISSING"), -1);
+  EXPECT_NE(host::ferror(), 0);
+  int h = host::fopen("a.txt");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(host::ferror(), 0);
+  EXPECT_NE(fcntl(h, F_GETFD) & FD_CLOEXEC, 0) << "not inherited by child programs";
+  char buf[8] = {};
+  EXPECT_EQ(host::fseek(h, 0, 2), 5);
+  EXPECT_EQ(host::fseek(h, 1, 0), 1);
+  EXPECT_EQ(host::fread(h, buf, 8), 4u);
+  EXPECT_STREQ(buf, "ello");
+  EXPECT_EQ(host::fwrite(h, "x", 1), 0u) << "opened for reading only";
+  EXPECT_NE(host::ferror(), 0);
+  EXPECT_TRUE(host::fclose(h));
+  EXPECT_EQ(host::read_whole_file("A.TXT").value_or(""), "hello");
+  EXPECT_EQ(host::read_whole_file("A.TXT", 2).value_or(""), "he");
+}
+
+TEST(Files, DosTimeRoundTrip) {
+  TempDir dir;
+  dir.write("T", "t");
+  int h = host::fopen("T", host::OpenMode::kReadWrite);
+  ASSERT_GE(h, 0);
+  host::DosTime when{static_cast<std::uint16_t>((44 << 9) | (6 << 5) | 15),
+                     static_cast<std::uint16_t>((13 << 11) | (30 << 5) | 10)};
+  ASSERT_TRUE(host::set_file_time(h, when));
+  auto back = host::file_time(h);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->date, when.date);
+  EXPECT_EQ(back->time, when.time);
+  host::fclose(h);
+}
+
+TEST(Memory, CountersAndFailureSeam) {
+  host::MemCounters before = host::mem_counters();
+  host::MemHandle h = host::mem_alloc(16384);
+  ASSERT_NE(h, 0u);
+  EXPECT_NE(host::mem_lock(h), nullptr);
+  void* p = host::para_alloc(3);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(host::mem_counters().live_bytes, before.live_bytes + 16384 + 48);
+  host::mem_free(h);
+  host::para_free(p);
+  EXPECT_EQ(host::mem_counters().live_blocks, before.live_blocks);
+  host::set_alloc_failure([](std::size_t) { return true; });
+  EXPECT_EQ(host::mem_alloc(10), 0u);
+  EXPECT_EQ(host::para_alloc(1), nullptr);
+  host::set_alloc_failure(nullptr);
+  EXPECT_EQ(host::mem_lock(12345), nullptr);
+}
+
+TEST(Environment, ExactNamesAndEmptyWhenAbsent) {
+  ScopedEnv a("KM_TEST_VAR", "v=1");
+  ScopedEnv b("KM_TEST_VA", std::nullopt);
+  EXPECT_EQ(host::env_value("KM_TEST_VAR"), "v=1");
+  EXPECT_EQ(host::env_value("km_test_var"), "");
+  EXPECT_EQ(host::env_value("KM_TEST_VA"), "");
+  EXPECT_EQ(host::env_value(""), "");
+}
+
+TEST(HostLookups, ArgumentsFirstThenClipper) {
+  ScopedEnv clipper("CLIPPER", "F:99;X:5 swapk:300");
+  host::restore_host_lookups();
+  host::set_args({"prog", "//F:10", "F:11", "//INFO"});
+  EXPECT_STREQ(host::option_text("F"), "10");
+  EXPECT_STREQ(host::option_text("X"), "5");
+  EXPECT_STREQ(host::option_text("SWAPK"), "300");
+  EXPECT_STREQ(host::option_text("INFO"), "");
+  EXPECT_EQ(host::option_number("INFO"), 0);
+  EXPECT_EQ(host::option_number("E"), -1);
+}
+
+}  // namespace
