@@ -1,0 +1,224 @@
+// The in-memory directory behind the seam, and its planted faults.
+#include "replacefs.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "check.h"
+
+namespace kfuzz {
+
+bool ReplaceFs::fault(int error) {
+  if (calls_++ != how_.fail_at) return false;
+  fired_ = true;
+  errno = error;
+  return true;
+}
+
+ReplaceFs::Handle& ReplaceFs::handle(int fd, const char* call) {
+  auto it = handles_.find(fd);
+  KF_CHECK(it != handles_.end(), "%s on a handle that is not open (%d)", call, fd);
+  return it->second;
+}
+
+ReplaceFs::Node& ReplaceFs::node(const Handle& h, const char* call) {
+  KF_CHECK(!h.path.empty(), "%s on the directory", call);
+  auto it = files_.find(h.path);
+  KF_CHECK(it != files_.end(), "%s on «%s», which is gone", call, shown(h.path).c_str());
+  return it->second;
+}
+
+int ReplaceFs::open(const char* path, int flags, mode_t mode) {
+  std::string p(path);
+  KF_CHECK(flags & O_CLOEXEC, "«%s» opened without close-on-exec", shown(p).c_str());
+  int fd = next_fd_++;
+  if (flags & O_DIRECTORY) {
+    if (p != dir_) {
+      errno = ENOENT;
+      return -1;
+    }
+    handles_[fd] = {"", false, 0};
+    return fd;
+  }
+  if (flags & O_CREAT) {
+    KF_CHECK(flags & O_EXCL, "«%s» created without O_EXCL", shown(p).c_str());
+    KF_CHECK(p.rfind(dir_ + "/", 0) == 0 && p.find('/', dir_.size() + 1) == std::string::npos,
+             "temporary «%s» not beside the file", shown(p).c_str());
+    if (files_.count(p)) {
+      errno = EEXIST;
+      return -1;
+    }
+    if (fault(ENOSPC)) return -1;
+    Node n;
+    n.mode = mode & 07777;
+    files_[p] = n;
+    handles_[fd] = {p, true, 0};
+    return fd;
+  }
+  KF_CHECK((flags & O_ACCMODE) == O_RDONLY, "«%s» opened for writing in place", shown(p).c_str());
+  if (!files_.count(p)) {
+    errno = ENOENT;
+    return -1;
+  }
+  handles_[fd] = {p, false, 0};
+  return fd;
+}
+
+ssize_t ReplaceFs::pread(int fd, void* buf, std::size_t n, off_t offset) {
+  Handle& h = handle(fd, "pread");
+  const std::string& b = node(h, "pread").bytes;
+  KF_CHECK(offset >= 0, "pread at a negative offset");
+  bool failed = fault(EIO);
+  if (failed && (!how_.fail_short || n == 0)) return -1;
+  std::size_t at = static_cast<std::size_t>(offset);
+  std::size_t got = at < b.size() ? std::min(n, b.size() - at) : 0;
+  if (failed && got > 0) --got;  // comes one byte short
+  std::memcpy(buf, b.data() + (at < b.size() ? at : b.size()), got);
+  return static_cast<ssize_t>(got);
+}
+
+ssize_t ReplaceFs::read(int fd, void* buf, std::size_t n) {
+  Handle& h = handle(fd, "read");
+  ssize_t got = pread(fd, buf, n, h.pos);
+  if (got > 0) h.pos += got;
+  return got;
+}
+
+ssize_t ReplaceFs::write(int fd, const void* buf, std::size_t n) {
+  Handle& h = handle(fd, "write");
+  KF_CHECK(h.writable, "write to «%s», opened for reading", shown(h.path).c_str());
+  std::string& b = node(h, "write").bytes;
+  if (fault(ENOSPC)) {
+    if (!how_.fail_short || n < 2) return -1;
+    n = n / 2;
+  }
+  std::size_t at = static_cast<std::size_t>(h.pos);
+  if (b.size() < at + n) b.resize(at + n);
+  std::memcpy(b.data() + at, buf, n);
+  h.pos += static_cast<off_t>(n);
+  return static_cast<ssize_t>(n);
+}
+
+off_t ReplaceFs::lseek(int fd, off_t offset, int whence) {
+  Handle& h = handle(fd, "lseek");
+  off_t base = whence == SEEK_SET ? 0
+               : whence == SEEK_CUR ? h.pos
+                                    : static_cast<off_t>(node(h, "lseek").bytes.size());
+  if (offset < 0 && -offset > base) {
+    errno = EINVAL;
+    return -1;
+  }
+  return h.pos = base + offset;
+}
+
+int ReplaceFs::close(int fd) {
+  bool writable = handle(fd, "close").writable;
+  handles_.erase(fd);
+  return writable && fault(EIO) ? -1 : 0;
+}
+
+int ReplaceFs::fstat(int fd, struct stat* st) {
+  Handle& h = handle(fd, "fstat");
+  std::memset(st, 0, sizeof *st);
+  if (h.path.empty()) {
+    st->st_mode = S_IFDIR | 0755;
+    return 0;
+  }
+  const Node& n = node(h, "fstat");
+  st->st_mode = S_IFREG | n.mode;
+  st->st_size = static_cast<off_t>(n.bytes.size());
+  st->st_uid = n.uid;
+  st->st_gid = n.gid;
+  st->st_atim = n.atime;
+  st->st_mtim = n.mtime;
+  return 0;
+}
+
+int ReplaceFs::fsync(int fd) {
+  Handle& h = handle(fd, "fsync");
+  if (h.path.empty()) return 0;
+  KF_CHECK(h.writable, "fsync of «%s», opened for reading", shown(h.path).c_str());
+  return fault(EIO) ? -1 : 0;
+}
+
+int ReplaceFs::fchmod(int fd, mode_t mode) {
+  Handle& h = handle(fd, "fchmod");
+  KF_CHECK(h.writable, "fchmod of the original «%s»", shown(h.path).c_str());
+  if (fault(EPERM)) return -1;
+  node(h, "fchmod").mode = mode & 07777;
+  return 0;
+}
+
+int ReplaceFs::fchown(int fd, uid_t uid, gid_t gid) {
+  Handle& h = handle(fd, "fchown");
+  KF_CHECK(h.writable, "fchown of the original «%s»", shown(h.path).c_str());
+  if (how_.chown_denied) {
+    errno = EPERM;
+    return -1;
+  }
+  Node& n = node(h, "fchown");
+  n.uid = uid;
+  n.gid = gid;
+  return 0;
+}
+
+int ReplaceFs::futimens(int fd, const struct timespec times[2]) {
+  Handle& h = handle(fd, "futimens");
+  KF_CHECK(h.writable, "futimens of the original «%s»", shown(h.path).c_str());
+  if (fault(EPERM)) return -1;
+  Node& n = node(h, "futimens");
+  n.atime = times[0];
+  n.mtime = times[1];
+  return 0;
+}
+
+int ReplaceFs::rename(const char* from, const char* to) {
+  auto it = files_.find(from);
+  KF_CHECK(it != files_.end(), "rename of «%s», which does not exist", shown(from).c_str());
+  for (const auto& [fd, h] : handles_) {
+    KF_CHECK(!(h.writable && h.path == from), "rename of «%s» while it is open for writing",
+             shown(from).c_str());
+  }
+  if (fault(EIO)) return -1;
+  Node moved = it->second;
+  files_.erase(it);
+  files_[to] = moved;
+  ++renames_;
+  return 0;
+}
+
+int ReplaceFs::unlink(const char* path) {
+  if (files_.erase(path) == 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  return 0;
+}
+
+ssize_t ReplaceFs::copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) {
+  Handle& from = handle(in, "copy_file_range");
+  Handle& to = handle(out, "copy_file_range");
+  KF_CHECK(to.writable && in_off && !out_off, "copy_file_range used otherwise than expected");
+  if (how_.no_kernel_copy) {
+    errno = EXDEV;
+    return -1;
+  }
+  if (fault(EIO)) return how_.fail_short ? 0 : -1;
+  const std::string& src = node(from, "copy_file_range").bytes;
+  std::size_t at = static_cast<std::size_t>(*in_off);
+  std::size_t moved = at < src.size() ? std::min(n, src.size() - at) : 0;
+  if (how_.copy_chunk) moved = std::min(moved, how_.copy_chunk);
+  std::string data = src.substr(at < src.size() ? at : src.size(), moved);
+  std::string& dst = node(to, "copy_file_range").bytes;
+  std::size_t put = static_cast<std::size_t>(to.pos);
+  if (dst.size() < put + moved) dst.resize(put + moved);
+  std::memcpy(dst.data() + put, data.data(), moved);
+  to.pos += static_cast<off_t>(moved);
+  *in_off += static_cast<off_t>(moved);
+  return static_cast<ssize_t>(moved);
+}
+
+}  // namespace kfuzz

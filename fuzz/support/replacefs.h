@@ -1,0 +1,80 @@
+// One directory of files held in memory behind the host's system-call seam, with the calls that
+// replacing a file needs (a temporary created beside it, written, flushed, given mode and times,
+// renamed over the original), and faults planted in them: a chosen call fails or comes short.
+// The brander's fuzz target reads and "writes" its executable here without touching the disk.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/sysops.h"
+
+namespace kfuzz {
+
+class ReplaceFs : public host::SysOps {
+ public:
+  struct Node {
+    std::string bytes;
+    mode_t mode = 0644;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    struct timespec atime {}, mtime {};
+  };
+
+  // How the calls behave; all faults off by default.
+  struct Behaviour {
+    int fail_at = -1;             // the n-th faultable call (from 0) fails
+    bool fail_short = false;      // ... by coming short instead of with an error
+    bool no_kernel_copy = false;  // copy_file_range is not offered (EXDEV)
+    std::size_t copy_chunk = 0;   // copy_file_range moves at most this much per call (0: all)
+    bool chown_denied = false;    // fchown fails with EPERM, as for a user who is not root
+  };
+
+  ReplaceFs(std::string dir, Behaviour behaviour) : dir_(std::move(dir)), how_(behaviour) {}
+
+  std::map<std::string, Node>& files() { return files_; }
+  std::size_t open_handles() const { return handles_.size(); }
+  bool fault_fired() const { return fired_; }
+  int renames() const { return renames_; }
+
+  int open(const char* path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buf, std::size_t n) override;
+  ssize_t write(int fd, const void* buf, std::size_t n) override;
+  ssize_t pread(int fd, void* buf, std::size_t n, off_t offset) override;
+  off_t lseek(int fd, off_t offset, int whence) override;
+  int close(int fd) override;
+  int fstat(int fd, struct stat* st) override;
+  int fsync(int fd) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t uid, gid_t gid) override;
+  int futimens(int fd, const struct timespec times[2]) override;
+  int rename(const char* from, const char* to) override;
+  int unlink(const char* path) override;
+  ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) override;
+
+ private:
+  struct Handle {
+    std::string path;  // "" for the directory
+    bool writable = false;
+    off_t pos = 0;
+  };
+  Handle& handle(int fd, const char* call);
+  Node& node(const Handle& h, const char* call);
+  // Whether this faultable call is the one that fails; sets errno when it is.
+  bool fault(int error);
+
+  std::string dir_;
+  Behaviour how_;
+  std::map<std::string, Node> files_;
+  std::map<int, Handle> handles_;
+  int next_fd_ = 5000;
+  int calls_ = 0;
+  bool fired_ = false;
+  int renames_ = 0;
+};
+
+}  // namespace kfuzz
