@@ -293,9 +293,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool show = std::getenv("KFUZZ_SHOW") != nullptr;  // for looking at seeds
   if (show) std::fprintf(stderr, "result %d, expected %d, fault %d\n", rc, expected, fs.fault_fired());
   if (fs.fault_fired()) {
-    // Every faultable call matters: a failed read ends the scan, a failed step of the
-    // replacement ends the branding.
-    KF_CHECK(rc == km5brand::kReadFailed || rc == km5brand::kWriteFailed,
+    // A failed read ends the scan, a failed step of the replacement ends the branding; only a
+    // short read while copying may be read on from.
+    KF_CHECK(rc == km5brand::kReadFailed || rc == km5brand::kWriteFailed ||
+                 (fs.fault_harmless() && rc == expected),
              "a planted fault gave %d (without it %d): %s", rc, expected, ctx.c_str());
   } else {
     KF_CHECK(rc == expected, "result %d, expected %d: %s", rc, expected, ctx.c_str());

@@ -75,7 +75,10 @@ ssize_t ReplaceFs::pread(int fd, void* buf, std::size_t n, off_t offset) {
   if (failed && (!how_.fail_short || n == 0)) return -1;
   std::size_t at = static_cast<std::size_t>(offset);
   std::size_t got = at < b.size() ? std::min(n, b.size() - at) : 0;
-  if (failed && got > 0) --got;  // comes one byte short
+  if (failed && got > 0) {
+    --got;  // comes one byte short
+    harmless_ = true;
+  }
   std::memcpy(buf, b.data() + (at < b.size() ? at : b.size()), got);
   return static_cast<ssize_t>(got);
 }

@@ -39,6 +39,8 @@ class ReplaceFs : public host::SysOps {
   std::map<std::string, Node>& files() { return files_; }
   std::size_t open_handles() const { return handles_.size(); }
   bool fault_fired() const { return fired_; }
+  // The planted fault was a read that came short, which a careful reader takes in its stride.
+  bool fault_harmless() const { return harmless_; }
   int renames() const { return renames_; }
 
   int open(const char* path, int flags, mode_t mode) override;
@@ -74,6 +76,7 @@ class ReplaceFs : public host::SysOps {
   int next_fd_ = 5000;
   int calls_ = 0;
   bool fired_ = false;
+  bool harmless_ = false;
   int renames_ = 0;
 };
 
