@@ -30,6 +30,22 @@ int usage_error(const std::string& why) {
   return kUsage;
 }
 
+// A control byte in a keyword or value can only be a slip (a pasted tab or line end, a terminal
+// sequence): no settings source carries one, and the program would pass it on to its host as
+// part of a path or name. Says which, or "".
+std::string control_byte(const Pair& p) {
+  for (const auto* part : {&p.keyword, &p.value}) {
+    for (unsigned char c : *part) {
+      if (c >= 0x20 && c != 0x7F) continue;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      return std::string(part == &p.keyword ? "the keyword" : "the value") +
+             " holds the control byte " + hex;
+    }
+  }
+  return "";
+}
+
 // Why the pair at index failed, found by applying the pairs to a copy of the stored block.
 std::string pair_failure(km5brand::StoredBlock block, const std::vector<Pair>& pairs) {
   km5brand::PairState state;
@@ -115,6 +131,14 @@ int brand_command(const Args& args) {
     pairs.push_back({w.substr(0, cut), w.substr(cut + 1), w});
     items.push_back(host::Item::array({host::Item::text(pairs.back().keyword),
                                        host::Item::text(pairs.back().value)}));
+  }
+
+  for (std::size_t n = 0; n < pairs.size(); ++n) {
+    if (std::string why = control_byte(pairs[n]); !why.empty()) {
+      return report_failure("pair " + std::to_string(n + 1) + " '" + escaped(pairs[n].written) +
+                                "': " + why + "; nothing was written",
+                            km5brand::kInvalidPair);
+    }
   }
 
   km5brand::StoredBlock before;

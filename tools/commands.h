@@ -27,7 +27,8 @@ void show_help();
 int brand_command(const Args& args);
 void brand_help();
 
-// Prints text with bytes below 0x20 and 0x7F shown as \xHH.
+// Text made safe to print: control bytes (below 0x20, 0x7F) and bytes that are not part of a
+// well-formed UTF-8 character are shown as \xHH.
 std::string escaped(const std::string& text);
 
 }  // namespace km5tool

@@ -41,15 +41,41 @@ class Explainer : public km5::ResolveObserver {
 
 }  // namespace
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i] (2 to 4 bytes), or 0.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = byte(i);
+  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  // No overlong forms, no surrogates, nothing above U+10FFFF.
+  unsigned char d = byte(i + 1);
+  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
+      (c == 0xF4 && d > 0x8F)) {
+    return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
 std::string escaped(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? (c < 0x20 || c == 0x7F ? 0 : 1) : utf8_length(text, i);
+    if (n == 0) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out += hex;
+      ++i;
     } else {
-      out += static_cast<char>(c);
+      out.append(text, i, n);
+      i += n;
     }
   }
   return out;
@@ -100,10 +126,8 @@ int query_command(const Args& args) {
   if (!files.empty()) {
     km5brand::StoredBlock block;
     if (int rc = km5brand::read_stored(files[0], block)) {
-      std::string message = rc == km5brand::kCannotOpen
-                                ? "cannot open " + escaped(files[0]) +
-                                      " for reading: check that it exists and is a regular file"
-                                : code_message(rc, files[0]);
+      std::string message = rc == km5brand::kCannotOpen ? open_failure(files[0], false)
+                                                        : code_message(rc, files[0]);
       return report_failure(message, rc);
     }
     program[0] = files[0];

@@ -89,10 +89,8 @@ int show_command(const Args& args) {
   }
   km5brand::StoredBlock block;
   if (int rc = km5brand::read_stored(files[0], block)) {
-    std::string message = rc == km5brand::kCannotOpen
-                              ? "cannot open " + escaped(files[0]) +
-                                    " for reading: check that it exists and is a regular file"
-                              : code_message(rc, files[0]);
+    std::string message = rc == km5brand::kCannotOpen ? open_failure(files[0], false)
+                                                        : code_message(rc, files[0]);
     return report_failure(message, rc);
   }
   json ? print_json(files[0], block) : print_table(files[0], block);

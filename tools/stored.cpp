@@ -74,27 +74,53 @@ std::string shown_value(const SlotView& v) {
   return "\"" + escaped(v.value) + "\"";
 }
 
+std::string open_failure(const std::string& file, bool branding) {
+  const std::string f = escaped(file);
+  std::string path = host::dos_path(file);
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    return "cannot open " + f + (branding ? " for branding" : " for reading") +
+           ": no such file; check the name";
+  }
+  if (S_ISDIR(st.st_mode)) return "cannot " + std::string(branding ? "brand " : "read ") + f +
+                                  ": it is a directory, not an executable";
+  if (!S_ISREG(st.st_mode)) {
+    return "cannot " + std::string(branding ? "brand " : "read ") + f + ": it is not a regular file";
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+    return "cannot open " + f + " for reading: permission denied";
+  }
+  if (!branding) return "cannot open " + f + " for reading";
+  if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return "cannot brand " + f + ": it is read-only; make it writable (chmod u+w) and try again";
+  }
+  return "cannot brand " + f + ": its directory does not take new files (the branded copy is "
+         "written beside it); check the directory's permissions";
+}
+
+std::string not_executable(const std::string& file) {
+  const std::string f = escaped(file);
+  auto head = host::read_whole_file(file, km5brand::kHeaderBytes);
+  if (head && head->empty()) return f + " is empty, not an executable";
+  km5brand::Format format = km5brand::Format::kNone;
+  if (head) {
+    format = km5brand::classify(km5brand::Bytes(
+        reinterpret_cast<const std::uint8_t*>(head->data()), head->size()));
+  }
+  if (format == km5brand::Format::kNone) return f + " is not a DOS or ELF executable";
+  return f + " is cut short or damaged: its " + km5brand::format_name(format) +
+         " header does not fit the file";
+}
+
 std::string code_message(int code, const std::string& file) {
   const std::string f = escaped(file);
   switch (code) {
     case km5brand::kBadArguments:
       return "the brander was called with wrong arguments";
-    case km5brand::kCannotOpen: {
-      std::string path = host::dos_path(file);
-      struct stat st;
-      if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-        return "cannot open " + f + " for branding: no such file; check the name";
-      }
-      if (!S_ISREG(st.st_mode)) return "cannot brand " + f + ": it is not a regular file";
-      if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        return "cannot brand " + f + ": it is read-only; make it writable (chmod u+w) and try again";
-      }
-      return "cannot brand " + f + ": its directory does not take new files (the branded copy is "
-             "written beside it); check the directory's permissions";
-    }
+    case km5brand::kCannotOpen:
+      return open_failure(file, true);
     case km5brand::kNotExecutable:
-      return f + " is not a DOS or ELF executable, or its header does not fit the file "
-             "(truncated or damaged)";
+      return not_executable(file);
     case km5brand::kNoBuffer:
       return "not enough memory for the brander's work buffer";
     case km5brand::kReadFailed:

@@ -23,6 +23,10 @@ const char* kind_name(int kind);
 // "ON"/"OFF" for switches, "not set", or the value in double quotes.
 std::string shown_value(const SlotView& v);
 
+// Why file cannot be opened for reading (or for branding), found out from the file system.
+std::string open_failure(const std::string& file, bool branding);
+// Why file is not taken as an executable: empty, no known header, or a header that does not fit.
+std::string not_executable(const std::string& file);
 // What went wrong and what to do, for a result code of the brander about file.
 std::string code_message(int code, const std::string& file);
 // Prints "km5: MESSAGE (code N)" on standard error and gives the exit status |N|.
