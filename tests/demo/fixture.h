@@ -39,7 +39,7 @@ struct BrandSpy {
 };
 
 class Demo : public ::testing::Test {
- protected:
+ public:
   Demo() {
     for (const auto& e : std::filesystem::directory_iterator(kFolder))
       std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
