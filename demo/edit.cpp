@@ -162,8 +162,9 @@ void kmget() {
 bool onoff(host::Get& oGet) {
   const std::string spec = oGet.colorspec();
   const std::string warn = warning_colour();
+  const int cursor = host::setcursor();
   WindowRecord w = tw_makewnd(10, 23, 12, 49, Item{}, Item::text(warn));
-  int cursor = host::setcursor(0);
+  host::setcursor(0);
   host::setcolor(warn);
   say(11, 24, " Space bar toggles entry ");
   int key = 0;

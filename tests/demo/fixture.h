@@ -38,6 +38,20 @@ struct BrandSpy {
   }
 };
 
+// The screen as it stood at one moment, as code page 437 rows.
+struct Shot {
+  std::vector<std::string> rows;
+  std::string at(int r, int c, int n) const {
+    return host::cp437_to_utf8(rows.at(static_cast<std::size_t>(r))
+                                   .substr(static_cast<std::size_t>(c), static_cast<std::size_t>(n)));
+  }
+  std::string utf8() const {
+    std::string out;
+    for (const std::string& r : rows) out += host::cp437_to_utf8(r) + "\n";
+    return out;
+  }
+};
+
 class Demo : public ::testing::Test {
  public:
   Demo() {
@@ -68,7 +82,9 @@ class Demo : public ::testing::Test {
     shots.clear();
     std::size_t next = 0;
     term_->on_empty([this, next](host::HeadlessBackend& b) mutable {
-      shots.push_back(screen());
+      Shot shot;
+      for (int r = 0; r <= host::maxrow(); ++r) shot.rows.push_back(term_->text(r));
+      shots.push_back(std::move(shot));
       if (next < steps.size()) b.feed(steps[next++]);
     });
     try {
@@ -93,7 +109,7 @@ class Demo : public ::testing::Test {
     return out;
   }
   // The screen at each point where the script had run out of keys, and what is fed there.
-  std::vector<std::string> shots;
+  std::vector<Shot> shots;
   std::vector<std::string> steps;
   // Runs after the settings core is reset, before the first query.
   std::function<void()> setup;

@@ -216,10 +216,9 @@ TEST_F(Demo, EscAndExitGiveTheSameClosingScreen) {
     EXPECT_EQ(colour(15, 10), "GR+/B");
     // The prompt stood on the frame's bottom edge during the wait, and is gone afterwards.
     ASSERT_FALSE(shots.empty()) << keys;
-    EXPECT_NE(shots.front().find("░└" + repeat("─", 24) + "(press any key to continue)" +
-                                 repeat("─", 25) + "┘░"),
-              std::string::npos)
-        << shots.front();
+    EXPECT_EQ(shots.front().at(23, 0, 80), "░└" + repeat("─", 24) + "(press any key to continue)" +
+                                              repeat("─", 25) + "┘░")
+        << shots.front().utf8();
     EXPECT_EQ(row(23), "░└" + repeat("─", 76) + "┘░") << keys;
     EXPECT_EQ(term().cursor_row(), 23);
     EXPECT_EQ(term().cursor_col(), 0);

@@ -65,13 +65,13 @@ TEST_F(Demo, HelpFromTheInformationPageAndBack) {
   run("k<PgDn><F1>");  // into the information page, one page down, then F1
   ASSERT_EQ(shots.size(), 2u);
   // Over the information page: the how-to footer and text.
-  EXPECT_NE(shots[0].find(help_footer()), std::string::npos) << shots[0];
-  EXPECT_NE(shots[0].find("Kalimor for Clipper 5 Demonstration Program"), std::string::npos);
+  EXPECT_EQ(shots[0].at(23, 20, 40), help_footer()) << shots[0].utf8();
+  EXPECT_EQ(shots[0].at(14, 16, 43), "Kalimor for Clipper 5 Demonstration Program");
   // Back: the information page's footer, at the place it was left.
   steps.clear();
   run("k<PgDn>");
   std::string promo_after_pgdn = screen();
-  EXPECT_EQ(shots[1], promo_after_pgdn);
+  EXPECT_EQ(shots[1].utf8(), promo_after_pgdn);
   EXPECT_EQ(at(23, 20, 40), kPromoFooter);
 }
 
@@ -80,7 +80,7 @@ std::string read_help(Demo& d) {
   d.steps.assign(40, "<PgDn>");
   d.run("h");
   std::string all;
-  for (const std::string& s : d.shots) all += s;
+  for (const demo_test::Shot& s : d.shots) all += s.utf8();
   return all;
 }
 
