@@ -168,3 +168,29 @@ TEST_F(Folder, BrandingFailsAwayFromItsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rundemo, WalksThroughTheChainWithTheRealProgram) {
+  testing_support::TempDir dir;
+  for (const auto& e : fs::directory_iterator(fs::path(KALIMOR_SOURCE_DIR) / "demo/folder"))
+    fs::copy_file(e.path(), dir.path() / e.path().filename());
+  auto before = run_command("cd " + dir.path().string() + " && ls -l --time-style=+%s.%N && cat *");
+  std::string out = run_command("KM5=" + kKm5 + " DIREVA_EXE=" + kDireva + " " +
+                                (dir.path() / "rundemo").string() + " 2>&1; echo status=$?");
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  // Each scene shows km5's explanation and then direva.exe's panel.
+  for (const char* part : {"   24\tDIREVA\tCLERK\tcfg:CLERK.CFG:5\n",
+                           "░│   INFO: OFF   CGACURS: OFF  STDERR: NULL      F: 40     USERID: USER       │░",
+                           "░│ SWAPPATH: C:\\TEMP                                 UDK1:DIREVA  : CLERK     │░",
+                           "░│      U: OFF    SQUAWK: OFF  SWAPTRACE: ON     E: NULL     EVAR: DIREVA     │░",
+                           "F: 60 ", "SWAPPATH: D:\\SWAP ", "F: 45 ", "SWAPPATH: C:\\BRANDED "}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  EXPECT_EQ(out.find("Space bar"), std::string::npos);
+  EXPECT_EQ(out.find("SwapTrace"), std::string::npos) << "the warning is closed before the panel is read";
+  // Nothing in the folder changed.
+  EXPECT_EQ(run_command("cd " + dir.path().string() + " && ls -l --time-style=+%s.%N && cat *"), before);
+}
+
+}  // namespace
