@@ -68,10 +68,10 @@ TEST_F(Demo, HelpFromTheInformationPageAndBack) {
   EXPECT_EQ(shots[0].at(23, 20, 40), help_footer()) << shots[0].utf8();
   EXPECT_EQ(shots[0].at(14, 16, 43), "Kalimor for Clipper 5 Demonstration Program");
   // Back: the information page's footer, at the place it was left.
+  const std::string back = shots[1].utf8();
   steps.clear();
   run("k<PgDn>");
-  std::string promo_after_pgdn = screen();
-  EXPECT_EQ(shots[1].utf8(), promo_after_pgdn);
+  EXPECT_EQ(back, screen());
   EXPECT_EQ(at(23, 20, 40), kPromoFooter);
 }
 
