@@ -98,7 +98,7 @@ Block setkey(int key, Block handler) {
   return old;
 }
 
-int wait_key(std::string_view readvar, std::source_location caller) {
+int wait_key(std::string_view readvar, host::source_location caller) {
   for (;;) {
     int key = inkey(0);
     Block handler = setkey(key);

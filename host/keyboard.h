@@ -3,7 +3,7 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
+#include "host/source_location.h"
 #include <string_view>
 
 #include "host/item.h"
@@ -42,6 +42,6 @@ Block setkey(int key, Block handler);
 // while the key has a bound handler, runs it with (procedure name, line, readvar) of `caller`
 // and waits again. Returns the first key without a handler.
 int wait_key(std::string_view readvar = "",
-             std::source_location caller = std::source_location::current());
+             host::source_location caller = host::source_location::current());
 
 }  // namespace host

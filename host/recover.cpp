@@ -104,7 +104,7 @@ Block memvar_block(std::string_view name) {
 
 void clear_memvars() { publics().clear(); }
 
-std::string procname(std::source_location where) {
+std::string procname(host::source_location where) {
   std::string_view f = where.function_name();
   std::size_t paren = f.find('(');
   if (paren != std::string_view::npos) f = f.substr(0, paren);
@@ -113,6 +113,6 @@ std::string procname(std::source_location where) {
   return upper(f);
 }
 
-int procline(std::source_location where) { return static_cast<int>(where.line()); }
+int procline(host::source_location where) { return static_cast<int>(where.line()); }
 
 }  // namespace host

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
+#include "host/source_location.h"
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,7 +68,7 @@ Block memvar_block(std::string_view name);
 void clear_memvars();
 
 // PROCNAME and PROCLINE of a call site: the bare function name in upper case, its line.
-std::string procname(std::source_location where = std::source_location::current());
-int procline(std::source_location where = std::source_location::current());
+std::string procname(host::source_location where = host::source_location::current());
+int procline(host::source_location where = host::source_location::current());
 
 }  // namespace host

@@ -68,7 +68,7 @@ void xm_prompt(int row, int col, std::string_view text, std::optional<std::strin
 }
 
 int xm_menu(const host::Block& accessor, std::string_view var_name,
-            const std::optional<std::vector<int>>& exit_keys, std::source_location caller) {
+            const std::optional<std::vector<int>>& exit_keys, host::source_location caller) {
   std::vector<Prompt> items = std::move(pending());
   pending() = {};
   if (items.empty()) return 0;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
+#include "host/source_location.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +25,6 @@ void xm_prompt(int row, int col, std::string_view text,
 // item's number has been assigned to the menu variable.
 int xm_menu(const host::Block& accessor, std::string_view var_name,
             const std::optional<std::vector<int>>& exit_keys = std::nullopt,
-            std::source_location caller = std::source_location::current());
+            host::source_location caller = host::source_location::current());
 
 }  // namespace toolkit
