@@ -4,7 +4,7 @@
 
 #include <functional>
 #include <optional>
-#include <source_location>
+#include "host/source_location.h"
 #include <string>
 #include <vector>
 
@@ -73,6 +73,6 @@ using GetList = std::vector<Get>;
 // the keyboard; a key with a bound handler runs it with the caller's name and line and the
 // field's name, then the field is redrawn. The cursor is shown in the field (the larger shape
 // in insert mode) and given back its shape at the end.
-void readmodal(GetList& gets, std::source_location caller = std::source_location::current());
+void readmodal(GetList& gets, host::source_location caller = host::source_location::current());
 
 }  // namespace host

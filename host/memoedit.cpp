@@ -5,7 +5,7 @@
 
 #include "host/keyboard.h"
 #include "host/screen.h"
-#include "host/wait_state.h"
+#include "host/keyboard.h"
 
 namespace host {
 namespace {
@@ -64,10 +64,10 @@ class Viewer {
         lines_(wrap_text(text, width_)),
         colour_(format_attr(colour_spec().standard())) {}
 
-  void run(std::source_location caller) {
+  void run(host::source_location caller) {
     paint();
     for (;;) {
-      int k = detail::wait_key_repainting("", caller, [this] { paint(); });
+      int k = wait_key("", caller, [this] { paint(); });
       if (k == key::kEsc || k == key::kCtrlEnd /* Ctrl-W */) return;
       if (move(k)) paint();
     }
@@ -146,7 +146,7 @@ std::vector<std::string> wrap_text(std::string_view text, int width) {
 }
 
 void memoedit_view(const std::string& text, int top, int left, int bottom, int right,
-                   std::source_location caller) {
+                   host::source_location caller) {
   Viewer(text, top, left, bottom, right).run(caller);
 }
 

@@ -2,7 +2,7 @@
 // word boundaries to the width of its region.
 #pragma once
 
-#include <source_location>
+#include "host/source_location.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +16,7 @@ namespace host {
 // A key with a bound handler (SETKEY) runs it with the caller's name and line, and the viewer
 // then repaints its region as it was.
 void memoedit_view(const std::string& text, int top, int left, int bottom, int right,
-                   std::source_location caller = std::source_location::current());
+                   host::source_location caller = host::source_location::current());
 
 // The lines the viewer shows for text at a width: CR LF (and a lone LF, and the soft return
 // 141 LF) end a line, tabs go to the next multiple of 4 columns, and a line longer than the

@@ -5,7 +5,7 @@
 #include "host/keyboard.h"
 #include "host/screen.h"
 #include "host/sets.h"
-#include "host/wait_state.h"
+#include "host/keyboard.h"
 
 namespace host {
 namespace {
@@ -82,14 +82,14 @@ std::optional<Exit> apply_key(Get& get, int k) {
 }
 
 // Edits one field until a key leaves it; assigns it unless that was Esc.
-Exit edit(Get& get, std::source_location caller) {
+Exit edit(Get& get, host::source_location caller) {
   get.set_focus();
   show_insert_state();
   std::string readvar = upper(get.name());
   std::optional<Exit> e;
   while (!e) {
     get.place_cursor();
-    int k = detail::wait_key_repainting(readvar, caller, [&] {
+    int k = wait_key(readvar, caller, [&] {
       get.display();
       show_insert_state();
     });
@@ -104,7 +104,7 @@ class Form {
  public:
   explicit Form(GetList& gets) : gets_(gets) {}
 
-  void run(std::source_location caller) {
+  void run(host::source_location caller) {
     std::optional<std::size_t> pos = find(0, +1);
     while (pos) {
       Exit e = edit(gets_[*pos], caller);
@@ -159,7 +159,7 @@ class Form {
 
 }  // namespace
 
-void readmodal(GetList& gets, std::source_location caller) {
+void readmodal(GetList& gets, host::source_location caller) {
   int shape = setcursor();
   struct RestoreCursor {
     int shape;

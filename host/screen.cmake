@@ -12,7 +12,6 @@ add_library(kalimor_screen STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keyboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recover.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wait_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/memoedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/get.cpp
