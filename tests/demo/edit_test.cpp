@@ -150,7 +150,8 @@ TEST_F(Demo, EditWindowLayout) {
   EXPECT_EQ(at(11, 24, 25), " Space bar toggles entry ");
   EXPECT_EQ(colour(11, 24), "W+/R");
   EXPECT_EQ(colour(4, 11), "W+/R");
-  EXPECT_EQ(term().cursor_shape(), 0);
+  ASSERT_FALSE(shots.empty());
+  EXPECT_EQ(shots.back().cursor_shape, 0);  // while the switch waits for a key
   EXPECT_TRUE(host::set(host::setting::kConfirm).log());
 }
 

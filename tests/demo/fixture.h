@@ -41,6 +41,7 @@ struct BrandSpy {
 // The screen as it stood at one moment, as code page 437 rows.
 struct Shot {
   std::vector<std::string> rows;
+  int cursor_shape = 1;
   std::string at(int r, int c, int n) const {
     return host::cp437_to_utf8(rows.at(static_cast<std::size_t>(r))
                                    .substr(static_cast<std::size_t>(c), static_cast<std::size_t>(n)));
@@ -84,6 +85,7 @@ class Demo : public ::testing::Test {
     term_->on_empty([this, next](host::HeadlessBackend& b) mutable {
       Shot shot;
       for (int r = 0; r <= host::maxrow(); ++r) shot.rows.push_back(term_->text(r));
+      shot.cursor_shape = term_->cursor_shape();
       shots.push_back(std::move(shot));
       if (next < steps.size()) b.feed(steps[next++]);
     });
