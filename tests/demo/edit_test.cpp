@@ -86,6 +86,7 @@ TEST_F(Demo, SaveWithoutEditsBrandsBackExactlyWhatIsStored) {
   run("e");
   EXPECT_EQ(at(9, 58, 8), "LONGKEYW");
   EXPECT_EQ(at(9, 68, 8), "ABCDEFGH");
+  EXPECT_EQ(at(9, 66, 1), ":");  // the layout keeps its colon
   EXPECT_EQ(at(6, 39, 5), "12345");
 }
 
