@@ -2,6 +2,8 @@
 // tmux: the panel, the pages, branding its own file, and a restart that shows the new values.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +193,46 @@ TEST(Rundemo, WalksThroughTheChainWithTheRealProgram) {
   EXPECT_EQ(out.find("SwapTrace"), std::string::npos) << "the warning is closed before the panel is read";
   // Nothing in the folder changed.
   EXPECT_EQ(run_command("cd " + dir.path().string() + " && ls -l --time-style=+%s.%N && cat *"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C (a key in raw mode: the menu takes it as PgDn), and SIGINT, SIGTERM, SIGHUP and a crash
+// signal sent to the running demo: each time the terminal comes back whole, with echo and
+// canonical mode on, the cursor visible and the alternate screen left.
+TEST_F(Folder, SignalsAndCtrlCGiveTheTerminalBack) {
+  SKIP_WITHOUT_TMUX();
+  // The terminal's modes after the program, printed by a script (the command is quoted once).
+  dir.write("modes.sh", "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(echo|icanon)$' | tr '\\n' ' '\n");
+  const std::string after = "; sh modes.sh";
+  {
+    Tmux t(direva() + after);
+    ASSERT_TRUE(t.wait_for("eXit")) << t.text();
+    t.keys("C-c");  // PgDn at the menu: chooses the highlighted item, the information page
+    ASSERT_TRUE(t.wait_for("to View")) << t.text();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_gone("to View")) << t.text();
+    t.keys("x");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("status=0", 8)) << t.text();
+    EXPECT_NE(t.text().find("icanon echo"), std::string::npos) << t.text();
+  }
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV}) {
+    Tmux t(direva() + after);
+    ASSERT_TRUE(t.wait_for("eXit")) << sig << t.text();
+    ASSERT_EQ(t.display("#{alternate_on}"), "1\n") << sig;
+    std::string shell = t.display("#{pane_pid}");
+    std::string pid = run_command("pgrep -f -P " + shell + " direva.exe");
+    ASSERT_FALSE(pid.empty()) << sig;
+    kill(static_cast<pid_t>(std::atol(pid.c_str())), sig);
+    ASSERT_TRUE(t.wait_for("status=", 5)) << sig << "\n" << t.text();
+    EXPECT_EQ(t.display("#{alternate_on}"), "0\n") << sig;
+    EXPECT_EQ(t.display("#{cursor_flag}"), "1\n") << sig;
+    EXPECT_NE(t.text().find("icanon echo"), std::string::npos) << sig << "\n" << t.text();
+    EXPECT_EQ(t.text().find("eXit"), std::string::npos) << "the demo's screen is gone";
+  }
 }
 
 }  // namespace
