@@ -98,12 +98,14 @@ Block setkey(int key, Block handler) {
   return old;
 }
 
-int wait_key(std::string_view readvar, host::source_location caller) {
+int wait_key(std::string_view readvar, host::source_location caller,
+             const std::function<void()>& after_handler) {
   for (;;) {
     int key = inkey(0);
     Block handler = setkey(key);
     if (!handler) return key;
     handler({Item::text(procname(caller)), Item::number(procline(caller)), Item::text(readvar)});
+    if (after_handler) after_handler();
   }
 }
 

@@ -2,6 +2,7 @@
 // fills, SETKEY bindings, and the key reader of wait states that runs bound handlers.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include "host/source_location.h"
 #include <string_view>
@@ -41,7 +42,10 @@ Block setkey(int key, Block handler);
 // The key reader of wait states (menu, form editor, viewer): waits for a key without limit;
 // while the key has a bound handler, runs it with (procedure name, line, readvar) of `caller`
 // and waits again. Returns the first key without a handler.
+// `after_handler` runs after each handler, so that the wait state can repaint what the handler
+// drew over.
 int wait_key(std::string_view readvar = "",
-             host::source_location caller = host::source_location::current());
+             host::source_location caller = host::source_location::current(),
+             const std::function<void()>& after_handler = {});
 
 }  // namespace host

@@ -12,6 +12,10 @@ add_library(kalimor_screen STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keyboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/memoedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/get.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readmodal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_curses.cpp)
 target_link_libraries(kalimor_screen PUBLIC kalimor_host)
