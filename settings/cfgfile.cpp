@@ -8,7 +8,7 @@
 #include "host/files.h"
 #include "host/memory.h"
 #include "settings/refblock.h"
-#include "settings/search.h"
+#include "settings/search_index.h"
 #include "settings/store.h"
 
 namespace km5 {
@@ -86,10 +86,11 @@ int PreparedFile::line_of(const char* at) const {
 }
 
 void apply_config_text(const char* text, bool first, const PreparedFile* from) {
+  const SearchIndex index(text);  // one pass for all the slot names
   for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
     if (i == SERIAL || i == CFGFILE) continue;
     if (!first && (i == USERID || i == LOGFILE)) continue;
-    const char* value = search_settings(text, slot_name(i), false);
+    const char* value = index.find(slot_name(i));
     if (!value) continue;
     Source source{Source::kConfig, from ? from->name() : std::string(), from ? from->line_of(value) : 0};
     store_from_config(i, value, source);
@@ -133,7 +134,8 @@ bool process_user_log() {
   if (log.status() == PreparedFile::kNotOpened) return false;
   if (!log.text()) return true;
   std::string id = user_id();
-  const char* entry = id.empty() ? nullptr : search_settings(log.text(), id.c_str(), false);
+  const SearchIndex index(log.text());
+  const char* entry = id.empty() ? nullptr : index.find(id.c_str());
   bool default_tried = false;
   for (;;) {
     if (entry) {
@@ -143,7 +145,7 @@ bool process_user_log() {
       if (default_tried) return true;
     }
     default_tried = true;
-    entry = search_settings(log.text(), "DEFAULT", false);
+    entry = index.find("DEFAULT");
     if (!entry) return true;
   }
 }
