@@ -1,9 +1,13 @@
 // Side-by-side figures and their ratios.
 #include "bench/ratios.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace bench {
+
+RatioReporter::RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
@@ -51,7 +55,7 @@ bool RatioReporter::print(const std::vector<Ratio>& ratios, std::ostream& out) c
     }
     if (!target.empty()) target += met ? "  met" : "  MISSED";
     all_met = all_met && met;
-    std::snprintf(line, sizeof line, "%-50s %10.1f / %-10.1f %7.2fx  %s\n", r.label.c_str(), us,
+    std::snprintf(line, sizeof line, "%-50s %10.1f / %-10.1f %7.3fx  %s\n", r.label.c_str(), us,
                   b * 1e6, ratio, target.c_str());
     out << line;
   }

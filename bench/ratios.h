@@ -21,6 +21,7 @@ struct Ratio {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter();  // colours only on a terminal
   void ReportRuns(const std::vector<Run>& runs) override;
   // Seconds per iteration: the median when repetitions were asked for, else the run's figure.
   double seconds(const std::string& name) const;

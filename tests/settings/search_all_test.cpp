@@ -1,5 +1,6 @@
-// The indexed search against the plain one: the same result, to the position, for a table of
-// texts and for many random texts made of the characters that steer the search.
+// The search for many keywords at once against the plain search for each: the same result, to
+// the position, for a table of texts and for many random texts made of the characters that
+// steer the search.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "settings/search.h"
-#include "settings/search_index.h"
+#include "settings/search_all.h"
 
 namespace {
 
@@ -27,14 +28,17 @@ std::string shown(const std::string& s) {
 // Every keyword searched in text with both searches; the failures, described.
 std::vector<std::string> differences(const std::string& text, const std::vector<std::string>& keywords) {
   std::vector<std::string> out;
-  km5::SearchIndex index(text.c_str());
-  for (const std::string& k : keywords) {
+  std::vector<const char*> list, found(keywords.size());
+  for (const std::string& k : keywords) list.push_back(k.c_str());
+  km5::search_all(text.c_str(), list.data(), list.size(), found.data());
+  for (std::size_t n = 0; n < keywords.size(); ++n) {
+    const std::string& k = keywords[n];
     const char* plain = km5::search_settings(text.c_str(), k.c_str(), false);
-    const char* fast = index.find(k.c_str());
+    const char* fast = found[n];
     if (plain != fast) {
       auto where = [&](const char* p) { return p ? std::to_string(p - text.c_str()) : std::string("none"); };
       out.push_back("«" + shown(k) + "» in «" + shown(text) + "»: plain " + where(plain) +
-                    ", indexed " + where(fast));
+                    ", all at once " + where(fast));
     }
   }
   return out;
@@ -45,7 +49,7 @@ const std::vector<std::string> kSlotLike{"F",       "f",     "X",          "XSEG
                                          "DIREVA    ", " ",   "F X",        "",        "F\r",
                                          "A\r\nB",  "AB",    "=",          ";",       "//F"};
 
-TEST(SearchIndex, TableOfTextsGivesWhatThePlainSearchGives) {
+TEST(SearchAll, TableOfTextsGivesWhatThePlainSearchGives) {
   const std::string blanks513(513, ' ');
   const std::string texts[] = {
       "F:20;X:100", "F:20 X:100", "f:20", "NOIDLE;F:20", "X;XSEG:8", "SWAP:C:\\", "SWAPPATH:C:\\",
@@ -103,7 +107,7 @@ class RandomTexts {
   std::mt19937 rng_;
 };
 
-TEST(SearchIndex, RandomTextsGiveWhatThePlainSearchGives) {
+TEST(SearchAll, RandomTextsGiveWhatThePlainSearchGives) {
   RandomTexts random(20240607);
   int failures = 0;
   for (int n = 0; n < 20000 && failures < 10; ++n) {
@@ -115,14 +119,27 @@ TEST(SearchIndex, RandomTextsGiveWhatThePlainSearchGives) {
   }
 }
 
-// A prepared configuration file: its many entries share hash chains, and one of them is the
-// last in the text.
-TEST(SearchIndex, LongPreparedTextGivesWhatThePlainSearchGives) {
+// A prepared configuration file: its many entries share chains, and the entries sought lie at
+// its end.
+TEST(SearchAll, LongPreparedTextGivesWhatThePlainSearchGives) {
   std::string text;
   for (int n = 0; n < 3000; ++n) text += (n % 3 ? "SWAPK" : "F") + std::to_string(n) + "=V ;";
   text += "F=1 ;SWAPK=2 ; ;";
   std::vector<std::string> keywords = kSlotLike;
   keywords.insert(keywords.end(), {"SWAPK2999", "F2998", "F3000", "SWAPK1"});
+  for (const std::string& d : differences(text, keywords)) ADD_FAILURE() << d;
+}
+
+// More keywords than one pass takes, the same ones repeated among them.
+TEST(SearchAll, ManyKeywordsAndRepeatedOnes) {
+  std::string text;
+  std::vector<std::string> keywords;
+  for (int n = 0; n < 150; ++n) {
+    text += "K" + std::to_string(n) + "=" + std::to_string(n) + " ;";
+    keywords.push_back("K" + std::to_string(n * 7 % 160));
+    keywords.push_back("k" + std::to_string(n));
+    keywords.push_back(n % 2 ? "F" : "K3");
+  }
   for (const std::string& d : differences(text, keywords)) ADD_FAILURE() << d;
 }
 
