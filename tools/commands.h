@@ -22,6 +22,10 @@ const std::vector<Command>& commands();
 
 int query_command(const Args& args);
 void query_help();
+int show_command(const Args& args);
+void show_help();
+int brand_command(const Args& args);
+void brand_help();
 
 // Prints text with bytes below 0x20 and 0x7F shown as \xHH.
 std::string escaped(const std::string& text);

@@ -9,6 +9,8 @@ namespace km5tool {
 const std::vector<Command>& commands() {
   static const std::vector<Command> list{
       {"query", "print the 28 settings a program would receive here", query_command, query_help},
+      {"show", "print the 28 settings stored in an executable", show_command, show_help},
+      {"brand", "write new settings into an executable", brand_command, brand_help},
   };
   return list;
 }

@@ -6,6 +6,8 @@
 #include "host/env.h"
 #include "host/startup.h"
 #include "settings/observer.h"
+#include "settings/refblock.h"
+#include "tools/stored.h"
 #include "settings/query.h"
 #include "settings/slots.h"
 #include "tools/commands.h"
@@ -77,15 +79,35 @@ int print_resolution(const std::vector<std::string>& program_args, bool explain)
 int query_command(const Args& args) {
   bool explain = false;
   std::vector<std::string> program{"km5"};
+  std::vector<std::string> files;
   std::size_t i = 0;
   for (; i < args.size() && args[i] != "--"; ++i) {
     if (args[i] == "--explain") {
       explain = true;
-    } else {
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
       std::fprintf(stderr, "km5: query: unexpected argument '%s'\n", escaped(args[i]).c_str());
-      query_help();
+      std::fprintf(stderr, "usage: km5 query [FILE] [--explain] [-- ARG...]\n");
       return kUsage;
+    } else {
+      files.push_back(args[i]);
     }
+  }
+  if (files.size() > 1) {
+    std::fprintf(stderr, "km5: query: give at most one FILE\n");
+    std::fprintf(stderr, "usage: km5 query [FILE] [--explain] [-- ARG...]\n");
+    return kUsage;
+  }
+  if (!files.empty()) {
+    km5brand::StoredBlock block;
+    if (int rc = km5brand::read_stored(files[0], block)) {
+      std::string message = rc == km5brand::kCannotOpen
+                                ? "cannot open " + escaped(files[0]) +
+                                      " for reading: check that it exists and is a regular file"
+                                : code_message(rc, files[0]);
+      return report_failure(message, rc);
+    }
+    program[0] = files[0];
+    km5::load_stored_body(block.body());
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
   return print_resolution(program, explain);
@@ -93,9 +115,10 @@ int query_command(const Args& args) {
 
 void query_help() {
   std::printf(
-      "usage: km5 query [--explain] [-- ARG...]\n\n"
-      "Runs the settings block held in km5 itself through the start-up resolution, in the\n"
-      "current directory and environment, with ARG... as the program's command line, and\n"
+      "usage: km5 query [FILE] [--explain] [-- ARG...]\n\n"
+      "Runs a settings block through the start-up resolution, in the current directory and\n"
+      "environment, with ARG... as the program's command line: the block stored in FILE, an\n"
+      "executable built with the library, or without FILE the one held in km5 itself. It\n"
       "prints one line per slot (N, NAME, VALUE) and one line per host setting\n"
       "(host, KEYWORD, VALUE), fields separated by tabs.\n\n"
       "  --explain   add a fourth field naming the source that set each slot last:\n"

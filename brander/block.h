@@ -1,0 +1,38 @@
+// Telling a genuine reference block from the marker text alone, and where its slots lie. Pure
+// functions on the block's bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/slots.h"
+
+namespace km5brand {
+
+inline constexpr std::size_t kMarkerChars = 14;
+
+// The marker's 14 characters, put together at run time: the program must hold the marker only in
+// its own reference block, or the brander would find the wrong one in its executable.
+const std::array<std::uint8_t, kMarkerChars>& marker_key();
+
+// Block positions of each slot's name and value cell, from the slot table's differences.
+struct Layout {
+  std::array<std::size_t, km5::kSlotCount> name_at{};
+  std::array<std::size_t, km5::kSlotCount> cell_at{};
+  // Bytes of the cell of slot i: the distance to the next cell (the last cell ends where the
+  // table begins).
+  std::size_t cell_size(std::size_t i) const {
+    return (i + 1 < km5::kSlotCount ? cell_at[i + 1] : km5::kTableAt) - cell_at[i];
+  }
+  // Characters it holds: its size less the kind byte and the final zero.
+  std::size_t capacity(std::size_t i) const { return cell_size(i) >= 2 ? cell_size(i) - 2 : 0; }
+};
+
+// Whether the 628 bytes at block (marker, zero byte, body) are a reference block: the marker with
+// its zero byte, and a slot table whose 28 names and cells lie inside the body in increasing
+// order, cell 0 at 199, each fixed name a run of upper-case letters ended by a zero byte before
+// the next name. Fills layout when they are.
+bool check_block(const std::uint8_t* block, Layout* layout = nullptr);
+
+}  // namespace km5brand

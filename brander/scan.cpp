@@ -1,0 +1,54 @@
+// The marker scan.
+#include "brander/scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "brander/block.h"
+
+namespace km5brand {
+
+ScanResult scan(std::uint64_t image_end, std::uint8_t* window, const ReadAt& read,
+                const CheckAt& check) {
+  constexpr std::size_t overlap = kMarkerChars - 1;
+  const auto& key = marker_key();
+  std::uint64_t top = image_end;
+  while (top >= kMarkerChars) {
+    std::uint64_t bottom = top > kWindowSize ? top - kWindowSize : 0;
+    std::size_t n = static_cast<std::size_t>(top - bottom);
+    std::memset(window, 0, kWindowSize);
+    if (!read(bottom, window, n)) return {ScanResult::kReadFailed, 0};
+    const std::uint8_t* end = window + n;
+    for (const std::uint8_t* at = window;;) {
+      at = std::search(at, end, key.begin(), key.end());
+      if (at == end) break;
+      std::uint64_t offset = bottom + static_cast<std::uint64_t>(at - window);
+      switch (check(offset)) {
+        case Candidate::kGenuine: return {ScanResult::kFound, offset};
+        case Candidate::kReadFailed: return {ScanResult::kReadFailed, 0};
+        case Candidate::kPassOver: break;
+      }
+      ++at;
+    }
+    if (bottom == 0) break;
+    top = bottom + overlap;  // a marker that starts below the edge and runs over it
+  }
+  return {ScanResult::kNotFound, 0};
+}
+
+ScanResult scan_bytes(Bytes file, std::uint64_t image_end) {
+  if (image_end > file.size()) return {};
+  std::vector<std::uint8_t> window(kWindowSize);
+  auto read = [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
+    std::memcpy(buffer, file.data() + offset, n);
+    return true;
+  };
+  auto check = [&](std::uint64_t offset) {
+    if (offset > image_end || image_end - offset < km5::kBlockSize) return Candidate::kPassOver;
+    return check_block(file.data() + offset) ? Candidate::kGenuine : Candidate::kPassOver;
+  };
+  return scan(image_end, window.data(), read, check);
+}
+
+}  // namespace km5brand

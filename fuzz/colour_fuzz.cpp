@@ -1,0 +1,47 @@
+// Fuzz target: the host's colour notation. Input: an attribute byte, then a specification in
+// force and, after a LF, a specification applied over it.
+#include <cstdint>
+#include <string>
+
+#include "host/colour.h"
+#include "support/check.h"
+
+namespace {
+
+using kfuzz::shown;
+
+void check_round_trip(host::Attr a) {
+  std::string text = host::format_attr(a);
+  auto back = host::parse_pair(text);
+  KF_CHECK(back && *back == a, "attribute %02X written as «%s» reads back as %02X", a, text.c_str(),
+           back ? *back : 0xFFFF);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  check_round_trip(data[0]);
+  std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::size_t eol = rest.find('\n');
+  std::string first = rest.substr(0, eol);
+  std::string second = eol == std::string::npos ? std::string() : rest.substr(eol + 1);
+  const std::string context = "«" + shown(first) + "» then «" + shown(second) + "»";
+
+  if (auto a = host::parse_pair(first)) check_round_trip(*a);
+  const host::ColourSpec now = host::apply_spec(host::ColourSpec{}, first);
+  const host::ColourSpec next = host::apply_spec(now, second);
+  for (const host::ColourSpec* spec : {&now, &next}) {
+    for (int i = 0; i < host::kColourEntries; ++i) {
+      auto a = host::parse_pair(spec->names[i]);
+      KF_CHECK(a && *a == spec->attr[i], "entry %d named «%s» holds %02X: %s", i,
+               shown(spec->names[i]).c_str(), spec->attr[i], context.c_str());
+    }
+  }
+  // The text a specification gives back sets the same colours again.
+  const host::ColourSpec again = host::apply_spec(now, next.text);
+  KF_CHECK(again.attr == next.attr && again.names == next.names && again.text == next.text,
+           "«%s» given back does not set the same colours: %s", shown(next.text).c_str(),
+           context.c_str());
+  return 0;
+}

@@ -1,0 +1,299 @@
+// How a branded file is written: beside the original and renamed over it, with mode, owner,
+// times, links and directory entries as they should be; and every read and write of the file
+// layer made to fail or come short in turn, the file byte-identical afterwards each time.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "brander/brand.h"
+#include "host/replace.h"
+#include "host/sysops.h"
+#include "support.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using namespace brander_test;
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original_ = read_bytes(KM5_EXE);
+    write_bytes("prog", original_);
+    ::chmod("prog", 0750);
+    // The result every successful call below must produce.
+    ASSERT_EQ(brand("prog", {{"F", "40"}, {"SERIAL", "S1"}}), 0);
+    branded_ = read_bytes("prog");
+    ASSERT_NE(branded_, original_);
+    reset();
+  }
+  void reset() {
+    write_bytes("prog", original_);
+    ::chmod("prog", 0750);
+  }
+  int brand_prog(bool keep = true) { return brand("prog", {{"F", "40"}, {"SERIAL", "S1"}}, "DIREVA", keep); }
+
+  testing_support::TempDir dir_;
+  Bytes original_, branded_;
+};
+
+void set_mtime(const char* path, time_t sec, long nsec) {
+  struct timespec t[2] = {{sec, nsec}, {sec, nsec}};
+  ::utimensat(AT_FDCWD, path, t, 0);
+}
+
+TEST_F(Files, TimesAreKeptToTheNanosecondWhenAsked) {
+  set_mtime("prog", 1000000000, 123456789);
+  ASSERT_EQ(brand_prog(true), 0);
+  struct stat st;
+  ::stat("prog", &st);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+
+  reset();
+  set_mtime("prog", 1000000000, 0);
+  ASSERT_EQ(brand_prog(false), 0);
+  ::stat("prog", &st);
+  EXPECT_GT(st.st_mtim.tv_sec, 1000000000) << "a written file gets the time of writing";
+
+  reset();
+  set_mtime("prog", 1000000000, 0);
+  ASSERT_EQ(call_brand({host::Item::text("prog"), pair_items({{"F", "40"}}), host::Item::text("DIREVA")}), 0)
+      << "three arguments";
+  ::stat("prog", &st);
+  EXPECT_GT(st.st_mtim.tv_sec, 1000000000);
+}
+
+TEST_F(Files, ModeIsKeptAndNothingIsLeftBeside) {
+  ::chmod("prog", 04751);
+  ASSERT_EQ(brand_prog(), 0);
+  struct stat st;
+  ::stat("prog", &st);
+  EXPECT_EQ(st.st_mode & 07777, 04751u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
+}
+
+TEST_F(Files, SymlinkStaysALinkAndItsTargetIsBranded) {
+  ::mkdir("real", 0755);
+  ::rename("prog", "real/prog");
+  ASSERT_EQ(::symlink("real/prog", "link"), 0);
+  ASSERT_EQ(brand("link", {{"F", "40"}, {"SERIAL", "S1"}}), 0);
+  struct stat st;
+  ASSERT_EQ(::lstat("link", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_bytes("real/prog"), branded_);
+  EXPECT_EQ(dir_entries("real"), std::vector<std::string>{"prog"});
+}
+
+TEST_F(Files, OtherHardLinksKeepTheOldFile) {
+  ASSERT_EQ(::link("prog", "other"), 0);
+  ASSERT_EQ(brand_prog(), 0);
+  EXPECT_EQ(read_bytes("prog"), branded_);
+  EXPECT_EQ(read_bytes("other"), original_) << "the name branded gets a new file";
+}
+
+TEST_F(Files, DosStyleNameFindsTheFile) {
+  ::mkdir("Bin", 0755);
+  ::rename("prog", "Bin/direva.exe");
+  ASSERT_EQ(brand("BIN\\DIREVA.EXE", {{"F", "40"}, {"SERIAL", "S1"}}), 0);
+  EXPECT_EQ(read_bytes("Bin/direva.exe"), branded_);
+}
+
+TEST_F(Files, DirectoryThatTakesNoNewFilesFailsWithCannotOpen) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
+  ::mkdir("ro", 0755);
+  ::rename("prog", "ro/prog");
+  ::chmod("ro", 0555);
+  EXPECT_EQ(brand("ro/prog", {{"F", "40"}}), -2);
+  ::chmod("ro", 0755);
+}
+
+TEST_F(Files, LeftoverCopiesOfKilledRunsAreRemovedByTheNextSuccess) {
+  std::string prefix = host::replacement_prefix(std::filesystem::absolute("prog").string());
+  // A process number that runs no process (beyond the largest the system hands out), and ours.
+  std::string dead = prefix + "99999999-0", mine = prefix + std::to_string(::getpid()) + "-999";
+  write_bytes(dead, {1, 2, 3});
+  write_bytes(mine, {1, 2, 3});
+  ASSERT_EQ(brand_prog(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(mine)) << "a running process's copy is left alone";
+}
+
+TEST_F(Files, NoDescriptorOrMemoryIsLeftOnAnyPath) {
+  write_bytes("text", {'h', 'i'});
+  int fds = open_descriptors();
+  auto mem = host::mem_counters().live_blocks;
+  struct Case {
+    std::string file, id;
+    PairList pairs;
+    int code;
+  } cases[] = {
+      {"prog", "DIREVA", {{"F", "1"}}, 0},      {"missing", "DIREVA", {}, -2},
+      {"text", "DIREVA", {}, -3},               {"prog", "X", {}, -8},
+      {"prog", "DIREVA", {{"F", "x"}}, -10},
+      {"prog", "DIREVA", {{"A", "1"}, {"B", "1"}, {"C", "1"}, {"D", "1"}, {"E1", "1"}}, -9},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& c : cases) EXPECT_EQ(brand(c.file, c.pairs, c.id), c.code) << c.file;
+  }
+  EXPECT_EQ(open_descriptors(), fds);
+  EXPECT_EQ(host::mem_counters().live_blocks, mem);
+}
+
+// Makes the n-th call of one kind fail, or come short, and counts the calls.
+class FaultyOps : public host::SysOps {
+ public:
+  enum Call { kOpen, kPread, kRead, kWrite, kCopy, kFstat, kFsync, kFchmod, kFutimens, kRename, kClose, kCount };
+  enum Mode { kFail, kShort };
+  FaultyOps(Call call, int nth, Mode mode, bool kernel_copy = true)
+      : call_(call), nth_(nth), mode_(mode), kernel_copy_(kernel_copy) {}
+
+  int calls(Call c) const { return counts_[c]; }
+  bool fired() const { return fired_; }
+
+  int open(const char* p, int f, mode_t m) override { return hit(kOpen) ? fail<int>() : SysOps::open(p, f, m); }
+  ssize_t pread(int fd, void* b, std::size_t n, off_t o) override {
+    if (hit(kPread)) return mode_ == kShort && n > 0 ? SysOps::pread(fd, b, n / 2, o) : fail<ssize_t>();
+    return SysOps::pread(fd, b, n, o);
+  }
+  ssize_t read(int fd, void* b, std::size_t n) override {
+    if (hit(kRead)) return mode_ == kShort && n > 0 ? SysOps::read(fd, b, n / 2) : fail<ssize_t>();
+    return SysOps::read(fd, b, n);
+  }
+  ssize_t write(int fd, const void* b, std::size_t n) override {
+    if (hit(kWrite)) return mode_ == kShort && n > 0 ? SysOps::write(fd, b, n / 2) : fail<ssize_t>();
+    return SysOps::write(fd, b, n);
+  }
+  ssize_t copy_file_range(int in, off_t* io, int out, off_t* oo, std::size_t n) override {
+    if (!kernel_copy_) {
+      ++counts_[kCopy];
+      errno = EXDEV;
+      return -1;
+    }
+    if (hit(kCopy)) return mode_ == kShort && n > 1 ? SysOps::copy_file_range(in, io, out, oo, n / 2) : fail<ssize_t>();
+    return SysOps::copy_file_range(in, io, out, oo, n);
+  }
+  int fstat(int fd, struct stat* st) override { return hit(kFstat) ? fail<int>() : SysOps::fstat(fd, st); }
+  int fsync(int fd) override { return hit(kFsync) ? fail<int>() : SysOps::fsync(fd); }
+  int fchmod(int fd, mode_t m) override { return hit(kFchmod) ? fail<int>() : SysOps::fchmod(fd, m); }
+  int futimens(int fd, const struct timespec t[2]) override { return hit(kFutimens) ? fail<int>() : SysOps::futimens(fd, t); }
+  int rename(const char* a, const char* b) override { return hit(kRename) ? fail<int>() : SysOps::rename(a, b); }
+  int close(int fd) override {
+    if (hit(kClose)) {
+      SysOps::close(fd);  // the descriptor is gone either way, as with a real failing close
+      return fail<int>();
+    }
+    return SysOps::close(fd);
+  }
+
+ private:
+  bool hit(Call c) {
+    bool h = c == call_ && counts_[c] == nth_;
+    ++counts_[c];
+    fired_ |= h;
+    return h;
+  }
+  template <typename T>
+  T fail() {
+    errno = EIO;
+    return -1;
+  }
+  Call call_;
+  int nth_;
+  Mode mode_;
+  bool kernel_copy_;
+  int counts_[kCount] = {};
+  bool fired_ = false;
+};
+
+const char* const kCallNames[] = {"open", "pread", "read", "write", "copy_file_range", "fstat",
+                                  "fsync", "fchmod", "futimens", "rename", "close"};
+
+// Every call when there are few; else the first and last few and one in the middle, which is
+// where a copy in chunks can go wrong.
+std::set<int> chosen_calls(int count) {
+  std::set<int> n;
+  for (int i = 0; i < count; ++i) {
+    if (count <= 12 || i < 4 || i >= count - 4 || i == count / 2) n.insert(i);
+  }
+  return n;
+}
+
+class Faults : public Files, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
+  const bool kernel_copy = GetParam();
+  // Count the calls of one clean run first.
+  FaultyOps counter(FaultyOps::kCount, -1, FaultyOps::kFail, kernel_copy);
+  {
+    host::ScopedSysOps scope(&counter);
+    ASSERT_EQ(brand_prog(), 0);
+  }
+  ASSERT_EQ(read_bytes("prog"), branded_);
+  // The reads of the search: the header, the program headers, the windows and the block.
+  FaultyOps reads(FaultyOps::kCount, -1, FaultyOps::kFail);
+  {
+    reset();
+    auto file = host::ReplaceableFile::open("prog", host::ReplaceableFile::Access::kRead);
+    host::ScopedSysOps scope(&reads);
+    km5brand::StoredBlock block;
+    ASSERT_EQ(km5brand::locate(file, block), 0);
+  }
+  ASSERT_GE(reads.calls(FaultyOps::kPread), 4);
+  int fds = open_descriptors();
+  auto mem = host::mem_counters().live_blocks;
+  int failures = 0;
+  for (auto mode : {FaultyOps::kFail, FaultyOps::kShort}) {
+    for (int c = 0; c < FaultyOps::kCount; ++c) {
+      auto call = static_cast<FaultyOps::Call>(c);
+      for (int n : chosen_calls(counter.calls(call))) {
+        reset();
+        FaultyOps ops(call, n, mode, kernel_copy);
+        int rc;
+        {
+          host::ScopedSysOps scope(&ops);
+          rc = brand_prog();
+        }
+        std::string what = std::string(mode == FaultyOps::kFail ? "failing " : "short ") +
+                           kCallNames[c] + " #" + std::to_string(n) + " gave " + std::to_string(rc);
+        Bytes now = read_bytes("prog");
+        if (rc == 0) {
+          EXPECT_EQ(now, branded_) << what;
+        } else {
+          ++failures;
+          EXPECT_EQ(now, original_) << what;
+          EXPECT_TRUE(rc == -2 || rc == -5 || rc == -7) << what;
+          if (call == FaultyOps::kPread && n < reads.calls(FaultyOps::kPread)) {
+            EXPECT_EQ(rc, -5) << what;
+          }
+          if (call == FaultyOps::kWrite || call == FaultyOps::kRename) {
+            EXPECT_EQ(rc, -7) << what;
+          }
+        }
+        EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"}) << what;
+        EXPECT_EQ(open_descriptors(), fds) << what;
+        EXPECT_EQ(host::mem_counters().live_blocks, mem) << what;
+      }
+    }
+  }
+  EXPECT_GT(failures, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelCopyOrBuffer, Faults, ::testing::Bool());
+
+TEST_F(Files, CopyThroughABufferWhereTheKernelCannotCopy) {
+  FaultyOps no_copy(FaultyOps::kCount, -1, FaultyOps::kFail, false);
+  {
+    host::ScopedSysOps scope(&no_copy);
+    ASSERT_EQ(brand_prog(), 0);
+  }
+  EXPECT_EQ(read_bytes("prog"), branded_);
+  EXPECT_GT(no_copy.calls(FaultyOps::kWrite), 2) << "the copy went through read and write";
+}
+
+}  // namespace

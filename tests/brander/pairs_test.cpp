@@ -1,0 +1,126 @@
+// The pair rules as a table: each case applies its pairs to the shipped block and says what one
+// cell (or name entry) must hold afterwards.
+#include <gtest/gtest.h>
+
+#include "brander/block.h"
+#include "brander/pairs.h"
+#include "support.h"
+
+namespace {
+
+using namespace brander_test;
+
+struct Result {
+  int code;
+  std::array<std::uint8_t, km5::kBodySize> body;
+};
+
+Result apply(const PairList& pairs) {
+  km5::Image block = shipped_block();
+  km5brand::Layout layout;
+  EXPECT_TRUE(km5brand::check_block(block.data(), &layout));
+  std::uint8_t* body = block.data() + km5::kMarkerSize;
+  km5brand::PairState state;
+  Result r{0, {}};
+  for (const auto& [k, v] : pairs) {
+    r.code = km5brand::apply_pair(body, layout, k, v, state);
+    if (r.code) break;
+  }
+  if (r.code == 0) km5brand::finish_pairs(body, state);
+  std::memcpy(r.body.data(), body, km5::kBodySize);
+  return r;
+}
+
+std::string at(const Result& r, std::size_t pos, std::size_t n) {
+  return std::string(reinterpret_cast<const char*>(r.body.data() + pos), n);
+}
+
+std::string serial_text(const Result& r) {
+  std::uint8_t t[32];
+  std::memcpy(t, r.body.data() + 340, 32);
+  km5::scramble_serial(t);
+  return std::string(reinterpret_cast<char*>(t), 32);
+}
+
+struct Case {
+  const char* what;
+  PairList pairs;
+  int code;
+  std::size_t pos = 0;   // block position to look at (when code is 0)
+  std::string bytes{};   // what must stand there
+};
+
+const std::string k85 = "\x85", k83 = "\x83";
+
+const Case kCases[] = {
+    {"switch on in lower case", {{"noidle", "on"}}, 0, 202, "\x82"},
+    {"switch O stores OFF", {{"NOIDLE", "ON"}, {"NOIDLE", "o"}}, 0, 202, "\x02"},
+    {"switch OF", {{"NOIDLE", "ON"}, {"NOIDLE", "OF"}}, 0, 202, "\x02"},
+    {"switch empty", {{"NOIDLE", "ON"}, {"NOIDLE", ""}}, 0, 202, "\x02"},
+    {"switch other value", {{"NOIDLE", "yes"}}, -10},
+    {"switch ONN", {{"NOIDLE", "ONN"}}, -10},
+    {"number", {{"F", "40"}}, 0, 233, k83 + "40  " + '\0'},
+    {"number with a letter", {{"F", "4a"}}, -10},
+    {"empty number: four spaces", {{"F", ""}}, 0, 233, k83 + "    " + '\0'},
+    {"empty SWAPK: five spaces", {{"SWAPK", ""}}, 0, 214, k83 + "     " + '\0'},
+    {"number longer than its cell", {{"F", "12345"}}, -10},
+    {"SWAPK takes five digits", {{"SWAPK", "12345"}}, 0, 214, k83 + "12345" + '\0'},
+    {"EVAR of exactly its capacity", {{"EVAR", "abcdefgh"}}, 0, 251, k85 + "ABCDEFGH" + '\0'},
+    {"EVAR one longer", {{"EVAR", "abcdefghi"}}, -10},
+    {"path upper-cased and filled", {{"temppath", "c:\\tmp"}}, 0, 305,
+     "\x81" "C:\\TMP" + std::string(26, ' ') + '\0'},
+    {"path of 32 characters", {{"SWAPPATH", std::string(32, 'x')}}, 0, 271,
+     "\x81" + std::string(32, 'X') + '\0'},
+    {"value longer than 32", {{"TEMPPATH", std::string(33, 'x')}}, -10},
+    {"keyword longer than 10", {{"ABCDEFGHIJK", "1"}}, -10},
+    {"empty keyword", {{"", "1"}}, -10},
+    {"later pair wins", {{"F", "1"}, {"F", "2"}}, 0, 233, k83 + "2   " + '\0'},
+    {"later pairs see earlier ones", {{"NEWKEY", "A"}, {"NEWKEY", "B"}}, 0, 453, "\x88" "B         "},
+    {"new user keyword: name", {{"mykey", "x"}}, 0, 155, std::string("MYKEY     ") + '\0'},
+    {"new user keyword: value", {{"MYKEY", "x"}}, 0, 453, "\x88X         \0"},
+    {"new user keyword OFF is a switch keyword", {{"SW", "OFF"}}, 0, 453, "\x07OFF       \0"},
+    {"new user keyword ON", {{"SW", "on"}}, 0, 453, "\x87ON        \0"},
+    {"switch keyword set by rule 3", {{"SW", "OFF"}, {"SW", "ONX"}}, 0, 453, "\x87ONX       "},
+    {"user keyword value cut to 10", {{"DIREVA", "0123456789ABC"}}, 0, 441, "\x88" "0123456789\0"},
+    {"ten-character name takes rule 2", {{"DIREVA    ", "0123456789A"}}, -10},
+    {"ten-character name, short value", {{"DIREVA    ", "abc"}}, 0, 441, "\x88" "ABC       \0"},
+    {"sixth user keyword", {{"K1", "1"}, {"K2", "2"}, {"K3", "3"}, {"K4", "4"}, {"K5", "5"}}, -9},
+    {"existing names are reused", {{"K1", "1"}, {"K2", "2"}, {"K3", "3"}, {"K4", "4"}, {"K1", "9"}},
+     0, 453, "\x88" "9         "},
+    {"embedded zero ends a keyword", {{std::string("F\0junk", 6), "7"}}, 0, 233, k83 + "7   "},
+};
+
+TEST(Pairs, Rules) {
+  for (const Case& c : kCases) {
+    Result r = apply(c.pairs);
+    EXPECT_EQ(r.code, c.code) << c.what;
+    if (c.code == 0 && !c.bytes.empty()) {
+      EXPECT_EQ(at(r, c.pos, c.bytes.size()), c.bytes) << c.what;
+    }
+  }
+}
+
+TEST(Pairs, SerialIsScrambledWithTheSettingsKey) {
+  Result r = apply({{"serialno", "ab-12"}});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.body[339], 0x86);
+  EXPECT_EQ(serial_text(r), "AB-12" + std::string(27, ' '));
+  EXPECT_NE(at(r, 340, 5), "AB-12") << "stored scrambled";
+
+  // Only a value stored by this call is scrambled, and only once.
+  Result twice = apply({{"SERIAL", "x"}, {"SERIAL", "y"}});
+  EXPECT_EQ(serial_text(twice), "Y" + std::string(31, ' '));
+  Result other = apply({{"F", "1"}});
+  EXPECT_EQ(at(other, 340, 32), std::string(32, '\0'));
+}
+
+TEST(Pairs, SerialIsUnscrambledByTheSettingsCoreAtStart) {
+  Result r = apply({{"SERIAL", "Reg 42"}});
+  ASSERT_EQ(r.code, 0);
+  km5::load_stored_body(r.body.data());
+  km5::restore_serial();
+  EXPECT_EQ(std::string(km5::slot_text(km5::SERIAL)), "REG 42" + std::string(26, ' '));
+  km5::reset_block();
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Helpers of the brander tests: files as bytes, the shipped block, synthetic MZ and ELF32
+// images, KM_BRAND calls, and counting what a call left behind (descriptors, memory, files).
+#pragma once
+
+#include <dirent.h>
+#include <elf.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/extend.h"
+#include "host/memory.h"
+#include "settings/refblock.h"
+
+namespace brander_test {
+
+using Bytes = std::vector<std::uint8_t>;
+using PairList = std::vector<std::pair<std::string, std::string>>;
+
+inline Bytes read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  Bytes b(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return b;
+}
+
+inline void write_bytes(const std::string& path, const Bytes& b) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// The marker, put together from two pieces so that the test program holds no second copy.
+inline std::string marker() { return std::string("KM5REF") + "DATA 5.2"; }
+
+inline std::vector<std::size_t> marker_offsets(const Bytes& b) {
+  std::string m = marker();
+  std::vector<std::size_t> at;
+  for (auto it = b.begin();;) {
+    it = std::search(it, b.end(), m.begin(), m.end());
+    if (it == b.end()) return at;
+    at.push_back(static_cast<std::size_t>(it - b.begin()));
+    ++it;
+  }
+}
+
+// The block as this program ships it (copied from memory at run time).
+inline km5::Image shipped_block() {
+  km5::reset_block();
+  km5::Image img;
+  std::memcpy(img.data(), km5::block_bytes(), img.size());
+  return img;
+}
+
+inline void put_word(Bytes& b, std::size_t at, std::uint32_t v, int width) {
+  for (int i = 0; i < width; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A DOS executable whose load image is image_size bytes, with a block at each of the given
+// offsets and appended bytes of zero after the image.
+inline Bytes mz_file(std::size_t image_size, std::vector<std::size_t> blocks_at,
+                     std::size_t appended = 0) {
+  Bytes b(image_size + appended, 0);
+  b[0] = 'M';
+  b[1] = 'Z';
+  put_word(b, 2, static_cast<std::uint32_t>(image_size % 512), 2);
+  put_word(b, 4, static_cast<std::uint32_t>((image_size + 511) / 512), 2);
+  km5::Image block = shipped_block();
+  for (std::size_t at : blocks_at) std::memcpy(b.data() + at, block.data(), block.size());
+  return b;
+}
+
+// A little-endian 32-bit ELF file of file_size bytes with one loadable segment holding the first
+// load_size bytes, and a block at block_at.
+inline Bytes elf32_file(std::size_t file_size, std::size_t load_size, std::size_t block_at) {
+  Bytes b(file_size, 0);
+  Elf32_Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = ELFCLASS32;
+  eh.e_ident[EI_DATA] = ELFDATA2LSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_EXEC;
+  eh.e_machine = EM_386;
+  eh.e_version = EV_CURRENT;
+  eh.e_phoff = sizeof eh;
+  eh.e_ehsize = sizeof eh;
+  eh.e_phentsize = sizeof(Elf32_Phdr);
+  eh.e_phnum = 1;
+  Elf32_Phdr ph{};
+  ph.p_type = PT_LOAD;
+  ph.p_offset = 0;
+  ph.p_filesz = static_cast<Elf32_Word>(load_size);
+  ph.p_memsz = static_cast<Elf32_Word>(load_size);
+  std::memcpy(b.data(), &eh, sizeof eh);
+  std::memcpy(b.data() + sizeof eh, &ph, sizeof ph);
+  km5::Image block = shipped_block();
+  std::memcpy(b.data() + block_at, block.data(), block.size());
+  return b;
+}
+
+inline host::Item pair_items(const PairList& pairs) {
+  host::Array a;
+  for (const auto& [k, v] : pairs) a.push_back(host::Item::array({host::Item::text(k), host::Item::text(v)}));
+  return host::Item::array(a);
+}
+
+inline int call_brand(std::vector<host::Item> args) {
+  host::Item r = host::call("KM_BRAND", std::move(args));
+  return r.is_number() ? static_cast<int>(r.num()) : 999;
+}
+
+inline int brand(const std::string& file, const PairList& pairs, const std::string& id = "DIREVA",
+                 bool keep_times = true) {
+  return call_brand({host::Item::text(file), pair_items(pairs), host::Item::text(id),
+                     host::Item::logical(keep_times)});
+}
+
+inline int open_descriptors() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d)) ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+inline std::vector<std::string> dir_entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The marker offset of the block in the body of a branded file, for reading cells back.
+inline const std::uint8_t* body_in(const Bytes& file) {
+  auto at = marker_offsets(file);
+  return at.empty() ? nullptr : file.data() + at.back() + km5::kMarkerSize;
+}
+
+}  // namespace brander_test

@@ -1,0 +1,127 @@
+// The light-bar menu with hot letters.
+#include "toolkit/menu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/keyboard.h"
+#include "host/recover.h"
+#include "host/screen.h"
+#include "host/sets.h"
+#include "toolkit/saycolor.h"
+
+namespace toolkit {
+namespace {
+
+struct Prompt {
+  int row, col;
+  std::string text;
+  std::string hot;  // the lower-cased character after the first tilde, or empty
+  std::optional<std::string> message;
+  std::string colour;  // the specification in force when the item was declared
+};
+
+std::vector<Prompt>& pending() {
+  static std::vector<Prompt> list;
+  return list;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Entry 2 and its comma: the highlight keeps the hot letter in the highlight colour.
+std::string highlight_colour(std::string_view spec) {
+  std::size_t comma = spec.find(',');
+  if (comma != std::string_view::npos) spec.remove_prefix(comma + 1);
+  comma = spec.find(',');
+  return comma == std::string_view::npos ? std::string{} : std::string(spec.substr(0, comma + 1));
+}
+
+// The probe: reading a variable that does not exist creates it as a public variable. The
+// previous error handler is back in place however the probe ends.
+void probe(const host::Block& accessor, std::string_view var_name) {
+  struct Restore {
+    host::Block previous;
+    ~Restore() { host::errorblock(previous); }
+  } restore{host::errorblock([](const std::vector<host::Item>&) -> host::Item { recovererr(); })};
+  host::sequence([&] { host::eval(accessor); }, [&](const host::Item&) { host::public_var(var_name); });
+}
+
+int initial_choice(const host::Item& v, int count) {
+  if (!v.is_number() || !std::isfinite(v.num())) return 1;
+  double n = std::trunc(v.num());
+  return n < 1 || n > count ? 1 : static_cast<int>(n);
+}
+
+void draw_plain(const Prompt& p) {
+  saycolor(p.row, p.col, p.text, p.colour);
+  if (p.message) saymessage(std::string(p.message->size(), ' '));
+}
+
+}  // namespace
+
+void xm_prompt(int row, int col, std::string_view text, std::optional<std::string> message) {
+  Prompt p{row, col, std::string(text), {}, std::move(message), host::setcolor()};
+  std::size_t at = text.find(kHotMarker);
+  if (at != std::string_view::npos && at + 1 < text.size()) p.hot = std::string(1, lower(text[at + 1]));
+  pending().push_back(p);
+  saycolor(row, col, text, p.colour);
+}
+
+int xm_menu(const host::Block& accessor, std::string_view var_name,
+            const std::optional<std::vector<int>>& exit_keys, host::source_location caller) {
+  std::vector<Prompt> items = std::move(pending());
+  pending() = {};
+  if (items.empty()) return 0;
+  const int count = static_cast<int>(items.size());
+
+  probe(accessor, var_name);
+  int current = initial_choice(host::eval(accessor), count);
+  int last_drawn = 0, result = 0;
+  bool wrap = false;
+
+  while (current > 0) {
+    if (current != last_drawn) {
+      const Prompt& p = items[current - 1];
+      saycolor(p.row, p.col, p.text, highlight_colour(p.colour));
+      saymessage(p.message);
+      last_drawn = current;
+    }
+    const Prompt& p = items[current - 1];
+    host::setpos(p.row, p.col);
+    int key = host::inkey(0);
+    wrap = host::set_on(host::setting::kWrap);
+
+    if (host::Block handler = host::setkey(key)) {
+      host::eval(accessor, {host::Item::number(current)});
+      host::eval(handler, {host::Item::text(host::procname(caller)),
+                           host::Item::number(host::procline(caller))});
+    } else if (exit_keys && std::find(exit_keys->begin(), exit_keys->end(), key) != exit_keys->end()) {
+      result = current, current = 0;
+    } else if (key == host::key::kEnter || key == host::key::kPgUp || key == host::key::kPgDn) {
+      result = current, current = 0;
+    } else if (key == host::key::kEsc) {
+      result = 0, current = 0;
+    } else if (key == host::key::kUp || key == host::key::kLeft) {
+      current = current > 1 ? current - 1 : wrap ? count : 1;
+    } else if (key == host::key::kDown || key == host::key::kRight) {
+      current = current < count ? current + 1 : wrap ? 1 : count;
+    } else if (key == host::key::kHome) {
+      current = 1;
+    } else if (key == host::key::kEnd) {
+      current = count;
+    } else if (key >= 32 && key <= 127) {
+      std::string wanted(1, lower(static_cast<char>(key)));
+      for (int i = 0; i < count; ++i) {
+        if (items[i].hot == wanted) {
+          result = i + 1, current = 0;
+          break;
+        }
+      }
+    }
+
+    if (current != last_drawn) draw_plain(items[last_drawn - 1]);
+  }
+  return result;
+}
+
+}  // namespace toolkit
