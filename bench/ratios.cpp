@@ -49,9 +49,10 @@ bool RatioReporter::print(const std::vector<Ratio>& ratios, std::ostream& out) c
     }
     if (r.max_ratio > 0) {
       char t[32];
-      std::snprintf(t, sizeof t, "%s<= %.1fx", target.empty() ? "" : ", ", r.max_ratio);
+      std::snprintf(t, sizeof t, "%s%s %.1fx", target.empty() ? "" : ", ", r.below ? "<" : "<=",
+                    r.max_ratio);
       target += t;
-      met = met && ratio <= r.max_ratio;
+      met = met && (r.below ? ratio < r.max_ratio : ratio <= r.max_ratio);
     }
     if (!target.empty()) target += met ? "  met" : "  MISSED";
     all_met = all_met && met;

@@ -17,6 +17,7 @@ struct Ratio {
   std::string baseline;  // benchmark name
   double max_ratio = 0;  // target on measured / baseline; 0 for none
   double max_us = 0;     // target on measured alone, in microseconds; 0 for none
+  bool below = false;    // the ratio must stay below max_ratio, not merely reach it
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
