@@ -86,6 +86,7 @@ FieldBuffer::FieldBuffer(const Picture& picture, std::string_view value) : pictu
   }
   original_ = text_;
   pos_ = next_editable(0).value_or(0);
+  moved();  // a template that starts with literals puts the cursor past a narrow view
   clear_pending_ = picture_.clear_on_type;
 }
 

@@ -163,4 +163,11 @@ TEST(FieldBuffer, ScrollsItsShownColumnsOverALongerValue) {
   EXPECT_EQ(host::FieldBuffer(host::parse_picture("@S0"), "abc").shown(), 3u);
 }
 
+// A template that starts with literals puts the first typing place beyond a narrow view.
+TEST(FieldBuffer, StartsWithTheCursorInView) {
+  host::FieldBuffer b(host::parse_picture("@S1 (999)"), "");
+  EXPECT_EQ(b.pos(), 1u);
+  EXPECT_EQ(b.offset(), 1u);
+}
+
 }  // namespace

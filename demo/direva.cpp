@@ -1,0 +1,26 @@
+// direva.exe: the run time's start (settings queries, the INFO record), then MAIN on the screen
+// with F1 bound to HELP. MAIN gets the first command-line parameter, or nil.
+#include "demo/main.h"
+#include "demo/pages.h"
+#include "host/env.h"
+#include "host/screen.h"
+#include "host/startup.h"
+
+namespace {
+
+int status = 0;
+
+void run_main() {
+  status = host::screen_main([] {
+    direva::bind_help();
+    const auto& args = host::args();
+    direva::main(args.size() > 1 ? host::Item::text(args[1]) : host::Item{});
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::start(argc, argv, run_main);
+  return status;
+}

@@ -1,0 +1,194 @@
+// KMGET and ONOFF: the edit form over the upper half of the framed area, the save through
+// KM_BRAND and its result windows. This module keeps its own window pair: it applies any colour
+// argument that is not nil and writes the title through the device output.
+#include "demo/edit.h"
+
+#include <optional>
+#include <string>
+
+#include "demo/palette.h"
+#include "demo/panel.h"
+#include "host/extend.h"
+#include "host/keyboard.h"
+#include "host/screen.h"
+#include "host/sets.h"
+#include "settings/query.h"
+
+namespace direva {
+namespace {
+
+using host::Item;
+
+// The window record, as the toolkit's pair keeps it.
+struct WindowRecord {
+  int cursor_shape = 1;
+  std::string colour;
+  int cursor_row = 0, cursor_col = 0;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  std::string saved;
+};
+
+constexpr const char* kTitle = "Branded with Kalimor for Clipper 5.2";
+constexpr std::string_view kFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA ";
+
+std::optional<Stuff>& table() {
+  static std::optional<Stuff> t;
+  return t;
+}
+
+// SETCOLOR of a host value: anything but a string leaves the colours as they are.
+void setcolor_item(const Item& colour) {
+  if (colour.is_text()) host::setcolor(colour.str());
+}
+
+WindowRecord tw_makewnd(int top, int left, int bottom, int right, const Item& title,
+                        const Item& colour) {
+  WindowRecord w;
+  w.cursor_shape = host::set_number(host::setting::kCursor);
+  w.colour = host::set(host::setting::kColor).str();
+  w.cursor_row = host::row();
+  w.cursor_col = host::col();
+  w.top = top, w.left = left, w.bottom = bottom, w.right = right;
+  w.saved = host::savescreen(top, left, bottom, right);
+  if (!colour.is_nil()) setcolor_item(colour);
+  host::setcursor(1);
+  host::dispbox(top, left, bottom, right, kFrame);
+  if (title.is_text()) {
+    host::devpos(top, left + 1);
+    host::devout("[" + title.str() + "]");
+  }
+  return w;
+}
+
+void tw_closwnd(const WindowRecord& w) {
+  host::set(host::setting::kCursor, Item::number(w.cursor_shape));
+  host::set(host::setting::kColor, Item::text(w.colour));
+  host::setpos(w.cursor_row, w.cursor_col);
+  host::restscreen(w.top, w.left, w.bottom, w.right, w.saved);
+}
+
+void say(int row, int col, std::string_view text) {
+  host::devpos(row, col);
+  host::devout(text);
+}
+
+std::function<Item(const Item*)> bind(std::string& s) {
+  return [&s](const Item* v) {
+    if (v) s = v->str();
+    return Item::text(s);
+  };
+}
+
+// The 33 fields in the order the form visits them. User keyword names and values hold 10
+// characters in 8 columns and SWAPK five digits, so that what is stored comes back whole.
+host::GetList define_fields(Stuff& s) {
+  host::GetList gets;
+  auto field = [&](std::size_t entry, const char* picture, bool switch_field) {
+    const Place& at = kValuePlaces[entry];
+    gets.emplace_back(at.row, at.col, bind(s[entry].value), picture,
+                      switch_field ? std::function<bool(host::Get&)>(onoff)
+                                   : std::function<bool(host::Get&)>{},
+                      s[entry].keyword);
+    gets.back().display();
+  };
+  for (std::size_t e = 0; e < 4; ++e) field(e, "", true);          // U INFO XSAFE NOIDLE
+  for (std::size_t e = 4; e < 9; ++e) field(e, "@K!", false);      // SWAPPATH .. CFGFILE
+  for (std::size_t e = 9; e < 14; ++e) field(e, "", true);         // SQUAWK .. SWAPTRACE
+  for (std::size_t e = 14; e < 21; ++e) field(e, e == 15 ? "@K 99999" : "@K 9999", false);
+  for (std::size_t e = 21; e < 23; ++e) field(e, "@K!", false);    // EVAR USERID
+  for (int n = 0; n < 5; ++n) {
+    StuffEntry& u = s[23 + static_cast<std::size_t>(n)];
+    const char* picture = n == 0 ? "@S8!" : "@KS8!";
+    std::function<bool(host::Get&)> when;
+    if (n == 0) when = [](host::Get&) { return false; };  // the brand identifier stays
+    gets.emplace_back(kUdkRow + n, kUdkNameCol, bind(u.keyword), picture, when, "UDK");
+    gets.back().display();
+    gets.emplace_back(kUdkRow + n, kUdkValueCol, bind(u.value), picture, when, u.keyword);
+    gets.back().display();
+  }
+  return gets;
+}
+
+// KM_BRAND's result; anything but the number 0 is a failure, a missing brander included.
+bool brand(const Stuff& s) {
+  Item result = host::call("KM_BRAND", {Item::text(kBrandedFile), pair_list(s),
+                                        Item::text(km5::name_of(Item::number(24))),
+                                        Item::logical(true)});
+  return result.is_number() && result.num() == 0;
+}
+
+void show_result(bool ok) {
+  const std::string warn = warning_colour();
+  if (!ok) {
+    tw_makewnd(5, 29, 9, 51, Item{}, Item::text(warn));
+    host::setcolor(warn);
+    say(7, 33, "Branding failed");
+  } else {
+    tw_makewnd(4, 27, 13, 53, Item{}, Item::text(warn));
+    host::setcolor(warn);
+    say(7, 31, "Sucessfully Branded");
+    say(8, 31, " Quit and re-start");
+    say(9, 31, "  to see changes");
+  }
+}
+
+}  // namespace
+
+Stuff& stuff() {
+  if (!table()) table() = build_stuff();
+  return *table();
+}
+
+void forget_stuff() { table().reset(); }
+
+void kmget() {
+  WindowRecord w = tw_makewnd(3, 1, 13, 78, Item::text(kTitle), Item{});
+  Stuff& s = stuff();
+  blank_unusable(s);
+  host::set(host::setting::kConfirm, Item::logical(true));
+  draw_edit_labels();
+  {
+    host::GetList gets = define_fields(s);
+    host::readmodal(gets);
+  }
+  if (host::lastkey() != host::key::kEsc) {
+    show_result(brand(s));
+    host::inkey(2);
+  }
+  // Closing the edit window also takes away the result window inside it.
+  tw_closwnd(w);
+}
+
+bool onoff(host::Get& oGet) {
+  const std::string spec = oGet.colorspec();
+  const std::string warn = warning_colour();
+  const int cursor = host::setcursor();
+  WindowRecord w = tw_makewnd(10, 23, 12, 49, Item{}, Item::text(warn));
+  host::setcursor(0);
+  host::setcolor(warn);
+  say(11, 24, " Space bar toggles entry ");
+  int key = 0;
+  for (;;) {
+    oGet.colordisp(host::iscolor() ? "w+/r" : "U");
+    key = host::inkey(0);
+    if (key == host::key::kSpace) {
+      oGet.var_put(Item::text(oGet.var_get().str() == "OFF" ? "ON " : "OFF"));
+    } else if (key == host::key::kUp || key == host::key::kDown || key == host::key::kEnter) {
+      break;
+    } else if (key == host::key::kPgUp || key == host::key::kPgDn || key == host::key::kEsc) {
+      oGet.colordisp(spec);
+      tw_closwnd(w);
+      host::setcursor(cursor);
+      host::keyboard(std::string(1, static_cast<char>(key)));
+      return true;
+    }
+  }
+  oGet.colordisp(spec);
+  tw_closwnd(w);
+  host::setcursor(cursor);
+  // The form types the value in again, unchanged, and moves on as the key said.
+  host::keyboard(oGet.var_get().str() + (key == host::key::kUp ? '\x05' : '\r'));
+  return true;
+}
+
+}  // namespace direva

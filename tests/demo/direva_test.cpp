@@ -1,0 +1,196 @@
+// The real direva.exe end to end: headless from a key script, and on a real terminal under
+// tmux: the panel, the pages, branding its own file, and a restart that shows the new values.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "support/fixtures.h"
+#include "tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::run_command;
+using demo_test::Tmux;
+
+const std::string kDireva = DIREVA_PATH;
+const std::string kKm5 = KM5_PATH;
+
+#define SKIP_WITHOUT_TMUX() \
+  if (!demo_test::have_tmux()) GTEST_SKIP() << "tmux is not installed"
+
+// A folder with the demo's files and a copy of direva.exe, as the demo command lays it out.
+class Folder : public ::testing::Test {
+ protected:
+  Folder() {
+    for (const auto& e : fs::directory_iterator(fs::path(KALIMOR_SOURCE_DIR) / "demo/folder"))
+      fs::copy_file(e.path(), dir.path() / e.path().filename());
+    fs::copy_file(kDireva, dir.path() / "direva.exe");
+  }
+  // A shell command line that runs direva.exe here, without the variables of the test's run.
+  std::string direva(const std::string& env = "", const std::string& args = "") {
+    return "cd " + dir.path().string() + " && env -u DIREVA -u CLIPPER -u USER " + env +
+           " ./direva.exe " + args;
+  }
+  std::string show() { return run_command(kKm5 + " show " + (dir.path() / "direva.exe").string()); }
+
+  testing_support::TempDir dir;
+};
+
+TEST_F(Folder, HeadlessRunPrintsTheRecordFirstAndLeavesThePanel) {
+  std::string dump = (dir.path() / "screen.txt").string();
+  std::string out = run_command(direva("KALIMOR_SCREEN=headless KALIMOR_KEYS=\"<Esc>\" KALIMOR_SCREEN_DUMP=" +
+                                       dump + " USER=clerk DIREVA=SWAPK:512", "//INFO") +
+                                " 2>&1; echo status=$?");
+  EXPECT_EQ(out.find("host\tF\t40\n"), 0u) << out;
+  EXPECT_NE(out.find("host\tSWAPK\t512\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  std::ifstream in(dump);
+  std::stringstream screen;
+  screen << in.rdbuf();
+  std::string s = screen.str();
+  EXPECT_NE(s.find("│   INFO: ON    CGACURS: OFF  STDERR: NULL      F: 40     USERID: USER       │"),
+            std::string::npos) << s;
+  EXPECT_NE(s.find("│  XSAFE: OFF   NOALERT: OFF   SWAPK: 512       X: NULL                      │"),
+            std::string::npos) << s;
+  EXPECT_NE(s.find("│ environment problems TODAY.  Be smart, safe and secure with Kalimor!     "),
+            std::string::npos) << "the closing screen";
+}
+
+TEST_F(Folder, BrandOnARealTerminalAndSeeItAfterARestart) {
+  SKIP_WITHOUT_TMUX();
+  {
+    Tmux t(direva());
+    ASSERT_TRUE(t.wait_for("eXit ")) << t.text();
+    // Title and values in cHilite, labels in cNormal, shade and frame in cFrame.
+    EXPECT_EQ(t.cell(0, 16), "' ' 93/44");
+    EXPECT_EQ(t.cell(0, 17), "'K' 93/44");
+    EXPECT_EQ(t.cell(2, 0), "'░' 96/44");
+    EXPECT_EQ(t.cell(3, 1), "'┌' 96/44");
+    EXPECT_EQ(t.cell(5, 49), "'F' 97/44");
+    EXPECT_EQ(t.cell(5, 52), "'3' 93/44");
+    EXPECT_EQ(t.row(8), "░│ SWAPPATH: NULL                                    UDK1:DIREVA  : DIREVA    │░");
+
+    // Edit: past the four switches to SWAPPATH, type a path, PgDn saves.
+    t.keys("e");
+    ASSERT_TRUE(t.wait_for("Space bar toggles entry")) << t.text();
+    t.keys("Space Enter Enter Enter Enter");
+    ASSERT_TRUE(t.wait_gone("Space bar toggles entry")) << t.text();
+    t.type("c:\\swap");
+    t.keys("PgDn");
+    ASSERT_TRUE(t.wait_for("Sucessfully Branded")) << t.text();
+    EXPECT_EQ(t.cell(7, 31), "'S' 97/41");
+    EXPECT_NE(t.text().find("Quit and re-start"), std::string::npos);
+    // It goes by itself within 2 seconds, and the panel still shows the values of this run.
+    ASSERT_TRUE(t.wait_gone("Sucessfully Branded", 4)) << t.text();
+    EXPECT_EQ(t.row(8).find("░│ SWAPPATH: NULL "), 0u) << t.row(8);
+    EXPECT_EQ(t.row(4).find("░│      U: OFF "), 0u) << t.row(4);
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for("(press any key to continue)")) << t.text();
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("status=0")) << t.text();
+    EXPECT_EQ(t.display("#{alternate_on}"), "0\n");
+  }
+  std::string shown = show();
+  EXPECT_NE(shown.find("SWAPPATH    path            set   \"C:\\SWAP\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("U           switch          ON"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("F           number          set   \"30\""), std::string::npos) << shown;
+
+  Tmux again(direva());
+  ASSERT_TRUE(again.wait_for("eXit ")) << again.text();
+  EXPECT_EQ(again.row(8).find("░│ SWAPPATH: C:\\SWAP "), 0u) << again.row(8);
+  EXPECT_EQ(again.row(4).find("░│      U: ON "), 0u) << again.row(4);
+  again.keys("Escape");
+  ASSERT_TRUE(again.wait_for("(press any key to continue)"));
+  again.keys("Enter");
+  EXPECT_TRUE(again.wait_for("status=0"));
+}
+
+TEST_F(Folder, PagesF1AndTheClosingWait) {
+  SKIP_WITHOUT_TMUX();
+  Tmux t(direva());
+  ASSERT_TRUE(t.wait_for("eXit ")) << t.text();
+  t.keys("k");
+  ASSERT_TRUE(t.wait_for("ESC to exit   F1 for Info)")) << t.text();
+  EXPECT_EQ(t.cell(23, 20), "'(' 96/44");
+  t.keys("F1");
+  ASSERT_TRUE(t.wait_for("────────(↑↓ to View   ESC to exit)──────")) << t.text();
+  EXPECT_EQ(t.cell(14, 16), "'K' 93/44");  // the how-to heading in cHilite
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("ESC to exit   F1 for Info)")) << t.text();
+  EXPECT_EQ(t.cell(14, 24), "'K' 97/44");  // the information heading in cNormal
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_gone("F1 for Info")) << t.text();
+  EXPECT_NE(t.text().find("Telephone: none"), std::string::npos);
+  // Esc at the menu: the closing screen ends by itself after 4 seconds.
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("(press any key to continue)")) << t.text();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(t.text().find("environment problems TODAY."), std::string::npos);
+  ASSERT_TRUE(t.wait_for("status=0", 8)) << t.text();
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GT(waited, 3.5);
+  EXPECT_LT(waited, 5.5);
+}
+
+TEST_F(Folder, SwapTraceWarningAndMonochrome) {
+  SKIP_WITHOUT_TMUX();
+  Tmux t(direva("USER=test", "mono"));
+  ASSERT_TRUE(t.wait_for("You have enabled SwapTrace")) << t.text();
+  EXPECT_EQ(t.cell(9, 23), "'Y' 97/41");  // white on red, whatever the palette
+  t.keys("Space");
+  ASSERT_TRUE(t.wait_gone("You have enabled SwapTrace")) << t.text();
+  ASSERT_TRUE(t.wait_for("eXit "));
+  EXPECT_EQ(t.cell(4, 8), "'U' 37/40");   // W/N labels
+  EXPECT_EQ(t.cell(4, 42), "'O' 97/40");  // W+/N values
+  EXPECT_EQ(t.cell(2, 0), "'░' 30/47");   // N/W shade
+  t.keys("x Enter");
+  EXPECT_TRUE(t.wait_for("status=0"));
+}
+
+TEST_F(Folder, BrandingFailsAwayFromItsFolder) {
+  SKIP_WITHOUT_TMUX();
+  fs::create_directory(dir.path() / "elsewhere");
+  Tmux t("cd " + (dir.path() / "elsewhere").string() + " && ../direva.exe");
+  ASSERT_TRUE(t.wait_for("eXit ")) << t.text();
+  t.keys("e");
+  ASSERT_TRUE(t.wait_for("Space bar toggles entry")) << t.text();
+  t.keys("PgDn");
+  ASSERT_TRUE(t.wait_for("Branding failed")) << t.text();
+  EXPECT_EQ(t.cell(7, 33), "'B' 97/41");
+  t.keys("Space");
+  ASSERT_TRUE(t.wait_gone("Branding failed")) << t.text();
+  t.keys("x Enter");
+  EXPECT_TRUE(t.wait_for("status=0"));
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere/direva.exe"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rundemo, WalksThroughTheChainWithTheRealProgram) {
+  testing_support::TempDir dir;
+  for (const auto& e : fs::directory_iterator(fs::path(KALIMOR_SOURCE_DIR) / "demo/folder"))
+    fs::copy_file(e.path(), dir.path() / e.path().filename());
+  auto before = run_command("cd " + dir.path().string() + " && ls -l --time-style=+%s.%N && cat *");
+  std::string out = run_command("KM5=" + kKm5 + " DIREVA_EXE=" + kDireva + " " +
+                                (dir.path() / "rundemo").string() + " 2>&1; echo status=$?");
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  // Each scene shows km5's explanation and then direva.exe's panel.
+  for (const char* part : {"   24\tDIREVA\tCLERK\tcfg:CLERK.CFG:5\n",
+                           "░│   INFO: OFF   CGACURS: OFF  STDERR: NULL      F: 40     USERID: USER       │░",
+                           "░│ SWAPPATH: C:\\TEMP                                 UDK1:DIREVA  : CLERK     │░",
+                           "░│      U: OFF    SQUAWK: OFF  SWAPTRACE: ON     E: NULL     EVAR: DIREVA     │░",
+                           "F: 60 ", "SWAPPATH: D:\\SWAP ", "F: 45 ", "SWAPPATH: C:\\BRANDED "}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  EXPECT_EQ(out.find("Space bar"), std::string::npos);
+  EXPECT_EQ(out.find("SwapTrace"), std::string::npos) << "the warning is closed before the panel is read";
+  // Nothing in the folder changed.
+  EXPECT_EQ(run_command("cd " + dir.path().string() + " && ls -l --time-style=+%s.%N && cat *"), before);
+}
+
+}  // namespace
