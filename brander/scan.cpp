@@ -1,7 +1,6 @@
 // The marker scan.
 #include "brander/scan.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -21,8 +20,10 @@ ScanResult scan(std::uint64_t image_end, std::uint8_t* window, const ReadAt& rea
     if (!read(bottom, window, n)) return {ScanResult::kReadFailed, 0};
     const std::uint8_t* end = window + n;
     for (const std::uint8_t* at = window;;) {
-      at = std::search(at, end, key.begin(), key.end());
-      if (at == end) break;
+      // memmem gives the same lowest occurrence as a plain search, many times faster.
+      const void* hit = ::memmem(at, static_cast<std::size_t>(end - at), key.data(), key.size());
+      if (!hit) break;
+      at = static_cast<const std::uint8_t*>(hit);
       std::uint64_t offset = bottom + static_cast<std::uint64_t>(at - window);
       switch (check(offset)) {
         case Candidate::kGenuine: return {ScanResult::kFound, offset};

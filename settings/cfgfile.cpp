@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/env.h"
 #include "host/files.h"
 #include "host/memory.h"
 #include "settings/refblock.h"
-#include "settings/search.h"
+#include "settings/search_all.h"
 #include "settings/store.h"
 
 namespace km5 {
@@ -30,21 +34,77 @@ std::string file_name_of(int slot) {
   return name;
 }
 
+namespace {
+
+char converted(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  return c == '\t' || c == 26 ? ' ' : c;
+}
+
+#if defined(__SSE2__)
+// Converts 16 bytes at once (letters raised, TAB and Ctrl-Z made spaces) and gives the mask of
+// the CR and "#" bytes among them. Converting is the same for every byte wherever it stands and
+// converting twice changes nothing, and whatever a CR or "#" does to the bytes after it
+// overwrites them, so the bytes after such a byte may be converted with the rest.
+unsigned convert_block(char* t) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+  const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('#')));
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+  const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
+  __m128i out = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(32)));
+  out = _mm_or_si128(_mm_andnot_si128(blank, out), _mm_and_si128(blank, _mm_set1_epi8(' ')));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t), out);
+  return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
+}  // namespace
+
 void prepare_text(char* t, std::size_t n, std::vector<std::size_t>* line_starts) {
   if (line_starts) line_starts->assign(1, 0);
-  bool comment = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = t[i];
-    if (c == '\r') {
-      t[i] = ' ';
-      comment = false;
-      if (i + 1 < n) t[++i] = ';';
-      if (line_starts) line_starts->push_back(i + 1);
-    } else if (comment || c == '#' || c == '\t' || c == 26) {
-      comment = comment || c == '#';
-      t[i] = ' ';
-    } else if (c >= 'a' && c <= 'z') {
-      t[i] = static_cast<char>(c - 32);
+  // A CR: a space, and the byte after it ";". Gives the position after both.
+  auto line_end = [&](std::size_t at) {
+    t[at] = ' ';
+    if (at + 1 < n) t[++at] = ';';
+    if (line_starts) line_starts->push_back(at + 1);
+    return at + 1;
+  };
+  // A "#": it and every byte up to the next CR become spaces. Gives the position of that CR.
+  auto comment = [&](std::size_t at) {
+    const void* cr = std::memchr(t + at, '\r', n - at);
+    std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - t) : n;
+    std::memset(t + at, ' ', end - at);
+    return end;
+  };
+  std::size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    if (i + 16 <= n) {
+      std::size_t next = i + 16;
+      for (unsigned special = convert_block(t + i); special != 0;) {
+        std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(special));
+        if (t[at] == '#') {
+          next = comment(at);
+          break;
+        }
+        // The byte after the CR, now ";", is passed over.
+        std::size_t after = line_end(at) - i;
+        special = after >= 16 ? 0 : special & ~((1u << after) - 1);
+      }
+      i = next;
+      continue;
+    }
+#endif
+    if (t[i] == '#') {
+      i = comment(i);
+    } else if (t[i] == '\r') {
+      i = line_end(i);
+    } else {
+      t[i] = converted(t[i]);
+      ++i;
     }
   }
   t[n] = ' ';
@@ -86,13 +146,22 @@ int PreparedFile::line_of(const char* at) const {
 }
 
 void apply_config_text(const char* text, bool first, const PreparedFile* from) {
+  int slots[kSlotCount];
+  const char* names[kSlotCount];
+  const char* values[kSlotCount];
+  std::size_t count = 0;
   for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
     if (i == SERIAL || i == CFGFILE) continue;
     if (!first && (i == USERID || i == LOGFILE)) continue;
-    const char* value = search_settings(text, slot_name(i), false);
+    slots[count] = i;
+    names[count++] = slot_name(i);
+  }
+  search_all(text, names, count, values);  // one pass for all the slot names
+  for (std::size_t n = 0; n < count; ++n) {
+    const char* value = values[n];
     if (!value) continue;
     Source source{Source::kConfig, from ? from->name() : std::string(), from ? from->line_of(value) : 0};
-    store_from_config(i, value, source);
+    store_from_config(slots[n], value, source);
   }
 }
 
@@ -133,7 +202,10 @@ bool process_user_log() {
   if (log.status() == PreparedFile::kNotOpened) return false;
   if (!log.text()) return true;
   std::string id = user_id();
-  const char* entry = id.empty() ? nullptr : search_settings(log.text(), id.c_str(), false);
+  const char* keywords[] = {"DEFAULT", id.c_str()};
+  const char* found[2] = {nullptr, nullptr};
+  search_all(log.text(), keywords, id.empty() ? 1 : 2, found);
+  const char* entry = found[1];
   bool default_tried = false;
   for (;;) {
     if (entry) {
@@ -143,7 +215,7 @@ bool process_user_log() {
       if (default_tried) return true;
     }
     default_tried = true;
-    entry = search_settings(log.text(), "DEFAULT", false);
+    entry = found[0];
     if (!entry) return true;
   }
 }

@@ -1,0 +1,200 @@
+// Branding cost: KM_BRAND on ELF executables of 1 MiB, 64 MiB and 512 MiB, with the block near
+// the end of the load image (where the scan starts) and near its start (the scan reads the whole
+// image), side by side with cp of the same file and objcopy --update-section of the block.
+// Each size runs on its own, in a directory of its own that is removed before the next size.
+// --brand_sizes=1,64 picks the sizes (in MiB).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/elf_image.h"
+#include "bench/ratios.h"
+#include "bench/scenario.h"
+#include "host/extend.h"
+#include "host/item.h"
+#include "host/sysops.h"
+#include "settings/refblock.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+km5::Image shipped_block() {
+  km5::reset_block();
+  km5::Image img;
+  std::memcpy(img.data(), km5::block_bytes(), img.size());
+  return img;
+}
+
+int brand(const std::string& file, const std::string& f_value) {
+  host::Array pair{host::Item::text("F"), host::Item::text(f_value)};
+  host::Item r = host::call("KM_BRAND", {host::Item::text(file),
+                                         host::Item::array({host::Item::array(pair)}),
+                                         host::Item::text("DIREVA"), host::Item::logical(true)});
+  return r.is_number() ? static_cast<int>(r.num()) : 999;
+}
+
+// Runs a command and waits for it; its exit status, or -1 when it could not be started.
+int run_command(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void fsync_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+struct SizeCase {
+  std::string tag;  // "64 MiB"
+  std::string near_end, near_start, copy, block;
+};
+
+// For the breakdown only: the same branding with its flushes to disk left out.
+class NoFlush : public host::SysOps {
+ public:
+  int fsync(int) override { return 0; }
+};
+
+void bench_brand(benchmark::State& state, const std::string* file, bool flush) {
+  NoFlush no_flush;
+  host::ScopedSysOps ops(flush ? nullptr : &no_flush);
+  int n = 0;
+  for (auto _ : state) {
+    if (int rc = brand(*file, std::to_string(40 + (n++ % 2))); rc != 0) {
+      state.SkipWithError(("KM_BRAND gave " + std::to_string(rc)).c_str());
+      break;
+    }
+  }
+}
+
+// The copy goes to a new name each time, as the brander's does: overwriting a file that has data
+// makes ext4 flush it, which would slow the tools down for a reason of their own.
+void fresh_copy(benchmark::State& state, const SizeCase* c) {
+  state.PauseTiming();
+  ::unlink(c->copy.c_str());
+  state.ResumeTiming();
+}
+
+void bench_cp(benchmark::State& state, const SizeCase* c, bool sync) {
+  for (auto _ : state) {
+    fresh_copy(state, c);
+    if (run_command({"cp", c->near_end, c->copy}) != 0) {
+      state.SkipWithError("cp failed");
+      break;
+    }
+    if (sync) fsync_file(c->copy);
+  }
+}
+
+void bench_objcopy(benchmark::State& state, const SizeCase* c) {
+  for (auto _ : state) {
+    fresh_copy(state, c);
+    if (run_command({"objcopy", "--update-section", ".kalimor=" + c->block, c->near_end, c->copy}) != 0) {
+      state.SkipWithError("objcopy failed");
+      break;
+    }
+  }
+}
+
+std::vector<std::uint64_t> sizes_from(int& argc, char** argv) {
+  std::vector<std::uint64_t> sizes{1, 64, 512};
+  const std::string flag = "--brand_sizes=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], flag.c_str(), flag.size()) != 0) continue;
+    sizes.clear();
+    std::stringstream list(argv[i] + flag.size());
+    for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoull(item));
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
+  return sizes;
+}
+
+void register_size(const SizeCase& c) {
+  auto name = [&](const std::string& what) { return "brand " + c.tag + "/" + what; };
+  auto add = [](benchmark::internal::Benchmark* b) { b->UseRealTime()->Unit(benchmark::kMillisecond); };
+  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near end").c_str(), bench_brand, &c.near_end, true));
+  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near start").c_str(), bench_brand, &c.near_start, true));
+  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near end, no fsync").c_str(), bench_brand, &c.near_end, false));
+  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near start, no fsync").c_str(), bench_brand, &c.near_start, false));
+  add(benchmark::RegisterBenchmark(name("cp").c_str(), bench_cp, &c, false));
+  add(benchmark::RegisterBenchmark(name("cp, then fsync").c_str(), bench_cp, &c, true));
+  add(benchmark::RegisterBenchmark(name("objcopy --update-section").c_str(), bench_objcopy, &c));
+}
+
+std::vector<bench::Ratio> ratios_of(const std::string& tag) {
+  auto n = [&](const std::string& what) { return "brand " + tag + "/" + what; };
+  return {
+      {tag + ", block near end / cp", n("KM_BRAND, block near end"), n("cp"), 1.5, 0},
+      {tag + ", block near start / cp", n("KM_BRAND, block near start"), n("cp"), 1.5, 0},
+      {tag + ", block near end / cp, then fsync", n("KM_BRAND, block near end"), n("cp, then fsync"), 0, 0},
+      {tag + ", near end without fsync / cp", n("KM_BRAND, block near end, no fsync"), n("cp"), 0, 0},
+      {tag + ", near start without fsync / cp", n("KM_BRAND, block near start, no fsync"), n("cp"), 0, 0},
+      {tag + ", block near end / objcopy", n("KM_BRAND, block near end"), n("objcopy --update-section"), 1, 0, true},
+      {tag + ", block near start / objcopy", n("KM_BRAND, block near start"), n("objcopy --update-section"), 1, 0, true},
+  };
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::uint64_t> sizes = sizes_from(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  const km5::Image block = shipped_block();
+  bench::RatioReporter reporter;
+  std::vector<bench::Ratio> ratios;
+  for (std::uint64_t mib : sizes) {
+    bench::ScratchDir dir("brand-" + std::to_string(mib));
+    SizeCase c{std::to_string(mib) + " MiB", (dir.path() / "end.exe").string(),
+               (dir.path() / "start.exe").string(), (dir.path() / "copy.exe").string(),
+               (dir.path() / "block.bin").string()};
+    std::uint64_t size = mib * kMiB;
+    bench::write_elf(c.near_end, size, bench::elf_image_end(size) - 8192, block);
+    bench::write_elf(c.near_start, size, 8192, block);
+    std::ofstream(c.block, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), block.size());
+    if (brand(c.near_end, "40") != 0 || brand(c.near_start, "40") != 0) {
+      throw std::runtime_error("KM_BRAND cannot brand the " + c.tag + " files");
+    }
+    register_size(c);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    for (auto& r : ratios_of(c.tag)) ratios.push_back(r);
+  }
+  benchmark::Shutdown();
+  reporter.print(ratios, std::cout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "brand_bench: " << e.what() << "\n";
+    return 1;
+  }
+}

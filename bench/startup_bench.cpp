@@ -1,0 +1,134 @@
+// Start-up cost of the library: the whole resolution from scratch in every iteration (fresh
+// block, arguments, install, one host query) on real files, side by side with the floor of
+// reading the same files once and passing over their bytes once.
+#include <benchmark/benchmark.h>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+#include <stdexcept>
+
+#include "bench/ratios.h"
+#include "bench/scenario.h"
+#include "host/env.h"
+#include "host/files.h"
+#include "host/item.h"
+#include "host/options.h"
+#include "settings/cfgfile.h"
+#include "settings/lookup.h"
+#include "settings/query.h"
+#include "settings/refblock.h"
+#include "settings/search.h"
+#include "settings/search_all.h"
+
+namespace {
+
+[[gnu::noinline]] void resolve_once(const bench::Scenario& s) {
+  km5::reset_block();
+  host::set_args(s.args);
+  km5::install();
+  benchmark::DoNotOptimize(host::option_text("F"));
+}
+
+// A scenario that does not give what it was built for would measure the wrong thing.
+void check(const bench::Scenario& s) {
+  bench::enter(s);
+  resolve_once(s);
+  for (const auto& [keyword, expected] : s.expect) {
+    std::string got = km5::value_of(host::Item::text(keyword));
+    if (got != expected) {
+      throw std::runtime_error(s.name + ": " + keyword + " is \"" + got + "\", not \"" +
+                               expected + "\"");
+    }
+  }
+}
+
+void resolve(benchmark::State& state, const bench::Scenario* s) {
+  bench::enter(*s);
+  for (auto _ : state) resolve_once(*s);
+}
+
+void floor(benchmark::State& state, const bench::Scenario* s) {
+  bench::enter(*s);
+  for (auto _ : state) benchmark::DoNotOptimize(bench::read_floor(s->files));
+}
+
+// The searches of one configuration file on their own: every slot name in a prepared text,
+// one plain search each against all of them in one pass.
+struct PreparedText {
+  std::string text;
+  std::vector<const char*> names;
+};
+
+PreparedText prepared(const std::filesystem::path& file) {
+  std::string raw = host::read_whole_file(file.string()).value_or("");
+  PreparedText p{raw + "   ", {}};
+  km5::prepare_text(p.text.data(), raw.size(), nullptr);
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    if (i != km5::SERIAL && i != km5::CFGFILE) p.names.push_back(km5::slot_name(i));
+  }
+  return p;
+}
+
+void search_plain(benchmark::State& state, const PreparedText* p) {
+  for (auto _ : state) {
+    for (const char* name : p->names) benchmark::DoNotOptimize(km5::search_settings(p->text.c_str(), name, false));
+  }
+}
+
+void search_at_once(benchmark::State& state, const PreparedText* p) {
+  std::vector<const char*> found(p->names.size());
+  for (auto _ : state) {
+    km5::search_all(p->text.c_str(), p->names.data(), p->names.size(), found.data());
+    benchmark::DoNotOptimize(found.data());
+  }
+}
+
+int run(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  auto home = std::filesystem::current_path();
+  bench::ScratchDir realistic_dir("realistic"), largest_dir("largest");
+  const bench::Scenario scenarios[] = {bench::realistic(realistic_dir.path()),
+                                       bench::largest(largest_dir.path())};
+  for (const auto& s : scenarios) {
+    check(s);
+    benchmark::RegisterBenchmark(("startup/" + s.name + "/resolve").c_str(), resolve, &s)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("startup/" + s.name + "/floor").c_str(), floor, &s)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+  km5::reset_block();
+  const PreparedText largest_file = prepared(largest_dir.path() / "A.CFG");
+  benchmark::RegisterBenchmark("search/65504-byte file/plain", search_plain, &largest_file)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("search/65504-byte file/all at once", search_at_once, &largest_file)
+      ->Unit(benchmark::kMicrosecond);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::filesystem::current_path(home);
+  reporter.print({{"start-up, realistic sources", "startup/realistic/resolve",
+                   "startup/realistic/floor", 0, 50},
+                  {"start-up, every source at its largest", "startup/largest/resolve",
+                   "startup/largest/floor", 5, 0},
+                  {"search, 26 names in 65,504 bytes: one pass / plain", "search/65504-byte file/all at once",
+                   "search/65504-byte file/plain", 0, 0}},
+                 std::cout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "startup_bench: " << e.what() << "\n";
+    return 1;
+  }
+}

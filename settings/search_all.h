@@ -1,0 +1,14 @@
+// One settings text searched for many keywords in a single pass over it. A configuration file is
+// searched for all its slot names; this reads the text once instead of once per slot.
+#pragma once
+
+#include <cstddef>
+
+namespace km5 {
+
+// results[k] becomes exactly what search_settings(text, keywords[k], false) gives: the same
+// position in text, or nullptr. text must be zero-terminated; it is not changed.
+void search_all(const char* text, const char* const* keywords, std::size_t count,
+                const char** results);
+
+}  // namespace km5
