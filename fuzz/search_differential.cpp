@@ -18,9 +18,11 @@ namespace {
 void compare(const char* text, const std::vector<std::string>& keywords) {
   std::vector<const char*> list, found(keywords.size());
   for (const std::string& k : keywords) list.push_back(k.c_str());
-  km5::search_all(text, list.data(), list.size(), found.data());
-  for (std::size_t n = 0; n < keywords.size(); ++n) {
-    if (found[n] != km5::search_settings(text, list[n], false)) std::abort();
+  for (bool env : {false, true}) {
+    km5::search_all(text, list.data(), list.size(), found.data(), env);
+    for (std::size_t n = 0; n < keywords.size(); ++n) {
+      if (found[n] != km5::search_settings(text, list[n], env)) std::abort();
+    }
   }
 }
 

@@ -78,8 +78,14 @@ std::string dos_path(std::string_view name) {
 
 int fopen(std::string_view name, OpenMode mode) {
   int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-  std::string path = dos_path(name);
-  int fd = path.empty() ? (errno = ENOENT, -1) : sys().open(path.c_str(), flags, 0);
+  // The name as written first; the DOS-style matching only when no such file exists.
+  std::string written(name);
+  int fd = written.empty() ? (errno = ENOENT, -1) : sys().open(written.c_str(), flags, 0);
+  if (fd < 0 && errno == ENOENT && !written.empty()) {
+    std::string path = dos_path(name);
+    if (path != written) fd = sys().open(path.c_str(), flags, 0);
+    if (fd < 0 && path == written) errno = ENOENT;
+  }
   struct stat st;
   if (fd >= 0 && sys().fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     sys().close(fd);  // a directory is not a file

@@ -8,7 +8,7 @@
 #include "host/env.h"
 #include "settings/cfgfile.h"
 #include "settings/refblock.h"
-#include "settings/search.h"
+#include "settings/search_all.h"
 #include "settings/store.h"
 
 namespace km5 {
@@ -32,48 +32,70 @@ std::pair<std::string, std::string> evar_variable() {
   return {name, host::env_value(name)};
 }
 
-void apply_environment() {
+// The keywords steps 4 to 7 look for: CFGFILE first, then the names of the slots that the EVAR
+// variable and the "//" arguments may set.
+struct Keywords {
+  const char* names[kSlotCount + 1];
+  int slots[kSlotCount + 1];
+  std::size_t count = 0;
+
+  Keywords() {
+    names[0] = "CFGFILE";
+    slots[count++] = CFGFILE;
+    for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
+      if (!outside_may_set(i)) continue;
+      names[count] = slot_name(i);
+      slots[count++] = i;
+    }
+  }
+};
+
+// Steps 4 and 6: a configuration file named by the variable or an argument.
+void read_named_config_from(const char* value, const Source& from, bool env_mode) {
+  if (!value) return;
+  if (env_mode) {
+    set_flag(CFGFILE);
+    copy_value(CFGFILE, value, 32, false);
+    observer().slot_set(CFGFILE, from);
+  } else {
+    store_from_outside(CFGFILE, value, from);
+  }
+  read_named_config();
+}
+
+// One pass over the variable's value finds every keyword.
+void apply_environment(const Keywords& k) {
   auto [name, value] = evar_variable();
   if (value.empty()) return;
   const Source from{Source::kEnvironment, name, 0};
-  if (const char* v = search_settings(value.c_str(), "CFGFILE", true)) {
-    set_flag(CFGFILE);
-    copy_value(CFGFILE, v, 32, false);
-    observer().slot_set(CFGFILE, from);
-    read_named_config();
-  }
-  for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
-    if (!outside_may_set(i)) continue;
-    if (const char* v = search_settings(value.c_str(), slot_name(i), true)) {
-      store_from_outside(i, v, from);
-    }
+  const char* found[kSlotCount + 1];
+  search_all(value.c_str(), k.names, k.count, found, true);
+  read_named_config_from(found[0], from, true);
+  for (std::size_t n = 1; n < k.count; ++n) {
+    if (found[n]) store_from_outside(k.slots[n], found[n], from);
   }
 }
 
-// The first "//" argument that holds keyword: its value and the argument's index.
-const char* search_arguments(const char* keyword, int& index) {
+// Each "//" argument is searched once for every keyword; the first argument that holds a
+// keyword gives its value.
+void apply_arguments(const Keywords& k) {
+  const char* first[kSlotCount + 1] = {};
+  int index[kSlotCount + 1] = {};
   const std::vector<std::string>& list = host::args();
-  for (std::size_t n = 0; n < list.size(); ++n) {
-    if (list[n].compare(0, 2, "//") != 0) continue;
-    if (const char* v = search_settings(list[n].c_str(), keyword, false)) {
-      index = static_cast<int>(n);
-      return v;
+  for (std::size_t a = 0; a < list.size(); ++a) {
+    if (list[a].compare(0, 2, "//") != 0) continue;
+    const char* found[kSlotCount + 1];
+    search_all(list[a].c_str(), k.names, k.count, found, false);
+    for (std::size_t n = 0; n < k.count; ++n) {
+      if (!first[n] && found[n]) {
+        first[n] = found[n];
+        index[n] = static_cast<int>(a);
+      }
     }
   }
-  return nullptr;
-}
-
-void apply_arguments() {
-  int index = 0;
-  if (const char* v = search_arguments("CFGFILE", index)) {
-    store_from_outside(CFGFILE, v, {Source::kArgument, {}, index});
-    read_named_config();
-  }
-  for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
-    if (!outside_may_set(i)) continue;
-    if (const char* v = search_arguments(slot_name(i), index)) {
-      store_from_outside(i, v, {Source::kArgument, {}, index});
-    }
+  read_named_config_from(first[0], {Source::kArgument, {}, index[0]}, false);
+  for (std::size_t n = 1; n < k.count; ++n) {
+    if (first[n]) store_from_outside(k.slots[n], first[n], {Source::kArgument, {}, index[n]});
   }
 }
 
@@ -86,8 +108,9 @@ void resolve() {
     clear_flag(CFGFILE);
   }
   if (slot_flag(LOGFILE)) process_user_log();
-  apply_environment();
-  apply_arguments();
+  const Keywords keywords;
+  apply_environment(keywords);
+  apply_arguments(keywords);
 }
 
 }  // namespace km5

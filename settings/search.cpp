@@ -28,8 +28,9 @@ bool used_up(const char* k) { return *k == '\0' || *k == ' '; }
 
 }  // namespace
 
+const char kEmptyValue[] = "";
+
 const char* search_settings(const char* text, const char* keyword, bool env_mode) {
-  static const char kEmpty[] = "";
   if (*keyword == '\0') return nullptr;
   const char* p = text;
   for (;;) {
@@ -41,7 +42,7 @@ const char* search_settings(const char* text, const char* keyword, bool env_mode
         char c = *p++;
         char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
         if (c == ';') {
-          if (env_mode && used_up(k)) return kEmpty;
+          if (env_mode && used_up(k)) return kEmptyValue;
           k = nullptr;  // entry ended without a match: next entry starts here
           break;
         }

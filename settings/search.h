@@ -10,4 +10,7 @@ namespace km5 {
 // text must be zero-terminated; it is not changed.
 const char* search_settings(const char* text, const char* keyword, bool environment_mode);
 
+// The empty value that environment mode gives for a keyword directly before ";".
+extern const char kEmptyValue[];
+
 }  // namespace km5

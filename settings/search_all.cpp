@@ -6,6 +6,8 @@
 // in the rare second case.
 #include "settings/search_all.h"
 
+#include "settings/search.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -113,10 +115,11 @@ struct Entry {
 
 // How a search for keyword (wanted bytes long) fares at entry e: the value, a stop, or neither.
 enum class Outcome { kFound, kStop, kGoOn };
-Outcome compare(const Entry& e, const char* keyword, std::size_t wanted) {
+// In environment mode a keyword that ";" ends is found with the empty value.
+Outcome compare(const Entry& e, const char* keyword, std::size_t wanted, bool env_mode) {
   std::size_t i = 0;
   while (i < e.length && i < wanted && (e.token[i] == keyword[i] || up(e.token[i]) == keyword[i])) ++i;
-  if (i == e.length && i == wanted) return e.value ? Outcome::kFound : Outcome::kGoOn;
+  if (i == e.length && i == wanted) return e.value || env_mode ? Outcome::kFound : Outcome::kGoOn;
   // The search moves on from past the mismatch: a CR LF pair from there on ends the text.
   if (i < e.length && e.crlf && e.crlf > e.token + i) return Outcome::kStop;
   return Outcome::kGoOn;
@@ -124,8 +127,8 @@ Outcome compare(const Entry& e, const char* keyword, std::size_t wanted) {
 
 class Batch {
  public:
-  Batch(const char* const* keywords, std::size_t count, const char** results)
-      : keywords_(keywords), count_(count), results_(results) {
+  Batch(const char* const* keywords, std::size_t count, const char** results, bool env_mode)
+      : keywords_(keywords), count_(count), results_(results), env_mode_(env_mode) {
     head_.fill(kNoKeyword);
     for (std::size_t k = 0; k < count; ++k) {
       results[k] = nullptr;
@@ -159,9 +162,9 @@ class Batch {
  private:
   void settle(std::size_t k, const Entry& e) {
     if (!open_[k]) return;
-    Outcome o = compare(e, keywords_[k], wanted_[k]);
+    Outcome o = compare(e, keywords_[k], wanted_[k], env_mode_);
     if (o == Outcome::kGoOn) return;
-    if (o == Outcome::kFound) results_[k] = e.value;
+    if (o == Outcome::kFound) results_[k] = e.value ? e.value : kEmptyValue;
     open_[k] = false;
     --pending_;
   }
@@ -169,6 +172,7 @@ class Batch {
   const char* const* keywords_;
   std::size_t count_;
   const char** results_;
+  bool env_mode_;
   std::size_t pending_ = 0;
   std::array<std::uint8_t, kChains> head_;
   std::array<std::uint8_t, kBatch> next_;
@@ -206,10 +210,10 @@ void search_batch(const char* text, Batch& batch) {
 }  // namespace
 
 void search_all(const char* text, const char* const* keywords, std::size_t count,
-                const char** results) {
+                const char** results, bool env_mode) {
   for (std::size_t from = 0; from < count; from += kBatch) {
     std::size_t n = count - from < kBatch ? count - from : kBatch;
-    Batch batch(keywords + from, n, results + from);
+    Batch batch(keywords + from, n, results + from, env_mode);
     search_batch(text, batch);
   }
 }

@@ -6,9 +6,10 @@
 
 namespace km5 {
 
-// results[k] becomes exactly what search_settings(text, keywords[k], false) gives: the same
-// position in text, or nullptr. text must be zero-terminated; it is not changed.
+// results[k] becomes exactly what search_settings(text, keywords[k], environment_mode) gives:
+// the same position in text (or kEmptyValue), or nullptr. text must be zero-terminated; it is
+// not changed.
 void search_all(const char* text, const char* const* keywords, std::size_t count,
-                const char** results);
+                const char** results, bool environment_mode = false);
 
 }  // namespace km5

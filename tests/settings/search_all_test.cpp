@@ -26,19 +26,26 @@ std::string shown(const std::string& s) {
 }
 
 // Every keyword searched in text with both searches; the failures, described.
+// (Both modes: outside environment mode, and in it.)
 std::vector<std::string> differences(const std::string& text, const std::vector<std::string>& keywords) {
   std::vector<std::string> out;
-  std::vector<const char*> list, found(keywords.size());
-  for (const std::string& k : keywords) list.push_back(k.c_str());
-  km5::search_all(text.c_str(), list.data(), list.size(), found.data());
-  for (std::size_t n = 0; n < keywords.size(); ++n) {
-    const std::string& k = keywords[n];
-    const char* plain = km5::search_settings(text.c_str(), k.c_str(), false);
-    const char* fast = found[n];
-    if (plain != fast) {
-      auto where = [&](const char* p) { return p ? std::to_string(p - text.c_str()) : std::string("none"); };
-      out.push_back("«" + shown(k) + "» in «" + shown(text) + "»: plain " + where(plain) +
-                    ", all at once " + where(fast));
+  for (bool env : {false, true}) {
+    std::vector<const char*> list, found(keywords.size());
+    for (const std::string& k : keywords) list.push_back(k.c_str());
+    km5::search_all(text.c_str(), list.data(), list.size(), found.data(), env);
+    for (std::size_t n = 0; n < keywords.size(); ++n) {
+      const std::string& k = keywords[n];
+      const char* plain = km5::search_settings(text.c_str(), k.c_str(), env);
+      const char* fast = found[n];
+      if (plain != fast) {
+        auto where = [&](const char* p) {
+          return p == km5::kEmptyValue ? std::string("empty")
+                 : p                    ? std::to_string(p - text.c_str())
+                                        : std::string("none");
+        };
+        out.push_back("«" + shown(k) + "» in «" + shown(text) + "»" + (env ? " (env)" : "") +
+                      ": plain " + where(plain) + ", all at once " + where(fast));
+      }
     }
   }
   return out;
