@@ -98,6 +98,21 @@ TEST(ApplyConfig, StoresByTheFileRules) {
   }
 }
 
+// Kind 5 takes no text from a file: USERID, not set before, is only marked set by the first file.
+TEST(ApplyConfig, FirstFileOnlyMarksUseridSet) {
+  for (bool first : {true, false}) {
+    testing_support::fresh_start();
+    km5::state().first_query = false;
+    km5::clear_flag(km5::USERID);
+    std::string text = dos_lines({"USERID=X"});
+    std::string buffer = text + "   ";
+    km5::prepare_text(buffer.data(), text.size(), nullptr);
+    km5::apply_config_text(buffer.c_str(), first, nullptr);
+    EXPECT_EQ(km5::value_of(host::Item::text("USERID")), first ? "USER" : "NULL")
+        << (first ? "first file" : "later file");
+  }
+}
+
 TEST(ApplyConfig, LfAloneMakesOneLongEntry) {
   testing_support::fresh_start();
   km5::state().first_query = false;
