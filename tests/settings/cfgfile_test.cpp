@@ -166,6 +166,24 @@ TEST(UserLog, ChoosesTheConfigurationFile) {
   }
 }
 
+// The branded CFGFILE (read in its own step) stays when the log has nothing for the user, and
+// gives way to the log's choice even when that file is missing.
+TEST(UserLog, BrandedCfgfileStaysWithoutAnEntry) {
+  const std::pair<const char*, const char*> cases[] = {{"boss", "A.CFG"}, {"clerk", "NULL"}};
+  for (const auto& [user_value, cfgfile] : cases) {
+    TempDir dir;
+    ScopedEnv user("USER", user_value);
+    ScopedEnv evar("DIREVA", std::nullopt);
+    dir.write("USER.LOG", dos_lines({"CLERK=MISSING.CFG"}));
+    dir.write("A.CFG", dos_lines({"F=5"}));
+    testing_support::fresh_start();
+    km5::set_flag(km5::CFGFILE);
+    km5::store_text(km5::CFGFILE, "A.CFG", 5);
+    EXPECT_EQ(km5::value_of(host::Item::text("CFGFILE")), cfgfile) << user_value;
+    EXPECT_EQ(km5::value_of(host::Item::text("F")), "5") << user_value;
+  }
+}
+
 TEST(UserLog, MemoryThatCannotBeHadKeepsTheChosenName) {
   TempDir dir;
   ScopedEnv user("USER", "clerk");
