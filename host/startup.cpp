@@ -2,6 +2,7 @@
 #include "host/startup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -66,7 +67,10 @@ HostRecord read_settings() {
   std::int16_t x = ask(r, "X");
   r.x_kb = x == -1 ? 0 : x;
   if (std::int16_t e = ask(r, "E"); e != -1) r.ems_kb = std::min<int>(e, kEmsLimit);
-  if (std::int16_t s = ask(r, "SWAPK"); s != -1) r.swap_kb = std::clamp<int>(s, 256, 64000);
+  // The swap size is a 16-bit word (its range reaches 64,000), not a signed number.
+  if (std::int16_t s = ask(r, "SWAPK"); s != -1) {
+    r.swap_kb = std::clamp<int>(static_cast<std::uint16_t>(s), 256, 64000);
+  }
   r.info = present(r, "INFO") || r.info;
   if (std::int16_t s = ask(r, "STDERR"); s != -1) r.stderr_handle = s == 0 ? 1 : s;
   std::int16_t d = ask(r, "DYNF");

@@ -98,6 +98,21 @@ TEST(ApplyConfig, StoresByTheFileRules) {
   }
 }
 
+// Kind 5 takes no text from a file: USERID, not set before, is only marked set by the first file.
+TEST(ApplyConfig, FirstFileOnlyMarksUseridSet) {
+  for (bool first : {true, false}) {
+    testing_support::fresh_start();
+    km5::state().first_query = false;
+    km5::clear_flag(km5::USERID);
+    std::string text = dos_lines({"USERID=X"});
+    std::string buffer = text + "   ";
+    km5::prepare_text(buffer.data(), text.size(), nullptr);
+    km5::apply_config_text(buffer.c_str(), first, nullptr);
+    EXPECT_EQ(km5::value_of(host::Item::text("USERID")), first ? "USER" : "NULL")
+        << (first ? "first file" : "later file");
+  }
+}
+
 TEST(ApplyConfig, LfAloneMakesOneLongEntry) {
   testing_support::fresh_start();
   km5::state().first_query = false;
@@ -148,6 +163,24 @@ TEST(UserLog, ChoosesTheConfigurationFile) {
     EXPECT_EQ(km5::value_of(host::Item::text("CFGFILE")), c.cfgfile) << c.what;
     EXPECT_EQ(std::string(km5::slot_text(km5::CFGFILE)), c.cfgfile_text) << c.what;
     EXPECT_EQ(km5::value_of(host::Item::text("F")), c.f) << c.what;
+  }
+}
+
+// The branded CFGFILE (read in its own step) stays when the log has nothing for the user, and
+// gives way to the log's choice even when that file is missing.
+TEST(UserLog, BrandedCfgfileStaysWithoutAnEntry) {
+  const std::pair<const char*, const char*> cases[] = {{"boss", "A.CFG"}, {"clerk", "NULL"}};
+  for (const auto& [user_value, cfgfile] : cases) {
+    TempDir dir;
+    ScopedEnv user("USER", user_value);
+    ScopedEnv evar("DIREVA", std::nullopt);
+    dir.write("USER.LOG", dos_lines({"CLERK=MISSING.CFG"}));
+    dir.write("A.CFG", dos_lines({"F=5"}));
+    testing_support::fresh_start();
+    km5::set_flag(km5::CFGFILE);
+    km5::store_text(km5::CFGFILE, "A.CFG", 5);
+    EXPECT_EQ(km5::value_of(host::Item::text("CFGFILE")), cfgfile) << user_value;
+    EXPECT_EQ(km5::value_of(host::Item::text("F")), "5") << user_value;
   }
 }
 

@@ -98,6 +98,11 @@ TEST_F(Query, Km5ValueCases) {
       {Item::text("LOGFILE"), "USER.LOG", "path"},
   };
   for (const auto& c : cases) EXPECT_EQ(km5::value_of(c.arg), c.expected) << c.what;
+  // An unusable argument never reads the kind that an earlier switch left behind.
+  for (const Item& bad : {Item::number(0), Item::number(29), Item::logical(false), Item()}) {
+    ASSERT_EQ(km5::value_of(Item::text("NOIDLE")), "OFF");
+    EXPECT_EQ(km5::value_of(bad), "NULL") << "after a switch that is off";
+  }
   EXPECT_EQ(host::call("KM5VALUE").str(), "NULL") << "no argument";
   EXPECT_EQ(host::call("KM5VALUE", {Item::text("EVAR")}).str(), "DIREVA") << "registered";
 }

@@ -150,6 +150,84 @@ TEST_F(Resolution, HostRecordTakesTheSlotsNotClipper) {
   EXPECT_EQ(std::count(r.queries.begin(), r.queries.end(), "F"), 2);
 }
 
+// The swap size reaches the host as a 16-bit word: above 32,767 it is no negative number.
+TEST_F(Resolution, HostHoldsSwapkAsAWord) {
+  const std::pair<const char*, int> cases[] = {
+      {"SWAPK:100", 256}, {"SWAPK:2048", 2048}, {"SWAPK:40000", 40000},
+      {"SWAPK:64500", 64000}, {"SWAPK:65535", host::kDefaultSwapK}, {"SWAPK:0", 256},
+  };
+  for (const auto& [direva_value, expected] : cases) {
+    ScopedEnv direva("DIREVA", direva_value);
+    testing_support::fresh_start();
+    EXPECT_EQ(host::read_settings().swap_kb, expected) << direva_value;
+  }
+}
+
+// A switch that starts on (branded) is turned off only by a value that is OFF to its end.
+TEST_F(Resolution, SwitchTurnedOffFromOutside) {
+  struct {
+    std::optional<std::string> direva;
+    std::vector<std::string> args;
+    const char* expected;
+  } const cases[] = {
+      {"NOIDLE:OFF", {}, "OFF"},       {"noidle:off", {}, "OFF"},
+      {"NOIDLE:OFF;F:20", {}, "ON"},   {"NOIDLE:OFF X", {}, "ON"},
+      {"NOIDLE:OFFICE", {}, "ON"},     {std::nullopt, {"//NOIDLE:OFF"}, "OFF"},
+      {std::nullopt, {"//NOIDLE:Off;F:1"}, "ON"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv direva("DIREVA", c.direva);
+    std::vector<std::string> args{"prog"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    km5::reset_block();
+    km5::set_flag(km5::NOIDLE);
+    host::set_args(args);
+    km5::install();
+    EXPECT_EQ(value("NOIDLE"), c.expected) << c.direva.value_or("") << (c.args.empty() ? "" : c.args[0]);
+  }
+}
+
+// Memory that cannot be had for a configuration file: it applies nothing and, wherever it was
+// named, CFGFILE keeps the name with its flag cleared. For the user log itself nothing happens.
+TEST_F(Resolution, MemoryThatCannotBeHadForAFile) {
+  struct {
+    const char* what;
+    bool branded;  // CFGFILE branded as A.CFG
+    std::optional<std::string> direva;
+    std::vector<std::string> args;
+    bool log;  // USER.LOG chooses A.CFG for the user
+    std::string cfgfile, cfgfile_text, f, x;
+  } const cases[] = {
+      {"branded", true, std::nullopt, {}, false, "NULL", "A.CFG", "NULL", "NULL"},
+      {"named in the variable", false, "CFGFILE:a.cfg;X:3", {}, false, "NULL", "A.CFG", "NULL", "3"},
+      {"named in an argument", false, std::nullopt, {"//CFGFILE:a.cfg", "//X:4"}, false, "NULL", "A.CFG", "NULL", "4"},
+      {"user log itself", false, std::nullopt, {}, true, "NULL", "", "NULL", "NULL"},
+  };
+  dir.write("A.CFG", dos_lines({"F=9", "X=9"}));
+  for (const auto& c : cases) {
+    if (c.log) dir.write("USER.LOG", dos_lines({"CLERK=A.CFG", "DEFAULT=A.CFG"}));
+    ScopedEnv user_var("USER", "clerk");
+    ScopedEnv direva("DIREVA", c.direva);
+    std::vector<std::string> args{"prog"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    km5::reset_block();
+    if (c.branded) {
+      km5::set_flag(km5::CFGFILE);
+      km5::store_text(km5::CFGFILE, "A.CFG", 5);
+    }
+    host::set_args(args);
+    km5::install();
+    host::set_alloc_failure([](std::size_t) { return true; });
+    std::string cfgfile = value("CFGFILE");
+    host::set_alloc_failure(nullptr);
+    EXPECT_EQ(cfgfile, c.cfgfile) << c.what;
+    EXPECT_STREQ(km5::slot_text(km5::CFGFILE), c.cfgfile_text.c_str()) << c.what;
+    EXPECT_EQ(value("F"), c.f) << c.what;
+    EXPECT_EQ(value("X"), c.x) << c.what;
+    std::filesystem::remove("USER.LOG");
+  }
+}
+
 TEST_F(Resolution, HostOwnLookupsReadArgumentsThenClipper) {
   ScopedEnv clipper("CLIPPER", "F:99;E:5 INFO");
   host::restore_host_lookups();

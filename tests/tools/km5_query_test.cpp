@@ -1,0 +1,73 @@
+// km5 query --explain on real files, a chosen environment and a command line: each slot names
+// the source that set it last, and the host lines show what the host took.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace {
+
+using testing_support::dos_lines;
+
+// Runs km5 with these arguments and exactly this environment; its standard output.
+std::string km5(const std::vector<std::string>& args, std::vector<std::string> env) {
+  std::vector<std::string> words{"km5"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv, envp;
+  for (auto& w : words) argv.push_back(w.data());
+  for (auto& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  int status = -1;
+  if (posix_spawn(&pid, KM5_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    ::waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(status, 0);
+  std::stringstream s;
+  s << std::ifstream("out").rdbuf();
+  return s.str();
+}
+
+TEST(Km5Query, ExplainNamesTheLastSourceOfEachSlot) {
+  testing_support::TempDir dir;
+  dir.write("USER.LOG", dos_lines({"# users", "BOB=NOPE.CFG", "DEFAULT C.CFG"}));
+  dir.write("C.CFG", dos_lines({"# defaults", "", "F=10 # files", "X=1;E=3", "NOIDLE"}));
+  dir.write("S.CFG", dos_lines({"XSEG=6", "E=5"}));
+  std::string out = km5({"query", "--explain", "--", "//F:30", "//swapk:40000"},
+                        {"USER=bob", "DIREVA=CFGFILE:s.cfg;E:4"});
+  const char* expected[] = {
+      "1\tU\tOFF\tbranded\n",
+      "4\tNOIDLE\tON\tcfg:C.CFG:5\n",
+      "11\tSWAPK\t40000\targ:2\n",
+      "12\tXSEG\t6\tcfg:S.CFG:1\n",
+      "13\tE\t4\tenv:DIREVA\n",
+      "14\tF\t30\targ:1\n",
+      "15\tX\t1\tcfg:C.CFG:4\n",
+      "22\tLOGFILE\tUSER.LOG\tbranded\n",
+      "23\tCFGFILE\tS.CFG\tenv:DIREVA\n",
+      "host\tF\t30\n",
+      "host\tSWAPK\t40000\n",
+      "host\tNOIDLE\t1\n",
+  };
+  for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << out;
+
+  // The user's file and the DEFAULT entry's file both missing: the log line that chose last.
+  dir.write("USER.LOG", dos_lines({"BOB=NOPE.CFG", "DEFAULT GONE.CFG"}));
+  out = km5({"query", "--explain"}, {"USER=bob"});
+  EXPECT_NE(out.find("\n23\tCFGFILE\tNULL\tlog:USER.LOG:2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n14\tF\tNULL\tbranded\n"), std::string::npos) << out;
+}
+
+}  // namespace
