@@ -70,7 +70,9 @@ std::string pair_failure(km5brand::StoredBlock block, const std::vector<Pair>& p
       if (s.kind == km5::kNumber && v.find_first_not_of("0123456789") != std::string::npos) {
         return head + k + " takes a number (digits only)";
       }
-      return head + k + " holds at most " + std::to_string(block.layout.capacity(i)) +
+      // A user keyword reached by its full name carries the name's filling spaces.
+      return head + k.substr(0, k.find_last_not_of(' ') + 1) + " holds at most " +
+             std::to_string(block.layout.capacity(i)) +
              " characters";
     }
     return head + "refused";

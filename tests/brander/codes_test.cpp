@@ -123,12 +123,26 @@ TEST_F(Codes, NotAnExecutableOrHeaderDoesNotFit) {
 }
 
 TEST_F(Codes, WorkBufferCannotBeHad) {
-  make();
-  host::set_alloc_failure([](std::size_t n) { return n == 16384; });
-  int rc = brand("prog", {{"F", "40"}});
-  host::set_alloc_failure(nullptr);
-  EXPECT_EQ(rc, -4);
-  expect_unchanged("no buffer");
+  // The header is looked at before the buffer is taken, the scan only after.
+  auto at = marker_offsets(exe_);
+  ASSERT_EQ(at.size(), 1u);
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> edit;
+    int code;
+  } cases[] = {
+      {"executable", {}, -4},
+      {"not an executable", [](Bytes& b) { b.assign({'h', 'i'}); }, -3},
+      {"executable without the block", [&](Bytes& b) { b[at[0] + 3] = 'X'; }, -4},
+  };
+  for (const auto& c : cases) {
+    make(c.edit);
+    host::set_alloc_failure([](std::size_t n) { return n == 16384; });
+    int rc = brand("prog", {{"F", "40"}});
+    host::set_alloc_failure(nullptr);
+    EXPECT_EQ(rc, c.code) << c.what;
+    expect_unchanged(c.what);
+  }
 }
 
 TEST_F(Codes, MarkerNotFound) {

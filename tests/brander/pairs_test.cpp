@@ -15,8 +15,10 @@ struct Result {
   std::array<std::uint8_t, km5::kBodySize> body;
 };
 
-Result apply(const PairList& pairs) {
+// Applies pairs to the shipped block, after edit changed it (block positions are body offsets).
+Result apply(const PairList& pairs, const std::vector<std::pair<std::size_t, std::uint8_t>>& edit = {}) {
   km5::Image block = shipped_block();
+  for (const auto& [pos, byte] : edit) block[km5::kMarkerSize + pos] = byte;
   km5brand::Layout layout;
   EXPECT_TRUE(km5brand::check_block(block.data(), &layout));
   std::uint8_t* body = block.data() + km5::kMarkerSize;
@@ -81,6 +83,8 @@ const Case kCases[] = {
     {"new user keyword OFF is a switch keyword", {{"SW", "OFF"}}, 0, 453, "\x07OFF       \0"},
     {"new user keyword ON", {{"SW", "on"}}, 0, 453, "\x87ON        \0"},
     {"switch keyword set by rule 3", {{"SW", "OFF"}, {"SW", "ONX"}}, 0, 453, "\x87ONX       "},
+    {"switch keyword by its ten-character name: only the flag, any length",
+     {{"SWKEY", "OFF"}, {"SWKEY     ", "onwards and upwards"}}, 0, 453, "\x87OFF       \0"},
     {"user keyword value cut to 10", {{"DIREVA", "0123456789ABC"}}, 0, 441, "\x88" "0123456789\0"},
     {"ten-character name takes rule 2", {{"DIREVA    ", "0123456789A"}}, -10},
     {"ten-character name, short value", {{"DIREVA    ", "abc"}}, 0, 441, "\x88" "ABC       \0"},
@@ -96,6 +100,26 @@ TEST(Pairs, Rules) {
     EXPECT_EQ(r.code, c.code) << c.what;
     if (c.code == 0 && !c.bytes.empty()) {
       EXPECT_EQ(at(r, c.pos, c.bytes.size()), c.bytes) << c.what;
+    }
+  }
+}
+
+// A cell whose kind byte holds no known kind takes no text: only its flag is set, and a value
+// longer than the cell still fails.
+TEST(Pairs, UnknownKindsOnlySetTheFlag) {
+  const std::size_t stderr_cell = 208;  // six bytes: kind, four characters, zero
+  struct Case {
+    std::uint8_t kind;
+    std::string value;
+    int code;
+  } cases[] = {{0x00, "abc", 0}, {0x09, "1234", 0}, {0x7F, "", 0}, {0x00, "12345", -10}};
+  for (const auto& c : cases) {
+    Result r = apply({{"STDERR", c.value}}, {{stderr_cell, c.kind}, {stderr_cell + 1, 'Q'}});
+    std::string what = "kind " + std::to_string(c.kind) + " value '" + c.value + "'";
+    EXPECT_EQ(r.code, c.code) << what;
+    if (c.code == 0) {
+      EXPECT_EQ(at(r, stderr_cell, 6), std::string(1, static_cast<char>(c.kind | 0x80)) + "Q" + std::string(4, '\0'))
+          << what;
     }
   }
 }

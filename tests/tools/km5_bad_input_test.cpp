@@ -154,6 +154,8 @@ TEST_F(Km5BadInput, EachFailureSaysWhyOnOneLineAndChangesNothing) {
   cases.push_back({{"brand", "prog", "TEMPPATH=" + std::string(33, 'a')}, 10,
                    "values have at most 32 characters"});
   cases.push_back({{"brand", "prog", "F=1;X=2"}, 10, "F takes a number"});
+  cases.push_back({{"brand", "prog", "DIREVA    =0123456789A"}, 10,
+                   "': DIREVA holds at most 10 characters"});
   cases.push_back({{"brand", "prog", "TEMPPATH=c:\\a\tb"}, 10,
                    "pair 1 'TEMPPATH=c:\\a\\x09b': the value holds the control byte \\x09"});
   cases.push_back({{"brand", "prog", "F=1", "SWAPPATH=\x1b[2J"}, 10,
