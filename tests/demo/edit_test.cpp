@@ -181,6 +181,25 @@ TEST_F(Demo, HelpFromATextFieldButNotFromASwitch) {
   EXPECT_EQ(at(11, 24, 25), " Space bar toggles entry ");
 }
 
+// Insert mode switched on in a text field stays on over the switches: the value the form
+// types back must not be pushed along inside the full field.
+TEST_F(Demo, SwitchesKeepTheirValueInInsertMode) {
+  struct Case {
+    std::string keys;
+    Pairs changes;
+  } cases[] = {
+      {to_field(5) + "<Ins>" + times("<Enter>", 5) + "<Space><Enter><PgDn>", {{"SQUAWK", "ON"}}},
+      {to_field(5) + "<Ins>" + times("<Enter>", 7) + "<Space><Down><PgDn>", {{"NOALERT", "OFF"}}},
+      {to_field(5) + "<Ins><Up><Space><Up><Space><Enter><PgDn>",
+       {{"NOIDLE", "ON"}, {"XSAFE", "ON"}}},
+  };
+  for (const Case& c : cases) {
+    BrandSpy::calls.clear();
+    run(c.keys);
+    EXPECT_EQ(last_pairs(), expected(c.changes)) << c.keys;
+  }
+}
+
 // ONOFF by itself over a field bound to a string, with the key left for the form.
 TEST_F(Demo, SwitchToggleTable) {
   struct Case {

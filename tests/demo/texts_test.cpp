@@ -70,6 +70,10 @@ TEST_F(DemoTexts, InformationPage) {
                            "1) SET CLIPPER values can be placed inside your EXE file by a process ",
                            "2) SET CLIPPER values can also be controlled using two kinds of ",
                            "3) Kalimor uses DOS environment variables as its third method of ",
+                           "called \"branding\"", "like the one above",
+                           "from the command line, entering only those values you need.",
+                           "CFGFILE: DEFAULT.CFG", "LOGFILE: USER.LOG",
+                           "with three user names and CFG files", "EVAR: DIREVA", "USERID: USER",
                            "SET DIREVA= will allow you ", "SET CLIPPER= will have no effect. ",
                            "Kalimor for Clipper 5 offers lots of other benefits, as well:"}) {
     EXPECT_NE(t.find(part), std::string::npos) << part;
