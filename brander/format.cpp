@@ -36,10 +36,12 @@ std::optional<std::uint64_t> mz_image_end(Bytes head, std::uint64_t file_size) {
   if (head.size() < 6) return std::nullopt;
   std::uint64_t last_page = le(head, 2, 2);
   std::uint64_t pages = le(head, 4, 2);
-  if (pages == 0) return std::nullopt;
+  // No pages: an empty image, in which no block can be found.
+  if (pages == 0) return 0;
   std::uint64_t end = last_page == 0 ? 512 * pages : 512 * (pages - 1) + last_page;
-  if (end > file_size) return std::nullopt;
-  return end;
+  // Reads past the end of the file come short on DOS without an error: only the bytes that are
+  // there are searched.
+  return end < file_size ? end : file_size;
 }
 
 std::optional<ElfTable> elf_table(Bytes head, std::uint64_t file_size) {

@@ -22,7 +22,7 @@ inline constexpr std::size_t kHeaderBytes = 64;
 Format classify(Bytes head);
 
 // MZ: the end of the load image from the page count (offset 4) and the bytes in the last page
-// (offset 2). Nothing when the header does not fit a file of file_size bytes.
+// (offset 2), held to the file's size; 0 without pages. Nothing when the header is cut short.
 std::optional<std::uint64_t> mz_image_end(Bytes head, std::uint64_t file_size);
 
 // ELF: where the program header table lies.

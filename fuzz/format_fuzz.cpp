@@ -96,10 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KF_CHECK(!end || format != km5brand::Format::kNone, "an image end for no format: %s", ctx.c_str());
   if (format == km5brand::Format::kMz && head.size() >= 6) {
     std::uint64_t last = head[2] | head[3] << 8, pages = head[4] | head[5] << 8;
-    std::uint64_t e = last == 0 ? 512 * pages : 512 * (pages - 1) + last;
-    bool usable = pages > 0 && e <= file.size();
-    KF_CHECK(usable == end.has_value() && (!usable || *end == e),
-             "MZ image end differs from the header's pages: %s", ctx.c_str());
+    std::uint64_t e = pages == 0 ? 0 : last == 0 ? 512 * pages : 512 * (pages - 1) + last;
+    KF_CHECK(end.has_value() && *end == std::min<std::uint64_t>(e, file.size()),
+             "MZ image end differs from the header's pages held to the file: %s", ctx.c_str());
   }
   if (auto t = km5brand::elf_table(head, file.size())) {
     KF_CHECK(t->offset <= file.size() && t->bytes() <= file.size() - t->offset,

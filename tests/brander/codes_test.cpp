@@ -111,15 +111,26 @@ TEST_F(Codes, NotAnExecutableOrHeaderDoesNotFit) {
            if (phdr(b, i)->p_type == PT_LOAD) phdr(b, i)->p_type = PT_NOTE;
          }
        }},
-      {"MZ without pages", [](Bytes& b) { b.assign(2000, 0), b[0] = 'M', b[1] = 'Z'; }},
-      {"MZ image beyond the file",
-       [](Bytes& b) { b.assign(2000, 0), b[0] = 'M', b[1] = 'Z', b[4] = 5; }},
+      {"MZ header cut short", [](Bytes& b) { b.assign({'M', 'Z', 1}); }},
   };
   for (auto& c : cases) {
     make(c.edit);
     EXPECT_EQ(brand("prog", {{"F", "40"}}), -3) << c.what;
     expect_unchanged(c.what);
   }
+}
+
+// An MZ image without pages is empty: nothing to search. One whose header promises more pages
+// than the file holds is searched over the bytes that are there, as reads past the end of a file
+// come short without an error.
+TEST_F(Codes, MzImageEndIsHeldToTheFile) {
+  make([](Bytes& b) { b.assign(2000, 0), b[0] = 'M', b[1] = 'Z'; });
+  EXPECT_EQ(brand("prog", {{"F", "40"}}), -6);
+  expect_unchanged("MZ without pages");
+  Bytes promised = mz_file(1200, {400});
+  put_word(promised, 4, 40, 2);  // 40 pages, 20,480 bytes, in a file of 1,200
+  make([&](Bytes& b) { b = promised; });
+  EXPECT_EQ(brand("prog", {{"F", "40"}}), 0);
 }
 
 TEST_F(Codes, WorkBufferCannotBeHad) {

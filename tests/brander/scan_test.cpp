@@ -22,9 +22,9 @@ TEST(MzHeader, LoadImageEndComesFromPagesAndLastPageBytes) {
     std::optional<std::uint64_t> end;
   } cases[] = {
       {0, 1, 512, 512},         {0, 3, 2000, 1536},   {100, 3, 2000, 1124},
-      {1, 1, 512, 1},           {0, 0, 2000, {}},     {100, 0, 2000, {}},  // no pages
-      {0, 4, 2000, {}},                                                     // beyond the file
-      {0xFFFF, 0xFFFF, 100, {}},
+      {1, 1, 512, 1},           {0, 0, 2000, 0},      {100, 0, 2000, 0},  // no pages: empty
+      {0, 4, 2000, 2000},                                                  // cut at the file's end
+      {0xFFFF, 0xFFFF, 100, 100},               {0, 1, 5, {}},            // header cut short
   };
   for (const auto& c : cases) {
     Bytes b(c.file_size, 0);

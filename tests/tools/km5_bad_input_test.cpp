@@ -133,7 +133,7 @@ TEST_F(Km5BadInput, EachFailureSaysWhyOnOneLineAndChangesNothing) {
       {"empty", 3, "empty is empty, not an executable"},
       {"text", 3, "text is not a DOS or ELF executable"},
       {"mzcut", 3, "mzcut is cut short or damaged: its DOS MZ header does not fit the file"},
-      {"mzpages", 3, "mzpages is cut short or damaged: its DOS MZ header"},
+      {"mzpages", 6, "no settings block in mzpages"},
       {"elfcut", 3, "elfcut is cut short or damaged: its ELF64 header"},
       {"elfhuge", 3, "elfhuge is cut short or damaged: its ELF64 header"},
       {"elfwrap", 3, "elfwrap is cut short or damaged: its ELF64 header"},
