@@ -125,11 +125,7 @@ int query_command(const Args& args) {
   }
   if (!files.empty()) {
     km5brand::StoredBlock block;
-    if (int rc = km5brand::read_stored(files[0], block)) {
-      std::string message = rc == km5brand::kCannotOpen ? open_failure(files[0], false)
-                                                        : code_message(rc, files[0]);
-      return report_failure(message, rc);
-    }
+    if (int status = read_stored_or_report(files[0], block)) return status;
     program[0] = files[0];
     km5::load_stored_body(block.body());
   }

@@ -88,11 +88,7 @@ int show_command(const Args& args) {
     return kUsage;
   }
   km5brand::StoredBlock block;
-  if (int rc = km5brand::read_stored(files[0], block)) {
-    std::string message = rc == km5brand::kCannotOpen ? open_failure(files[0], false)
-                                                        : code_message(rc, files[0]);
-    return report_failure(message, rc);
-  }
+  if (int status = read_stored_or_report(files[0], block)) return status;
   json ? print_json(files[0], block) : print_table(files[0], block);
   return 0;
 }

@@ -147,4 +147,12 @@ int report_failure(const std::string& message, int code) {
   return code < 0 ? -code : code;
 }
 
+int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block) {
+  int rc = km5brand::read_stored(file, block);
+  if (rc == km5brand::kOk) return 0;
+  return report_failure(rc == km5brand::kCannotOpen ? open_failure(file, false)
+                                                    : code_message(rc, file),
+                        rc);
+}
+
 }  // namespace km5tool

@@ -31,5 +31,8 @@ std::string not_executable(const std::string& file);
 std::string code_message(int code, const std::string& file);
 // Prints "km5: MESSAGE (code N)" on standard error and gives the exit status |N|.
 int report_failure(const std::string& message, int code);
+// Reads the block stored in file for show and query: 0, or the exit status after reporting why
+// it could not be read.
+int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block);
 
 }  // namespace km5tool
