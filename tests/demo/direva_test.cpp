@@ -9,19 +9,19 @@
 #include <fstream>
 
 #include "support/fixtures.h"
-#include "tmux.h"
+#include "support/terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using demo_test::run_command;
-using demo_test::Tmux;
+using testing_support::run_command;
+using testing_support::Tmux;
 
 const std::string kDireva = DIREVA_PATH;
 const std::string kKm5 = KM5_PATH;
 
 #define SKIP_WITHOUT_TMUX() \
-  if (!demo_test::have_tmux()) GTEST_SKIP() << "tmux is not installed"
+  if (!testing_support::have_tmux()) GTEST_SKIP() << "tmux is not installed"
 
 // A folder with the demo's files and a copy of direva.exe, as the demo command lays it out.
 class Folder : public ::testing::Test {

@@ -15,116 +15,15 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "support/terminal.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buf;
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    pclose(p);
-  }
-  return out;
-}
+using testing_support::have_tmux;
+using testing_support::Tmux;
+using Cell = testing_support::TermCell;
 
-bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-// One captured cell: its character and its colours as SGR numbers (30-37, 90-97; 40-47).
-struct Cell {
-  std::string ch;
-  int fg = 39, bg = 49;
-  bool bold = false;
-};
-
-std::vector<std::vector<Cell>> parse_capture(const std::string& text) {
-  std::vector<std::vector<Cell>> rows(1);
-  Cell pen;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      std::size_t end = text.find('m', i);
-      std::stringstream params(text.substr(i + 2, end - i - 2));
-      std::vector<int> ps;
-      for (std::string p; std::getline(params, p, ';');) ps.push_back(p.empty() ? 0 : std::stoi(p));
-      if (ps.empty()) ps.push_back(0);
-      for (std::size_t k = 0; k < ps.size(); ++k) {
-        int p = ps[k];
-        if (p == 0) pen.fg = 39, pen.bg = 49, pen.bold = false;
-        else if (p == 1) pen.bold = true;
-        else if (p == 22) pen.bold = false;
-        else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97) || p == 39) pen.fg = p;
-        else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107) || p == 49) pen.bg = p;
-        else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
-          int n = ps[k + 2];
-          int sgr = n < 8 ? 30 + n : n < 16 ? 90 + n - 8 : 39;
-          (p == 38 ? pen.fg : pen.bg) = p == 38 ? sgr : sgr + 10;
-          k += 2;
-        }
-      }
-      i = end + 1;
-      continue;
-    }
-    if (c == '\n') {
-      rows.emplace_back();
-      ++i;
-      continue;
-    }
-    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    Cell cell = pen;
-    cell.ch = text.substr(i, len);
-    rows.back().push_back(cell);
-    i += len;
-  }
-  return rows;
-}
-
-class Tmux {
- public:
-  Tmux(const std::string& command, int cols = 80, int rows = 25,
-       const std::string& term = "tmux-256color") {
-    static int count = 0;
-    socket_ = "kalimor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    // The shell reports the exit status after the program has given the terminal back.
-    std::string wrapped = "'" + command + "; s=$?; echo; echo status=$s; sleep 60'";
-    tmux("start-server \\; set -g remain-on-exit on \\; set -g default-terminal " + term +
-         " \\; new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
-         wrapped);
-  }
-  ~Tmux() { tmux("kill-server"); }
-
-  std::string tmux(const std::string& args) {
-    return run("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  void keys(const std::string& keys) { tmux("send-keys " + keys); }
-  std::string text() { return tmux("capture-pane -p"); }
-  std::vector<std::vector<Cell>> cells() { return parse_capture(tmux("capture-pane -p -e")); }
-  std::string display(const std::string& format) { return tmux("display -p '" + format + "'"); }
-
-  // Waits up to 3 seconds for the plain screen text to contain `what`.
-  bool wait_for(const std::string& what) {
-    for (int i = 0; i < 150; ++i) {
-      if (text().find(what) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  // Waits until the cell shows `ch` in the colours fg/bg.
-  bool wait_cell(int r, int c, const std::string& ch, int fg, int bg) {
-    for (int i = 0; i < 150; ++i) {
-      auto rows = cells();
-      if (r < static_cast<int>(rows.size()) && c < static_cast<int>(rows[r].size())) {
-        const Cell& x = rows[r][c];
-        if (x.ch == ch && x.fg == fg && x.bg == bg) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  std::string socket_;
-};
+std::string run(const std::string& command) { return testing_support::run_command(command); }
 
 std::string describe(const std::vector<std::vector<Cell>>& rows, int r, int c) {
   if (r >= static_cast<int>(rows.size()) || c >= static_cast<int>(rows[r].size())) return "none";

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace demo_test {
+namespace testing_support {
 
 inline std::string run_command(const std::string& command) {
   std::string out;
@@ -27,10 +27,11 @@ inline std::string run_command(const std::string& command) {
 
 inline bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-// One captured cell: its character and its colours as SGR numbers (30-37, 90-97; 40-47).
+// One captured cell: its character, its colours as SGR numbers (30-37, 90-97; 40-47) and bold.
 struct TermCell {
   std::string ch;
   int fg = 39, bg = 49;
+  bool bold = false;
 };
 
 inline std::vector<std::vector<TermCell>> parse_capture(const std::string& text) {
@@ -46,7 +47,9 @@ inline std::vector<std::vector<TermCell>> parse_capture(const std::string& text)
       if (ps.empty()) ps.push_back(0);
       for (std::size_t k = 0; k < ps.size(); ++k) {
         int p = ps[k];
-        if (p == 0) pen.fg = 39, pen.bg = 49;
+        if (p == 0) pen.fg = 39, pen.bg = 49, pen.bold = false;
+        else if (p == 1) pen.bold = true;
+        else if (p == 22) pen.bold = false;
         else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97) || p == 39) pen.fg = p;
         else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107) || p == 49) pen.bg = p;
         else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
@@ -75,13 +78,16 @@ inline std::vector<std::vector<TermCell>> parse_capture(const std::string& text)
 
 class Tmux {
  public:
-  // Runs `command` through the shell; when it ends, the pane shows "status=N".
-  explicit Tmux(const std::string& command, int rows = 25) {
+  // Runs `command` through the shell on a cols x rows terminal of type term; when it ends, the
+  // pane shows "status=N" (the shell reports it after the program gave the terminal back).
+  explicit Tmux(const std::string& command, int cols = 80, int rows = 25,
+                const std::string& term = "tmux-256color") {
     static int count = 0;
-    socket_ = "kalimor-demo-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    socket_ = "kalimor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     std::string wrapped = "'" + command + "; s=$?; echo; echo status=$s; sleep 60'";
-    tmux("start-server \\; set -g remain-on-exit on \\; set -g default-terminal tmux-256color "
-         "\\; new-session -d -x 80 -y " + std::to_string(rows) + " " + wrapped);
+    tmux("start-server \\; set -g remain-on-exit on \\; set -g default-terminal " + term +
+         " \\; new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+         wrapped);
   }
   ~Tmux() { tmux("kill-server"); }
   Tmux(const Tmux&) = delete;
@@ -106,6 +112,19 @@ class Tmux {
     return false;
   }
   bool wait_gone(const std::string& what, double seconds = 5) { return wait_for(what, seconds, true); }
+  // Waits until the cell shows `ch` in the colours fg/bg.
+  bool wait_cell(int r, int c, const std::string& ch, int fg, int bg, double seconds = 5) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      auto rows = cells();
+      if (r < static_cast<int>(rows.size()) && c < static_cast<int>(rows[r].size())) {
+        const TermCell& x = rows[r][c];
+        if (x.ch == ch && x.fg == fg && x.bg == bg) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
 
   // A cell as "'ch' fg/bg".
   std::string cell(int r, int c) {
@@ -127,4 +146,4 @@ class Tmux {
   std::string socket_;
 };
 
-}  // namespace demo_test
+}  // namespace testing_support
