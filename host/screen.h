@@ -40,7 +40,7 @@ void cls();  // the whole screen cleared, cursor at 0, 0
 std::string savescreen(int top = 0, int left = 0, int bottom = -1, int right = -1);
 void restscreen(int top, int left, int bottom, int right, std::string_view image);
 
-// SETCOLOR: the specification in force; with an argument, applies it and returns the previous
+// SETCOLOR: the colour specification in force; with an argument, applies it and returns the previous
 // one.
 std::string setcolor();
 std::string setcolor(std::string_view spec);

@@ -18,7 +18,7 @@ struct Prompt {
   std::string text;
   std::string hot;  // the lower-cased character after the first tilde, or empty
   std::optional<std::string> message;
-  std::string colour;  // the specification in force when the item was declared
+  std::string colour;  // the colour specification in force when the item was declared
 };
 
 std::vector<Prompt>& pending() {
