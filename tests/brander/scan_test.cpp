@@ -24,7 +24,7 @@ TEST(MzHeader, LoadImageEndComesFromPagesAndLastPageBytes) {
       {0, 1, 512, 512},         {0, 3, 2000, 1536},   {100, 3, 2000, 1124},
       {1, 1, 512, 1},           {0, 0, 2000, 0},      {100, 0, 2000, 0},  // no pages: empty
       {0, 4, 2000, 2000},                                                  // cut at the file's end
-      {0xFFFF, 0xFFFF, 100, 100},               {0, 1, 5, {}},            // header cut short
+      {0xFFFF, 0xFFFF, 100, 100},
   };
   for (const auto& c : cases) {
     Bytes b(c.file_size, 0);
@@ -33,6 +33,7 @@ TEST(MzHeader, LoadImageEndComesFromPagesAndLastPageBytes) {
     put_word(b, 4, c.pages, 2);
     EXPECT_EQ(image_end(b), c.end) << "b=" << c.last_page << " p=" << c.pages << " size=" << c.file_size;
   }
+  EXPECT_EQ(image_end(Bytes{'M', 'Z', 1, 0, 0}), std::nullopt) << "header cut short";
 }
 
 TEST(ElfHeader, RealExecutableEndsWithItsLastLoadableSegmentsFileBytes) {
