@@ -186,12 +186,9 @@ bool onoff(host::Get& oGet) {
   oGet.colordisp(spec);
   tw_closwnd(w);
   host::setcursor(cursor);
-  // The form types the value in again, unchanged, and moves on as the key said. In insert
-  // mode the full field would push the typed value along (or refuse it) instead, so then only
-  // the key goes.
-  const char move = key == host::key::kUp ? '\x05' : '\r';
-  host::keyboard(host::set_on(host::setting::kInsert) ? std::string(1, move)
-                                                      : oGet.var_get().str() + move);
+  // The form types the value in again, unchanged (in insert mode too: each character pushes the
+  // last one off), and moves on as the key said.
+  host::keyboard(oGet.var_get().str() + (key == host::key::kUp ? '\x05' : '\r'));
   return true;
 }
 

@@ -129,9 +129,9 @@ bool FieldBuffer::type(int key, bool insert) {
     pos_ = next_editable(0).value_or(0);
   }
   if (insert) {
+    // Shift the editable positions from the cursor on one place to the right; in a full field
+    // the last character drops off, as the classic run time does.
     std::optional<std::size_t> last = prev_editable(text_.size());
-    if (last && text_[*last] != ' ') return false;  // it would be lost
-    // Shift the editable positions from the cursor on one place to the right.
     std::optional<std::size_t> to = last;
     while (to && *to > pos_) {
       std::optional<std::size_t> from = prev_editable(*to);

@@ -48,8 +48,8 @@ class FieldBuffer {
   bool full() const { return full_; }
   bool changed() const { return text_ != original_; }
 
-  // Types a key in overwrite or insert mode. False when it was refused: the picture does not
-  // take it, the field is full, or an insert would push a character off the end.
+  // Types a key in overwrite or insert mode (an insert pushes the last character off the end).
+  // False when it was refused: the picture does not take it, or the field is full.
   bool type(int key, bool insert);
   void left();
   void right();

@@ -95,7 +95,7 @@ TEST(FieldBuffer, EditsUnderAPicture) {
       {"", "", "x", "", 0, true},                           // nothing to type into
       {"", "ab  ", "<Ins>x", "xab ", 1, false},
       {"", "ab  ", "<Ins><Right>xy", "axyb", 3, false},
-      {"", "abc", "<Ins>x", "abc", 0, false},               // would push "c" off: refused
+      {"", "abc", "<Ins>x", "xab", 1, false},               // "c" is pushed off the end
       {"@K", "abc", "x", "x  ", 1, false},
       {"@K", "abc", "<Ins>x", "x  ", 1, false},
       {"@K", "abc", "<Right><Left>x", "xbc", 1, false},     // a movement first: no clearing
@@ -114,7 +114,8 @@ TEST(FieldBuffer, EditsUnderAPicture) {
       {"99-99", "12345", "<Right><Right>", "12-45", 3, false},
       {"99-99", "12345", "<Del>", "24-5 ", 0, false},
       {"99-99", "12345", "<Right><Right><BS>", "14-5 ", 1, false},
-      {"99-99", "12345", "<Ins>7", "12-45", 0, false},      // full: insert refused
+      {"99-99", "12345", "<Ins>7", "71-24", 1, false},      // across the literal; "5" drops off
+      {"", "ON ", "<Ins>ON ", "ON ", 2, true},               // a value typed over itself
       {"99-99", "12 4 ", "<Ins>7", "71-24", 1, false},
       {"AAA", "   ", "a1b", "ab ", 2, false},
       {"-", "", "x", "-", 0, true},                         // only a literal: nothing to type
