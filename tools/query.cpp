@@ -81,6 +81,22 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+// A value as the query lines print it: bytes below 0x20 and 0x7F as \xHH, all else as it is
+// (scripts read these lines; a value's other bytes must reach them unchanged).
+static std::string field(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 // Resolves the block in memory with program_args as the command line and prints the result.
 int print_resolution(const std::vector<std::string>& program_args, bool explain) {
   Explainer explainer;
@@ -91,13 +107,13 @@ int print_resolution(const std::vector<std::string>& program_args, bool explain)
   km5::set_observer(nullptr);
   for (int n = 1; n <= static_cast<int>(km5::kSlotCount); ++n) {
     host::Item number = host::Item::number(n);
-    std::printf("%d\t%s\t%s", n, escaped(km5::name_of(number)).c_str(),
-                escaped(km5::value_of(number)).c_str());
+    std::printf("%d\t%s\t%s", n, field(km5::name_of(number)).c_str(),
+                field(km5::value_of(number)).c_str());
     if (explain) std::printf("\t%s", explainer.source(n - 1).c_str());
     std::printf("\n");
   }
   for (const auto& [keyword, value] : host::record_fields(record)) {
-    std::printf("host\t%s\t%s\n", keyword.c_str(), escaped(value).c_str());
+    std::printf("host\t%s\t%s\n", keyword.c_str(), field(value).c_str());
   }
   return 0;
 }

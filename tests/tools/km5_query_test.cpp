@@ -70,4 +70,12 @@ TEST(Km5Query, ExplainNamesTheLastSourceOfEachSlot) {
   EXPECT_NE(out.find("\n14\tF\tNULL\tbranded\n"), std::string::npos) << out;
 }
 
+// The query lines escape control bytes and nothing else: other bytes reach scripts unchanged.
+TEST(Km5Query, OnlyControlBytesAreEscaped) {
+  testing_support::TempDir dir;
+  std::string out = km5({"query"}, {"DIREVA=SWAPPATH:c:\\\xE9t\xC3\xA9\x7F;TEMPPATH:a\tb"});
+  EXPECT_NE(out.find("19\tSWAPPATH\tC:\\\xE9T\xC3\xA9\\x7F\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("20\tTEMPPATH\tA\\x09B\n"), std::string::npos) << out;
+}
+
 }  // namespace
