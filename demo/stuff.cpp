@@ -11,12 +11,12 @@ std::string fit(std::string s, std::size_t width) {
   return s;
 }
 
+}  // namespace
+
 std::string trimmed(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
-
-}  // namespace
 
 const std::array<const char*, 23> kStuffKeywords{
     "U",      "INFO",    "XSAFE",   "NOIDLE",   "SWAPPATH",  "TEMPPATH", "SERIAL", "LOGFILE",

@@ -1,6 +1,8 @@
 // Page texts. Lines end in CR LF; the viewer wraps longer lines.
 #include "demo/texts.h"
 
+#include "demo/stuff.h"
+
 #include "host/files.h"
 #include "settings/query.h"
 
@@ -11,11 +13,6 @@ constexpr const char* kEol = "\r\n";
 constexpr std::size_t kMemoLimit = 65516;
 
 std::string value(const char* keyword) { return km5::value_of(host::Item::text(keyword)); }
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 // Joins lines with CR LF after each.
 std::string lines(std::initializer_list<const char*> list) {
