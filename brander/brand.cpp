@@ -1,8 +1,9 @@
 // KM_BRAND, step by step: arguments, open, times, header, work buffer, scan, block, identifier,
-// pairs, serial, one replacement of the file.
+// pairs, serial, one write of the changed bytes under the file's lock.
 #include "brander/brand.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,34 @@ int apply_pairs(const host::Item& pairs, StoredBlock& block) {
   return kOk;
 }
 
+std::string failure_cause;
+
+int code_of(const host::FileResult& r) {
+  failure_cause = r.cause;
+  switch (r.kind) {
+    case host::FileResult::Kind::kOk: return kOk;
+    case host::FileResult::Kind::kCannotOpen: return kCannotOpen;
+    case host::FileResult::Kind::kReadFailed: return kReadFailed;
+    case host::FileResult::Kind::kWriteFailed: return kWriteFailed;
+  }
+  return kWriteFailed;
+}
+
+// Opens the file under its lock, a journal of an earlier brand finished; kOk or kCannotOpen.
+int open_file(std::string_view name, host::ReplaceableFile::Access access,
+              std::optional<host::ReplaceableFile>& file) {
+  failure_cause.clear();
+  file.emplace(host::ReplaceableFile::open(name, access));
+  return file->ok() ? kOk : code_of(file->failure());
+}
+
+// Writes the user-keyword names and value cells back, only the bytes that changed.
+int write_back(host::ReplaceableFile& file, const StoredBlock& block, bool keep_times) {
+  std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
+  return code_of(file.replace_range(at, block.body() + kWrittenFrom, kWrittenTo - kWrittenFrom,
+                                    keep_times));
+}
+
 bool identifier_matches(const char* id, const StoredBlock& block) {
   std::string padded(id);
   if (padded.size() > kIdentifierMax) return false;
@@ -106,10 +135,12 @@ int locate(const host::ReplaceableFile& file, StoredBlock& out) {
 }
 
 int read_stored(std::string_view name, StoredBlock& out) {
-  auto file = host::ReplaceableFile::open(name, host::ReplaceableFile::Access::kRead);
-  if (!file.ok()) return kCannotOpen;
-  return locate(file, out);
+  std::optional<host::ReplaceableFile> file;
+  if (int rc = open_file(name, host::ReplaceableFile::Access::kRead, file)) return rc;
+  return locate(*file, out);
 }
+
+const std::string& last_cause() { return failure_cause; }
 
 int brand(const host::Frame& f) {
   int count = f.parinfo(0);
@@ -117,22 +148,18 @@ int brand(const host::Frame& f) {
       !(f.parinfo(2) & host::kArray) || !(f.parinfo(3) & host::kCharacter)) {
     return kBadArguments;
   }
-  auto file = host::ReplaceableFile::open(f.parc(1), host::ReplaceableFile::Access::kReplace);
-  if (!file.ok()) return kCannotOpen;
+  std::optional<host::ReplaceableFile> file;
+  if (int rc = open_file(f.parc(1), host::ReplaceableFile::Access::kReplace, file)) return rc;
   bool keep_times = false;
   if (count == 4) {
     if (!(f.parinfo(4) & host::kLogical)) return kBadArguments;
     keep_times = f.parl(4);
   }
   StoredBlock block;
-  if (int rc = locate(file, block)) return rc;
+  if (int rc = locate(*file, block)) return rc;
   if (!identifier_matches(f.parc(3), block)) return kWrongIdentifier;
   if (int rc = apply_pairs(*f.param(2), block)) return rc;
-  std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
-  if (!file.replace_range(at, block.body() + kWrittenFrom, kWrittenTo - kWrittenFrom, keep_times)) {
-    return kWriteFailed;
-  }
-  return kOk;
+  return write_back(*file, block, keep_times);
 }
 
 void km_brand(host::Frame& f) { f.retni(brand(f)); }

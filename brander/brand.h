@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "brander/block.h"
@@ -44,6 +45,9 @@ int locate(const host::ReplaceableFile& file, StoredBlock& out);
 // Opens a DOS-style name for reading only and locates its block; kCannotOpen when it cannot
 // be opened.
 int read_stored(std::string_view name, StoredBlock& out);
+// Why the last open or write of a file by the two above failed, in plain words ("" when it did
+// not, or failed at another step).
+const std::string& last_cause();
 
 // KM_BRAND(file name, pairs, brand identifier [, keep date and time]): the result code.
 int brand(const host::Frame& frame);

@@ -114,6 +114,12 @@ std::string not_executable(const std::string& file) {
 
 std::string code_message(int code, const std::string& file) {
   const std::string f = escaped(file);
+  // The file layer's own words, where it found the reason (a lock held, a read-only file system,
+  // an immutable or special file, a journal in the way).
+  const std::string& cause = km5brand::last_cause();
+  if (!cause.empty() && (code == km5brand::kCannotOpen || code == km5brand::kWriteFailed)) {
+    return escaped(cause);
+  }
   switch (code) {
     case km5brand::kBadArguments:
       return "the brander was called with wrong arguments";
@@ -150,6 +156,8 @@ int report_failure(const std::string& message, int code) {
 int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block) {
   int rc = km5brand::read_stored(file, block);
   if (rc == km5brand::kOk) return 0;
+  const std::string& cause = km5brand::last_cause();
+  if (rc == km5brand::kCannotOpen && !cause.empty()) return report_failure(escaped(cause), rc);
   return report_failure(rc == km5brand::kCannotOpen ? open_failure(file, false)
                                                     : code_message(rc, file),
                         rc);
