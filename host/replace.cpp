@@ -165,6 +165,13 @@ FileResult ReplaceableFile::writable() const {
     return FileResult::cannot_open(unwritable_cause(name_, errno, file_.fd()));
   }
   if ((st.st_mode & 0222) == 0) return FileResult::cannot_open(unwritable_cause(name_, EACCES, -1));
+  // The access check knows an immutable file but not an append-only one, which takes no write
+  // in place (and no new times) either.
+  int flags = 0;
+  if (sys().ioctl(file_.fd(), FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    return FileResult::cannot_open(unwritable_cause(name_, EPERM, file_.fd()));
+  }
   if (::faccessat(AT_FDCWD, dir_of(path_).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     return FileResult::cannot_open("cannot brand " + name_ + ": its directory does not take new "
                                    "files (the journal or the branded copy is written beside it); "

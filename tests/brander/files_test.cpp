@@ -7,9 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <set>
 #include <tuple>
 
@@ -131,6 +137,79 @@ TEST_F(Files, LeftoverCopiesOfKilledRunsAreRemovedByTheNextSuccess) {
   ASSERT_EQ(brand_prog(), 0);
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_TRUE(std::filesystem::exists(mine)) << "a running process's copy is left alone";
+}
+
+TEST_F(Files, BrandThatChangesNoByteWritesNothing) {
+  ASSERT_EQ(brand_prog(false), 0);
+  struct stat before, after;
+  ::stat("prog", &before);
+  ASSERT_EQ(brand_prog(false), 0) << "the same values again";
+  ::stat("prog", &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "not even the change time moved";
+}
+
+TEST_F(Files, FifoDeviceSocketAndDirectoryAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  ::mkdir("dir", 0755);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, "sock");
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct Case {
+    const char* name;
+    const char* says;
+  } cases[] = {{"fifo", "a FIFO"}, {"/dev/null", "a device"}, {"sock", "socket"}, {"dir", "a directory"}};
+  for (const auto& c : cases) {
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(brand(c.name, {{"F", "40"}}), -2) << c.name;
+    EXPECT_NE(km5brand::last_cause().find(c.says), std::string::npos) << km5brand::last_cause();
+    km5brand::StoredBlock block;
+    EXPECT_EQ(km5brand::read_stored(c.name, block), -2) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << c.name << " was waited on";
+  }
+  ::close(sock);
+}
+
+// Flags of the inode (chattr): set with the right to, always cleared again.
+class InodeFlags {
+ public:
+  InodeFlags(const char* path, int flags) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+    int now = 0;
+    ok_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &now) == 0 && (now |= flags, true) &&
+          ::ioctl(fd_, FS_IOC_SETFLAGS, &now) == 0;
+    flags_ = flags;
+  }
+  ~InodeFlags() {
+    int now = 0;
+    if (ok_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &now) == 0) {
+      now &= ~flags_;
+      ::ioctl(fd_, FS_IOC_SETFLAGS, &now);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  int flags_ = 0;
+  bool ok_ = false;
+};
+
+TEST_F(Files, ImmutableAndAppendOnlyFilesAreReportedAsSuch) {
+  for (auto [flag, says] : {std::pair{FS_IMMUTABLE_FL, "immutable"}, std::pair{FS_APPEND_FL, "append-only"}}) {
+    InodeFlags marked("prog", flag);
+    if (!marked.ok()) GTEST_SKIP() << "cannot set inode flags here (needs root and a file system with them)";
+    EXPECT_EQ(brand_prog(), -2);
+    const std::string& cause = km5brand::last_cause();
+    EXPECT_NE(cause.find(says), std::string::npos) << cause;
+    EXPECT_EQ(cause.find("chmod"), std::string::npos) << cause;
+    EXPECT_EQ(read_bytes("prog"), original_);
+  }
+  EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
 }
 
 TEST_F(Files, NoDescriptorOrMemoryIsLeftOnAnyPath) {
