@@ -37,6 +37,36 @@ bool pread_exact(int fd, void* buffer, std::size_t n, std::uint64_t offset) {
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+// What the kernel takes off a file that is written: its file capability always, its set-id bits
+// when the writer may not keep them. Saved before a write in place and put back after it where
+// the caller may (otherwise the loss is the kernel's rule for who may keep them).
+struct Privileges {
+  mode_t mode = 0;
+  std::optional<std::string> capability;
+};
+
+constexpr const char* kCapability = "security.capability";
+
+Privileges privileges_of(int fd, const struct stat& st) {
+  Privileges p;
+  p.mode = st.st_mode & 07777;
+  char value[64];
+  ssize_t n = sys().fgetxattr(fd, kCapability, value, sizeof value);
+  if (n >= 0) p.capability = std::string(value, static_cast<std::size_t>(n));
+  return p;
+}
+
+bool restore_privileges(int fd, const Privileges& p) {
+  struct stat now {};
+  if (sys().fstat(fd, &now) != 0) return false;
+  if ((now.st_mode & 07777) != p.mode && sys().fchmod(fd, p.mode) != 0 && errno != EPERM) {
+    return false;
+  }
+  if (!p.capability) return true;
+  int rc = sys().fsetxattr(fd, kCapability, p.capability->data(), p.capability->size(), 0);
+  return rc == 0 || errno == EPERM;
+}
+
 // Why a file that we may read cannot be written, in the words its state calls for.
 std::string unwritable_cause(const std::string& name, int error, int fd) {
   if (error == EROFS) {
@@ -207,8 +237,9 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, Outcome& outc
                                     "branded; the file is unchanged");
   }
   struct timespec times[2] = {r.atime, r.mtime};
+  const Privileges privileges = privileges_of(file_.fd(), file_.status());
   auto put = [&](const std::vector<std::uint8_t>& bytes) {
-    return pwrite_all(out.get(), bytes, r.offset) &&
+    return pwrite_all(out.get(), bytes, r.offset) && restore_privileges(out.get(), privileges) &&
            (!r.keep_times || sys().futimens(out.get(), times) == 0) &&
            sys().fdatasync(out.get()) == 0;
   };
