@@ -128,7 +128,7 @@ FileResult write_journal(const std::string& journal, const JournalRecord& record
                          const std::string& name, mode_t mode) {
   auto failed = [&](const char* step) {
     int error = errno;
-    sys().unlink(journal.c_str());
+    remove_journal(journal, true);
     return FileResult::write_failed("writing the journal beside " + name + " failed (" + step +
                                     ": " + std::strerror(error) + "); the file is unchanged");
   };
@@ -165,9 +165,9 @@ JournalRead read_journal(const std::string& journal, JournalRecord& out) {
   return JournalRead::kFound;
 }
 
-bool remove_journal(const std::string& journal) {
+bool remove_journal(const std::string& journal, bool flush) {
   if (sys().unlink(journal.c_str()) != 0 && errno != ENOENT) return false;
-  sync_directory(dir_of(journal));
+  if (flush) sync_directory(dir_of(journal));
   return true;
 }
 

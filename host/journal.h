@@ -59,8 +59,11 @@ enum class JournalRead { kNone, kTorn, kFailed, kFound };
 // (its writer was cut off before the file was touched), kFailed when it cannot be read.
 JournalRead read_journal(const std::string& journal, JournalRecord& out);
 
-// Removes the journal and flushes its directory; false when it could not be removed.
-bool remove_journal(const std::string& journal);
+// Removes the journal; false when it could not be removed. flush: the removal is put on disk
+// before this returns. Not needed once the write the journal describes is on disk (a journal that
+// comes back after a power loss then only writes the same bytes again), but needed when the write
+// was undone or not begun: a journal coming back would then finish a change reported as failed.
+bool remove_journal(const std::string& journal, bool flush);
 
 // Flushes a directory's entries (new and removed names) to disk.
 void sync_directory(const std::string& dir);

@@ -142,7 +142,7 @@ FileResult ReplaceableFile::settle_journal(bool branding) {
       return FileResult::success();
     case JournalRead::kTorn:
       // Cut off while being written, so before the file was touched: it describes nothing.
-      if (remove_journal(journal) || !branding) return FileResult::success();
+      if (remove_journal(journal, false) || !branding) return FileResult::success();
       return FileResult::cannot_open("cannot remove the unfinished journal " + journal + ": " +
                                      errno_text(errno));
     case JournalRead::kFailed:
@@ -159,7 +159,7 @@ FileResult ReplaceableFile::settle_journal(bool branding) {
   }
   switch (journal_fit(record, file_.status(), current)) {
     case JournalFit::kDone:
-      remove_journal(journal);
+      remove_journal(journal, false);
       return FileResult::success();
     case JournalFit::kRedo:
       return finish_journal(record, branding);
@@ -178,7 +178,7 @@ FileResult ReplaceableFile::finish_journal(const JournalRecord& record, bool bra
   FileResult r = write_in_place(record, outcome);
   if (outcome == Outcome::kBusy) r = write_copy(record);
   if (r) {
-    remove_journal(journal);
+    remove_journal(journal, false);
     return r;
   }
   if (branding) return r;
@@ -278,7 +278,7 @@ FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patc
   Outcome outcome;
   FileResult done = write_in_place(r, outcome);
   if (outcome == Outcome::kPending) return done;
-  remove_journal(journal);
+  remove_journal(journal, outcome != Outcome::kWritten);
   return outcome == Outcome::kBusy ? write_copy(r) : done;
 }
 
