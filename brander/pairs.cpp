@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/text.h"
 #include "settings/refblock.h"
 
 namespace km5brand {
@@ -17,11 +18,7 @@ constexpr std::size_t kSerialSlot = km5::SERIAL;
 constexpr std::size_t kUdkCellsAt = 441, kUdkCellSize = 12;
 
 std::string plain(std::string_view text) {
-  std::string s(text.substr(0, std::min(text.find('\0'), text.size())));
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
+  return host::ascii_upper(text.substr(0, std::min(text.find('\0'), text.size())));
 }
 
 std::string padded(const std::string& text, std::size_t width) {

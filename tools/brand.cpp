@@ -6,6 +6,7 @@
 
 #include "brander/pairs.h"
 #include "host/extend.h"
+#include "host/text.h"
 #include "tools/commands.h"
 #include "tools/stored.h"
 
@@ -18,13 +19,6 @@ struct Pair {
   std::string keyword, value, written;
 };
 
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
 int usage_error(const std::string& why) {
   std::fprintf(stderr, "km5: brand: %s\n%s\n", why.c_str(), kUsageLine);
   return kUsage;
@@ -36,11 +30,9 @@ int usage_error(const std::string& why) {
 std::string control_byte(const Pair& p) {
   for (const auto* part : {&p.keyword, &p.value}) {
     for (unsigned char c : *part) {
-      if (c >= 0x20 && c != 0x7F) continue;
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      if (!host::is_control_byte(c)) continue;
       return std::string(part == &p.keyword ? "the keyword" : "the value") +
-             " holds the control byte " + hex;
+             " holds the control byte " + host::hex_byte(c);
     }
   }
   return "";
@@ -53,7 +45,7 @@ std::string pair_failure(km5brand::StoredBlock block, const std::vector<Pair>& p
     const Pair& p = pairs[n];
     int rc = km5brand::apply_pair(block.body(), block.layout, p.keyword, p.value, state);
     if (rc == 0) continue;
-    std::string k = upper(p.keyword), v = upper(p.value);
+    std::string k = host::ascii_upper(p.keyword), v = host::ascii_upper(p.value);
     std::string head = "pair " + std::to_string(n + 1) + " '" + escaped(p.written) + "': ";
     if (rc == km5brand::kAllUserKeywordsTaken) {
       return head + k + " would be a sixth user keyword, and all five are taken by other names; "
@@ -71,7 +63,7 @@ std::string pair_failure(km5brand::StoredBlock block, const std::vector<Pair>& p
         return head + k + " takes a number (digits only)";
       }
       // A user keyword reached by its full name carries the name's filling spaces.
-      return head + k.substr(0, k.find_last_not_of(' ') + 1) + " holds at most " +
+      return head + std::string(host::drop_trailing_spaces(k)) + " holds at most " +
              std::to_string(block.layout.capacity(i)) +
              " characters";
     }
