@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "host/text.h"
 #include "settings/refblock.h"
 
 namespace km5brand {
@@ -19,11 +20,7 @@ constexpr std::size_t kUserKeywords = km5::kSlotCount - km5::UDK1;
 static_assert(kSerialChars == 32, "the scrambling covers 32 bytes");
 
 std::string plain(std::string_view text) {
-  std::string s(text.substr(0, std::min(text.find('\0'), text.size())));
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
+  return host::ascii_upper(text.substr(0, std::min(text.find('\0'), text.size())));
 }
 
 std::string padded(const std::string& text, std::size_t width) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brander/brand.h"
+#include "host/text.h"
 #include "tools/commands.h"
 #include "tools/stored.h"
 
@@ -81,11 +82,9 @@ std::string pair_head(std::size_t number, const WrittenPair& p) {
 std::string control_byte(const km5brand::Pair& p) {
   for (const auto* part : {&p.keyword, &p.value}) {
     for (unsigned char c : *part) {
-      if (c >= 0x20 && c != 0x7F) continue;
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      if (!host::is_control_byte(c)) continue;
       return std::string(part == &p.keyword ? "the keyword" : "the value") +
-             " holds the control byte " + hex;
+             " holds the control byte " + host::hex_byte(c);
     }
   }
   return "";

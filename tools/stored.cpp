@@ -15,11 +15,6 @@ std::string cell_text(const std::uint8_t* cell, std::size_t capacity) {
   return std::string(text, strnlen(text, capacity));
 }
 
-std::string drop_trailing_spaces(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 }  // namespace
 
 std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
@@ -41,14 +36,12 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
         // Unscrambled as the program does at start: up to the first zero byte.
         std::uint8_t text[33] = {};
         std::memcpy(text, cell + 1, 32);
-        for (std::size_t c = 0; c < 32 && text[c]; ++c) {
-          text[c] ^= static_cast<std::uint8_t>((32 - c) ^ km5::kScrambleKey[c % 14]);
-        }
+        km5::unscramble_serial_text(text);
         v.value = reinterpret_cast<const char*>(text);
       } else {
         v.value = cell_text(cell, capacity);
       }
-      v.value = drop_trailing_spaces(v.value);
+      v.value = std::string(host::drop_trailing_spaces(v.value));
     }
     views.push_back(v);
   }
