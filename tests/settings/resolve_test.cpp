@@ -154,7 +154,7 @@ TEST_F(Resolution, HostRecordTakesTheSlotsNotClipper) {
 TEST_F(Resolution, HostHoldsSwapkAsAWord) {
   const std::pair<const char*, int> cases[] = {
       {"SWAPK:100", 256}, {"SWAPK:2048", 2048}, {"SWAPK:40000", 40000},
-      {"SWAPK:64500", 64000}, {"SWAPK:65535", host::kDefaultSwapK}, {"SWAPK:0", 256},
+      {"SWAPK:64500", 64000}, {"SWAPK:65535", host::HostRecord().swap_kb}, {"SWAPK:0", 256},
   };
   for (const auto& [direva_value, expected] : cases) {
     ScopedEnv direva("DIREVA", direva_value);
