@@ -9,6 +9,7 @@
 
 #include "host/env.h"
 #include "host/options.h"
+#include "host/state.h"
 
 namespace host {
 namespace {
@@ -130,16 +131,6 @@ void ask(HostRecord& r, const HostSetting& s) {
   }
 }
 
-std::vector<Initializer>& initializers() {
-  static std::vector<Initializer> list;
-  return list;
-}
-
-HostRecord& current() {
-  static HostRecord r;
-  return r;
-}
-
 }  // namespace
 
 HostRecord::HostRecord() {
@@ -151,12 +142,12 @@ HostRecord::HostRecord() {
 }
 
 bool add_initializer(Initializer fn) {
-  initializers().push_back(fn);
+  detail::state().initializers.push_back(fn);
   return true;
 }
 
 void run_initializers() {
-  for (Initializer fn : initializers()) fn();
+  for (Initializer fn : detail::state().initializers) fn();
 }
 
 HostRecord read_settings() {
@@ -165,7 +156,7 @@ HostRecord read_settings() {
   return r;
 }
 
-const HostRecord& record() { return current(); }
+const HostRecord& record() { return detail::state().record; }
 
 std::vector<std::pair<std::string, std::string>> record_fields(const HostRecord& r) {
   std::vector<std::pair<std::string, std::string>> fields;
@@ -179,9 +170,10 @@ std::vector<std::pair<std::string, std::string>> record_fields(const HostRecord&
 int start(int argc, char** argv, MainProc main_proc) {
   set_args(std::vector<std::string>(argv, argv + argc));
   run_initializers();
-  current() = read_settings();
-  if (current().info) {
-    for (const auto& [keyword, value] : record_fields(current())) {
+  HostRecord& r = detail::state().record;
+  r = read_settings();
+  if (r.info) {
+    for (const auto& [keyword, value] : record_fields(r)) {
       std::fprintf(stderr, "host\t%s\t%s\n", keyword.c_str(), value.c_str());
     }
   }

@@ -141,7 +141,7 @@ TEST(Environment, ExactNamesAndEmptyWhenAbsent) {
 
 TEST(HostLookups, ArgumentsFirstThenClipper) {
   ScopedEnv clipper("CLIPPER", "F:99;X:5 swapk:300");
-  host::restore_host_lookups();
+  host::reset_for_tests();
   host::set_args({"prog", "//F:10", "F:11", "//INFO"});
   EXPECT_STREQ(host::option_text("F"), "10");
   EXPECT_STREQ(host::option_text("X"), "5");
@@ -155,7 +155,7 @@ TEST(HostLookups, ArgumentsFirstThenClipper) {
 // with nothing set the record holds its defaults.
 TEST(HostStartup, AsksInItsOrderAndPrintsTheDefaults) {
   ScopedEnv clipper("CLIPPER", std::nullopt);
-  host::restore_host_lookups();
+  host::reset_for_tests();
   host::set_args({"prog"});
   host::HostRecord r = host::read_settings();
   const std::vector<std::string> asked{
@@ -200,7 +200,7 @@ TEST(HostStartup, TreatsEachAnswerByItsRule) {
       {"//SWAPPATH:", "SWAPPATH", ""},
   };
   ScopedEnv clipper("CLIPPER", std::nullopt);
-  host::restore_host_lookups();
+  host::reset_for_tests();
   for (const Case& c : cases) {
     host::set_args({"prog", c.arg});
     for (const auto& [keyword, value] : host::record_fields(host::read_settings())) {
