@@ -11,13 +11,14 @@
 #include <ctime>
 #include <vector>
 
+#include "host/state.h"
 #include "host/sysops.h"
 #include "host/text.h"
 
 namespace host {
 namespace {
 
-int last_error = 0;
+int& last_error() { return detail::state().last_file_error; }
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -86,45 +87,45 @@ int fopen(std::string_view name, OpenMode mode) {
     fd = -1;
     errno = EISDIR;
   }
-  last_error = fd < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = fd < 0 ? (errno ? errno : EIO) : 0;
   return fd < 0 ? -1 : fd;
 }
 
 std::size_t fread(int handle, void* buffer, std::size_t n) {
   ssize_t got = sys().read(handle, buffer, n);
-  last_error = got < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = got < 0 ? (errno ? errno : EIO) : 0;
   return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
 std::size_t fwrite(int handle, const void* buffer, std::size_t n) {
   ssize_t put = sys().write(handle, buffer, n);
-  last_error = put < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = put < 0 ? (errno ? errno : EIO) : 0;
   return put < 0 ? 0 : static_cast<std::size_t>(put);
 }
 
 long long fseek(int handle, long long offset, int origin) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (origin < 0 || origin > 2) {
-    last_error = EINVAL;
+    last_error() = EINVAL;
     return -1;
   }
   off_t at = sys().lseek(handle, static_cast<off_t>(offset), kWhence[origin]);
-  last_error = at < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = at < 0 ? (errno ? errno : EIO) : 0;
   return at;
 }
 
 bool fclose(int handle) {
   int rc = sys().close(handle);
-  last_error = rc < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = rc < 0 ? (errno ? errno : EIO) : 0;
   return rc == 0;
 }
 
-int ferror() { return last_error; }
+int ferror() { return last_error(); }
 
 std::optional<DosTime> file_time(int handle) {
   struct stat st;
   if (sys().fstat(handle, &st) != 0) {
-    last_error = errno ? errno : EIO;
+    last_error() = errno ? errno : EIO;
     return std::nullopt;
   }
   std::tm tm{};
@@ -152,7 +153,7 @@ bool set_file_time(int handle, DosTime when) {
   times[1].tv_nsec = 0;
   times[0].tv_sec = 0;
   int rc = sys().futimens(handle, times);
-  last_error = rc < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = rc < 0 ? (errno ? errno : EIO) : 0;
   return rc == 0;
 }
 
