@@ -45,11 +45,14 @@ class Explainer : public km5::ResolveObserver {
 // Resolves the block in memory with program_args as the command line and prints the result.
 int print_resolution(const std::vector<std::string>& program_args, bool explain) {
   Explainer explainer;
-  if (explain) km5::set_observer(&explainer);
-  host::set_args(program_args);
-  host::run_initializers();
-  host::HostRecord record = host::read_settings();
-  km5::set_observer(nullptr);
+  km5::ResolveObserver silent;
+  host::HostRecord record;
+  {
+    km5::ScopedObserver watching(explain ? explainer : silent);
+    host::set_args(program_args);
+    host::run_initializers();
+    record = host::read_settings();
+  }
   for (int n = 1; n <= static_cast<int>(km5::kSlotCount); ++n) {
     host::Item number = host::Item::number(n);
     std::printf("%d\t%s\t%s", n, host::escape_controls(km5::name_of(number)).c_str(),
