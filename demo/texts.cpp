@@ -4,7 +4,7 @@
 #include "demo/stuff.h"
 
 #include "host/files.h"
-#include "settings/query.h"
+#include "kalimor/settings.h"
 
 namespace direva {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kEol = "\r\n";
 constexpr std::size_t kMemoLimit = 65516;
 
-std::string value(const char* keyword) { return km5::value_of(host::Item::text(keyword)); }
+std::string value(const char* keyword) { return kalimor::value(keyword).str(); }
 
 // Joins lines with CR LF after each.
 std::string lines(std::initializer_list<const char*> list) {

@@ -8,7 +8,7 @@
 #include "settings/observer.h"
 #include "settings/refblock.h"
 #include "tools/stored.h"
-#include "settings/query.h"
+#include "kalimor/settings.h"
 #include "settings/slots.h"
 #include "tools/commands.h"
 
@@ -106,9 +106,8 @@ int print_resolution(const std::vector<std::string>& program_args, bool explain)
   host::HostRecord record = host::read_settings();
   km5::set_observer(nullptr);
   for (int n = 1; n <= static_cast<int>(km5::kSlotCount); ++n) {
-    host::Item number = host::Item::number(n);
-    std::printf("%d\t%s\t%s", n, field(km5::name_of(number)).c_str(),
-                field(km5::value_of(number)).c_str());
+    std::printf("%d\t%s\t%s", n, field(kalimor::name(n).value_or("NULL")).c_str(),
+                field(kalimor::value(n).str()).c_str());
     if (explain) std::printf("\t%s", explainer.source(n - 1).c_str());
     std::printf("\n");
   }
