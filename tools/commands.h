@@ -30,5 +30,7 @@ void brand_help();
 // Text made safe to print: control bytes (below 0x20, 0x7F) and bytes that are not part of a
 // well-formed UTF-8 character are shown as \xHH.
 std::string escaped(const std::string& text);
+// Length of the well-formed UTF-8 sequence that starts at s[i] (2 to 4 bytes), or 0.
+std::size_t utf8_length(const std::string& s, std::size_t i);
 
 }  // namespace km5tool

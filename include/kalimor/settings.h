@@ -92,7 +92,7 @@ enum class BrandCode : int {
 struct BrandResult {
   BrandCode code = BrandCode::ok;
   std::string cause;  // what went wrong, in words; empty on success
-  int pair = -1;      // index into pairs of the pair that was refused, or -1
+  int pair = 0;       // the refused pair, counted from 1; 0 when none
 
   explicit operator bool() const { return code == BrandCode::ok; }
 };

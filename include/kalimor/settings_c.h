@@ -62,7 +62,7 @@ typedef struct kalimor_pair {
 
 typedef struct kalimor_brand_result {
   int code;        /* 0, or the negative code KM_BRAND returns (-2 cannot open, ...) */
-  int pair;        /* index of the refused pair, or -1 */
+  int pair;        /* the refused pair, counted from 1; 0 when none */
   char cause[256]; /* what went wrong, in words, cut to fit; "" on success */
 } kalimor_brand_result;
 
