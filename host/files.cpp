@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/sysops.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -23,13 +24,6 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return up(x) == up(y); });
-}
-
 // The entry of dir that matches component without regard to case; the first in sorted order
 // wins so that the choice does not depend on the directory's order.
 std::optional<std::string> match_in(const std::string& dir, std::string_view component) {
@@ -37,7 +31,7 @@ std::optional<std::string> match_in(const std::string& dir, std::string_view com
   if (!d) return std::nullopt;
   std::vector<std::string> hits;
   while (dirent* e = ::readdir(d)) {
-    if (same_ignoring_case(e->d_name, component)) hits.emplace_back(e->d_name);
+    if (equal_ignoring_case(e->d_name, component)) hits.emplace_back(e->d_name);
   }
   ::closedir(d);
   if (hits.empty()) return std::nullopt;
@@ -60,7 +54,7 @@ std::string dos_path(std::string_view name) {
     if (end == std::string::npos) end = slashed.size();
     std::string_view component(slashed.data() + pos, end - pos);
     // DOS names cannot end in spaces: names filled to a field's width lose them.
-    while (!component.empty() && component.back() == ' ') component.remove_suffix(1);
+    component = drop_trailing_spaces(component);
     if (!component.empty()) {
       std::string candidate = path + std::string(component);
       if (!exists(candidate)) {

@@ -8,21 +8,13 @@
 #include <string_view>
 
 #include "host/env.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
 
 TextLookup text_entry = host_text_lookup;
 NumericLookup numeric_entry = host_numeric_lookup;
-
-bool same_keyword(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-    if (up(static_cast<unsigned char>(a[i])) != up(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 // Answers live for the rest of the run, as the entry's contract asks.
 const char* keep(std::string_view value) {
@@ -34,7 +26,7 @@ const char* keep(std::string_view value) {
 const char* match_entry(std::string_view entry, std::string_view keyword) {
   std::size_t colon = entry.find(':');
   std::string_view name = entry.substr(0, colon);
-  if (!same_keyword(name, keyword)) return nullptr;
+  if (!equal_ignoring_case(name, keyword)) return nullptr;
   return keep(colon == std::string_view::npos ? std::string_view{} : entry.substr(colon + 1));
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/text.h"
+
 namespace km5tool {
 
 using Args = std::vector<std::string>;  // the sub-command's own arguments
@@ -27,10 +29,8 @@ void show_help();
 int brand_command(const Args& args);
 void brand_help();
 
-// Text made safe to print: control bytes (below 0x20, 0x7F) and bytes that are not part of a
-// well-formed UTF-8 character are shown as \xHH.
-std::string escaped(const std::string& text);
-// Length of the well-formed UTF-8 sequence that starts at s[i] (2 to 4 bytes), or 0.
-std::size_t utf8_length(const std::string& s, std::size_t i);
+// Names and messages are printed through host::escaped, so that no byte of a file name or
+// argument acts on the terminal.
+using host::escaped;
 
 }  // namespace km5tool

@@ -3,22 +3,9 @@
 
 #include <cstdio>
 
-#include "tools/commands.h"
+#include "host/text.h"
 
 namespace km5tool::json {
-
-bool well_formed(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-    } else if (std::size_t n = utf8_length(text, i)) {
-      i += n;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string quoted(const std::string& text) {
   std::string out = "\"";
@@ -38,7 +25,7 @@ std::string quoted(const std::string& text) {
 }
 
 std::string text_member(const std::string& key, const std::string& text) {
-  if (well_formed(text)) return quoted(key) + ": " + quoted(text);
+  if (host::is_utf8(text)) return quoted(key) + ": " + quoted(text);
   std::string hex;
   for (unsigned char c : text) {
     char pair[3];

@@ -11,6 +11,5 @@ namespace km5tool::json {
 std::string text_member(const std::string& key, const std::string& text);
 // A JSON string of ASCII or well-formed UTF-8 text.
 std::string quoted(const std::string& text);
-bool well_formed(const std::string& text);
 
 }  // namespace km5tool::json

@@ -5,10 +5,11 @@
 
 #include "host/env.h"
 #include "host/startup.h"
+#include "host/text.h"
+#include "kalimor/settings.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
 #include "tools/stored.h"
-#include "kalimor/settings.h"
 #include "settings/slots.h"
 #include "tools/commands.h"
 #include "tools/json.h"
@@ -42,66 +43,15 @@ class Explainer : public km5::ResolveObserver {
 
 }  // namespace
 
-std::size_t utf8_length(const std::string& s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  // No overlong forms, no surrogates, nothing above U+10FFFF.
-  unsigned char d = byte(i + 1);
-  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
-      (c == 0xF4 && d > 0x8F)) {
-    return 0;
-  }
-  return n;
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? (c < 0x20 || c == 0x7F ? 0 : 1) : utf8_length(text, i);
-    if (n == 0) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-      ++i;
-    } else {
-      out.append(text, i, n);
-      i += n;
-    }
-  }
-  return out;
-}
-
-// A value as the query lines print it: bytes below 0x20 and 0x7F as \xHH, all else as it is
-// (scripts read these lines; a value's other bytes must reach them unchanged).
-static std::string field(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 void print_tabs(const host::HostRecord& record, const Explainer* explainer) {
   for (int n = 1; n <= static_cast<int>(km5::kSlotCount); ++n) {
-    std::printf("%d\t%s\t%s", n, field(kalimor::name(n).value_or("NULL")).c_str(),
-                field(kalimor::value(n).str()).c_str());
+    std::printf("%d\t%s\t%s", n, host::escape_controls(kalimor::name(n).value_or("NULL")).c_str(),
+                host::escape_controls(kalimor::value(n).str()).c_str());
     if (explainer) std::printf("\t%s", explainer->source(n - 1).c_str());
     std::printf("\n");
   }
   for (const auto& [keyword, value] : host::record_fields(record)) {
-    std::printf("host\t%s\t%s\n", keyword.c_str(), field(value).c_str());
+    std::printf("host\t%s\t%s\n", keyword.c_str(), host::escape_controls(value).c_str());
   }
 }
 
@@ -171,7 +121,7 @@ int query_command(const Args& args) {
     km5brand::StoredBlock block;
     if (int status = read_stored_or_report(files[0], block)) return status;
     program[0] = files[0];
-    km5::load_stored_body(block.body());
+    km5::load_stored_body(block.body().data());
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
   return print_resolution(program, explain, as_json);

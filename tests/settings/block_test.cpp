@@ -91,6 +91,19 @@ TEST(ScrambleKey, NoAsciiTextByteScramblesToZero) {
   }
 }
 
+// The stored form, byte by byte: plain XOR (32 - i) XOR key[i mod 14]. The fuzz model shares
+// the library's scrambling, so this is where the form itself is pinned.
+TEST(ScrambleKey, StoresEachByteXoredWithItsPlaceAndTheKey) {
+  unsigned char bytes[32] = {};
+  bytes[0] = 'A';
+  bytes[31] = 'Z';
+  km5::scramble_serial(bytes);
+  for (int i = 0; i < 32; ++i) {
+    unsigned char plain = i == 0 ? 'A' : i == 31 ? 'Z' : 0;
+    EXPECT_EQ(bytes[i], plain ^ (32 - i) ^ km5::kScrambleKey[static_cast<std::size_t>(i) % 14]) << i;
+  }
+}
+
 TEST(ScrambleKey, IsItsOwnInverse) {
   unsigned char bytes[32], copy[32];
   for (int i = 0; i < 32; ++i) bytes[i] = copy[i] = static_cast<unsigned char>('A' + i % 26);
