@@ -8,5 +8,6 @@ int main(int argc, char** argv) {
   return host::start(argc, argv, [] {
     std::printf("F=%d EVAR=%s\n", host::record().files,
                 host::call("KM5VALUE", {host::Item::text("EVAR")}).str().c_str());
+    return 0;
   });
 }
