@@ -9,6 +9,7 @@
 #include "host/screen.h"
 #include "host/sets.h"
 #include "host/state.h"
+#include "host/text.h"
 #include "toolkit/saycolor.h"
 
 namespace toolkit {
@@ -29,8 +30,6 @@ std::vector<Prompt>& pending() {
   return list;
 }
 const bool reset_registered = host::add_reset([] { pending().clear(); });
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Entry 2 and its comma: the highlight keeps the hot letter in the highlight colour.
 std::string highlight_colour(std::string_view spec) {
@@ -66,7 +65,9 @@ void draw_plain(const Prompt& p) {
 void xm_prompt(int row, int col, std::string_view text, std::optional<std::string> message) {
   Prompt p{row, col, std::string(text), {}, std::move(message), host::setcolor()};
   std::size_t at = text.find(kHotMarker);
-  if (at != std::string_view::npos && at + 1 < text.size()) p.hot = std::string(1, lower(text[at + 1]));
+  if (at != std::string_view::npos && at + 1 < text.size()) {
+    p.hot = std::string(1, host::ascii_lower(text[at + 1]));
+  }
   pending().push_back(p);
   saycolor(row, col, text, p.colour);
 }
@@ -114,7 +115,7 @@ int xm_menu(const host::Block& accessor, std::string_view var_name,
     } else if (key == host::key::kEnd) {
       current = count;
     } else if (key >= 32 && key <= 127) {
-      std::string wanted(1, lower(static_cast<char>(key)));
+      std::string wanted(1, host::ascii_lower(static_cast<char>(key)));
       for (int i = 0; i < count; ++i) {
         if (items[i].hot == wanted) {
           result = i + 1, current = 0;
