@@ -14,7 +14,8 @@
 namespace km5 {
 namespace {
 
-// Slots that the EVAR variable and the "//" arguments may not set.
+// Whether the EVAR variable and the "//" arguments may set slot i: not the library's own
+// controls, nor a user keyword that has no name.
 bool outside_may_set(int i) {
   return i != EVAR && i != USERID && i != SERIAL && i != LOGFILE && i != CFGFILE &&
          slot_name(i)[0] != '\0';
@@ -32,8 +33,8 @@ std::pair<std::string, std::string> evar_variable() {
   return {name, host::env_value(name)};
 }
 
-// The keywords steps 4 to 7 look for: CFGFILE first, then the names of the slots that the EVAR
-// variable and the "//" arguments may set.
+// The keywords that the EVAR variable and the "//" arguments are searched for: CFGFILE first,
+// then the names of the slots they may set.
 struct Keywords {
   const char* names[kSlotCount + 1];
   int slots[kSlotCount + 1];
@@ -50,7 +51,7 @@ struct Keywords {
   }
 };
 
-// Steps 4 and 6: a configuration file named by the variable or an argument.
+// The configuration file that CFGFILE names in the EVAR variable or in a "//" argument.
 void read_named_config_from(const char* value, const Source& from, bool env_mode) {
   if (!value) return;
   if (env_mode) {

@@ -20,7 +20,7 @@ struct Prompt {
   std::string text;
   std::string hot;  // the lower-cased character after the first tilde, or empty
   std::optional<std::string> message;
-  std::string colour;  // the colour specification in force when the item was declared
+  std::string colour;  // the colour setting in force when the item was declared
 };
 
 // Items declared by XM_PROMPT and not yet taken by XM_MENU: the toolkit's only state, put back
@@ -32,11 +32,11 @@ std::vector<Prompt>& pending() {
 const bool reset_registered = host::add_reset([] { pending().clear(); });
 
 // Entry 2 and its comma: the highlight keeps the hot letter in the highlight colour.
-std::string highlight_colour(std::string_view spec) {
-  std::size_t comma = spec.find(',');
-  if (comma != std::string_view::npos) spec.remove_prefix(comma + 1);
-  comma = spec.find(',');
-  return comma == std::string_view::npos ? std::string{} : std::string(spec.substr(0, comma + 1));
+std::string highlight_colour(std::string_view setting) {
+  std::size_t comma = setting.find(',');
+  if (comma != std::string_view::npos) setting.remove_prefix(comma + 1);
+  comma = setting.find(',');
+  return comma == std::string_view::npos ? std::string{} : std::string(setting.substr(0, comma + 1));
 }
 
 // The probe: reading a variable that does not exist creates it as a public variable. The
