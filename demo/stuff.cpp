@@ -2,7 +2,7 @@
 #include "demo/stuff.h"
 
 #include "host/text.h"
-#include "settings/query.h"
+#include "kalimor/settings.h"
 
 namespace direva {
 namespace {
@@ -30,11 +30,11 @@ Stuff build_stuff() {
   for (std::size_t i = 0; i < stuff.size(); ++i) {
     if (i < kStuffKeywords.size()) {
       stuff[i].keyword = kStuffKeywords[i];
-      stuff[i].value = km5::value_of(host::Item::text(kStuffKeywords[i]));
+      stuff[i].value = kalimor::value(kStuffKeywords[i]).str();
     } else {
-      host::Item n = host::Item::number(static_cast<double>(i + 1));
-      stuff[i].keyword = fit(km5::name_of(n), stuff_width(i));
-      stuff[i].value = km5::value_of(n);
+      int n = static_cast<int>(i + 1);
+      stuff[i].keyword = fit(kalimor::name(n).value_or("NULL"), stuff_width(i));
+      stuff[i].value = kalimor::value(n).str();
     }
     if (std::size_t w = stuff_width(i)) stuff[i].value = fit(stuff[i].value, w);
   }

@@ -71,8 +71,11 @@ std::string dos_path(std::string_view name) {
   return path;
 }
 
+// Only regular files are files: a FIFO, device, socket or directory is refused as a missing file
+// is. The open does not block (a FIFO without a writer would wait for ever, a device may
+// too); for a regular file the flag changes nothing, so it is left on.
 int fopen(std::string_view name, OpenMode mode) {
-  int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   // The name as written first; the DOS-style matching only when no such file exists.
   std::string written(name);
   int fd = written.empty() ? (errno = ENOENT, -1) : sys().open(written.c_str(), flags, 0);
@@ -82,10 +85,14 @@ int fopen(std::string_view name, OpenMode mode) {
     if (fd < 0 && path == written) errno = ENOENT;
   }
   struct stat st;
-  if (fd >= 0 && sys().fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    sys().close(fd);  // a directory is not a file
-    fd = -1;
-    errno = EISDIR;
+  if (fd >= 0) {
+    int kept = sys().fstat(fd, &st) == 0 ? 0 : (errno ? errno : EIO);
+    if (kept == 0 && !S_ISREG(st.st_mode)) kept = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    if (kept != 0) {
+      sys().close(fd);
+      fd = -1;
+      errno = kept;
+    }
   }
   last_error() = fd < 0 ? (errno ? errno : EIO) : 0;
   return fd < 0 ? -1 : fd;
@@ -160,7 +167,7 @@ bool set_file_time(int handle, DosTime when) {
 bool file_exists(std::string_view name) {
   struct stat st;
   std::string path = dos_path(name);
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::optional<std::string> read_whole_file(std::string_view name, std::size_t limit) {
