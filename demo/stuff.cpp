@@ -1,6 +1,7 @@
 // Edit table and pair list.
 #include "demo/stuff.h"
 
+#include "host/text.h"
 #include "settings/query.h"
 
 namespace direva {
@@ -12,11 +13,6 @@ std::string fit(std::string s, std::size_t width) {
 }
 
 }  // namespace
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 const std::array<const char*, 23> kStuffKeywords{
     "U",      "INFO",    "XSAFE",   "NOIDLE",   "SWAPPATH",  "TEMPPATH", "SERIAL", "LOGFILE",
@@ -47,7 +43,8 @@ Stuff build_stuff() {
 
 void blank_unusable(Stuff& stuff) {
   for (StuffEntry& e : stuff) {
-    if (trimmed(e.value) == "NULL" || trimmed(e.keyword).empty()) {
+    if (host::drop_trailing_spaces(e.value) == "NULL" ||
+        host::drop_trailing_spaces(e.keyword).empty()) {
       e.value.assign(e.value.size(), ' ');
     }
   }
@@ -56,7 +53,7 @@ void blank_unusable(Stuff& stuff) {
 host::Item pair_list(const Stuff& stuff) {
   host::Array pairs;
   for (const StuffEntry& e : stuff) {
-    std::string keyword = trimmed(e.keyword), value = trimmed(e.value);
+    std::string keyword(host::drop_trailing_spaces(e.keyword)), value(host::drop_trailing_spaces(e.value));
     if (keyword.empty() || value.empty()) continue;
     pairs.push_back(host::Item::array({host::Item::text(keyword), host::Item::text(value)}));
   }

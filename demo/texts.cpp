@@ -4,6 +4,7 @@
 #include "demo/stuff.h"
 
 #include "host/files.h"
+#include "host/text.h"
 #include "settings/query.h"
 
 namespace direva {
@@ -112,8 +113,8 @@ std::string promotext() {
 
 std::string demotext() {
   const std::string cfg = value("CFGFILE");
-  const std::string log = trimmed(value("LOGFILE"));
-  const std::string user = trimmed(value("USERID"));
+  const std::string log(host::drop_trailing_spaces(value("LOGFILE")));
+  const std::string user(host::drop_trailing_spaces(value("USERID")));
   std::string t;
   t += std::string(14, ' ') + "Kalimor for Clipper 5 Demonstration Program " + kEol + kEol;
   t += lines({

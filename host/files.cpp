@@ -11,23 +11,18 @@
 #include <ctime>
 #include <vector>
 
+#include "host/state.h"
 #include "host/sysops.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
 
-int last_error = 0;
+int& last_error() { return detail::state().last_file_error; }
 
 bool exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return up(x) == up(y); });
 }
 
 // The entry of dir that matches component without regard to case; the first in sorted order
@@ -37,7 +32,7 @@ std::optional<std::string> match_in(const std::string& dir, std::string_view com
   if (!d) return std::nullopt;
   std::vector<std::string> hits;
   while (dirent* e = ::readdir(d)) {
-    if (same_ignoring_case(e->d_name, component)) hits.emplace_back(e->d_name);
+    if (equal_ignoring_case(e->d_name, component)) hits.emplace_back(e->d_name);
   }
   ::closedir(d);
   if (hits.empty()) return std::nullopt;
@@ -60,7 +55,7 @@ std::string dos_path(std::string_view name) {
     if (end == std::string::npos) end = slashed.size();
     std::string_view component(slashed.data() + pos, end - pos);
     // DOS names cannot end in spaces: names filled to a field's width lose them.
-    while (!component.empty() && component.back() == ' ') component.remove_suffix(1);
+    component = drop_trailing_spaces(component);
     if (!component.empty()) {
       std::string candidate = path + std::string(component);
       if (!exists(candidate)) {
@@ -99,45 +94,45 @@ int fopen(std::string_view name, OpenMode mode) {
       errno = kept;
     }
   }
-  last_error = fd < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = fd < 0 ? (errno ? errno : EIO) : 0;
   return fd < 0 ? -1 : fd;
 }
 
 std::size_t fread(int handle, void* buffer, std::size_t n) {
   ssize_t got = sys().read(handle, buffer, n);
-  last_error = got < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = got < 0 ? (errno ? errno : EIO) : 0;
   return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
 std::size_t fwrite(int handle, const void* buffer, std::size_t n) {
   ssize_t put = sys().write(handle, buffer, n);
-  last_error = put < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = put < 0 ? (errno ? errno : EIO) : 0;
   return put < 0 ? 0 : static_cast<std::size_t>(put);
 }
 
 long long fseek(int handle, long long offset, int origin) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (origin < 0 || origin > 2) {
-    last_error = EINVAL;
+    last_error() = EINVAL;
     return -1;
   }
   off_t at = sys().lseek(handle, static_cast<off_t>(offset), kWhence[origin]);
-  last_error = at < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = at < 0 ? (errno ? errno : EIO) : 0;
   return at;
 }
 
 bool fclose(int handle) {
   int rc = sys().close(handle);
-  last_error = rc < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = rc < 0 ? (errno ? errno : EIO) : 0;
   return rc == 0;
 }
 
-int ferror() { return last_error; }
+int ferror() { return last_error(); }
 
 std::optional<DosTime> file_time(int handle) {
   struct stat st;
   if (sys().fstat(handle, &st) != 0) {
-    last_error = errno ? errno : EIO;
+    last_error() = errno ? errno : EIO;
     return std::nullopt;
   }
   std::tm tm{};
@@ -165,7 +160,7 @@ bool set_file_time(int handle, DosTime when) {
   times[1].tv_nsec = 0;
   times[0].tv_sec = 0;
   int rc = sys().futimens(handle, times);
-  last_error = rc < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = rc < 0 ? (errno ? errno : EIO) : 0;
   return rc == 0;
 }
 

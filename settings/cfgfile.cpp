@@ -1,4 +1,5 @@
 // Configuration and user log files.
+#include "host/text.h"
 #include "settings/cfgfile.h"
 
 #include <algorithm>
@@ -29,15 +30,13 @@ struct Handle {
 }  // namespace
 
 std::string file_name_of(int slot) {
-  std::string name(slot_text(slot));
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
+  return std::string(host::drop_trailing_spaces(slot_text(slot)));
 }
 
 namespace {
 
 char converted(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  if (host::is_ascii_lower(c)) return host::ascii_upper(c);
   return c == '\t' || c == 26 ? ' ' : c;
 }
 
@@ -113,7 +112,7 @@ void prepare_text(char* t, std::size_t n, std::vector<std::size_t>* line_starts)
 }
 
 PreparedFile::PreparedFile(std::string name, bool keep_lines) : name_(std::move(name)) {
-  name_.erase(name_.find_last_not_of(' ') + 1);
+  name_.resize(host::drop_trailing_spaces(name_).size());
   Handle h{name_.empty() ? -1 : host::fopen(name_, host::OpenMode::kRead)};
   if (h.fd < 0) return;
   status_ = kOpened;
@@ -178,12 +177,7 @@ std::string user_id() {
   if (!slot_flag(USERID)) return {};
   char* name = slot_text(USERID);
   if (char* space = std::strchr(name, ' ')) *space = '\0';
-  std::string value = host::env_value(name);
-  std::size_t start = value.find_first_not_of(" \t");
-  if (start == std::string::npos) return {};
-  std::string id = value.substr(start);
-  for (char& c : id) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  return id;
+  return host::ascii_upper(host::drop_leading_blanks(host::env_value(name)));
 }
 
 // Takes an entry's file name into CFGFILE and reads that file.

@@ -5,6 +5,7 @@
 
 #include "host/env.h"
 #include "host/startup.h"
+#include "host/text.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
 #include "tools/stored.h"
@@ -41,62 +42,6 @@ class Explainer : public km5::ResolveObserver {
 
 }  // namespace
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at s[i] (2 to 4 bytes), or 0.
-std::size_t utf8_length(const std::string& s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  // No overlong forms, no surrogates, nothing above U+10FFFF.
-  unsigned char d = byte(i + 1);
-  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
-      (c == 0xF4 && d > 0x8F)) {
-    return 0;
-  }
-  return n;
-}
-
-}  // namespace
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? (c < 0x20 || c == 0x7F ? 0 : 1) : utf8_length(text, i);
-    if (n == 0) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-      ++i;
-    } else {
-      out.append(text, i, n);
-      i += n;
-    }
-  }
-  return out;
-}
-
-// A value as the query lines print it: bytes below 0x20 and 0x7F as \xHH, all else as it is
-// (scripts read these lines; a value's other bytes must reach them unchanged).
-static std::string field(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 // Resolves the block in memory with program_args as the command line and prints the result.
 int print_resolution(const std::vector<std::string>& program_args, bool explain) {
   Explainer explainer;
@@ -107,13 +52,13 @@ int print_resolution(const std::vector<std::string>& program_args, bool explain)
   km5::set_observer(nullptr);
   for (int n = 1; n <= static_cast<int>(km5::kSlotCount); ++n) {
     host::Item number = host::Item::number(n);
-    std::printf("%d\t%s\t%s", n, field(km5::name_of(number)).c_str(),
-                field(km5::value_of(number)).c_str());
+    std::printf("%d\t%s\t%s", n, host::escape_controls(km5::name_of(number)).c_str(),
+                host::escape_controls(km5::value_of(number)).c_str());
     if (explain) std::printf("\t%s", explainer.source(n - 1).c_str());
     std::printf("\n");
   }
   for (const auto& [keyword, value] : host::record_fields(record)) {
-    std::printf("host\t%s\t%s\n", keyword.c_str(), field(value).c_str());
+    std::printf("host\t%s\t%s\n", keyword.c_str(), host::escape_controls(value).c_str());
   }
   return 0;
 }
@@ -143,7 +88,7 @@ int query_command(const Args& args) {
     km5brand::StoredBlock block;
     if (int status = read_stored_or_report(files[0], block)) return status;
     program[0] = files[0];
-    km5::load_stored_body(block.body());
+    km5::load_stored_body(block.body().data());
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
   return print_resolution(program, explain);

@@ -40,8 +40,7 @@ void print_table(const std::string& file, const km5brand::StoredBlock& block) {
                   v.name.empty() ? "(free)" : escaped(v.name).c_str(), kind_name(v.kind),
                   flag.c_str());
     std::string text = line + value;
-    text.erase(text.find_last_not_of(' ') + 1);
-    std::printf("%s\n", text.c_str());
+    std::printf("%s\n", std::string(host::drop_trailing_spaces(text)).c_str());
   }
 }
 
