@@ -1,6 +1,7 @@
 // Edit table and pair list.
 #include "demo/stuff.h"
 
+#include "demo/fields.h"
 #include "host/text.h"
 #include "settings/query.h"
 
@@ -14,29 +15,19 @@ std::string fit(std::string s, std::size_t width) {
 
 }  // namespace
 
-const std::array<const char*, 23> kStuffKeywords{
-    "U",      "INFO",    "XSAFE",   "NOIDLE",   "SWAPPATH",  "TEMPPATH", "SERIAL", "LOGFILE",
-    "CFGFILE", "SQUAWK", "CGACURS", "NOALERT",  "BADCACHE",  "SWAPTRACE", "STDERR", "SWAPK",
-    "XSEG",   "E",       "F",       "X",        "DYNF",      "EVAR",     "USERID"};
-
-std::size_t stuff_width(std::size_t entry) {
-  static constexpr std::size_t kWidths[23] = {3,  3, 3, 3, 32, 32, 32, 32, 32, 3, 3, 3,
-                                              3,  3, 0, 0, 0,  0,  0,  0,  0,  10, 10};
-  return entry < 23 ? kWidths[entry] : 10;
-}
-
 Stuff build_stuff() {
   Stuff stuff;
   for (std::size_t i = 0; i < stuff.size(); ++i) {
-    if (i < kStuffKeywords.size()) {
-      stuff[i].keyword = kStuffKeywords[i];
-      stuff[i].value = km5::value_of(host::Item::text(kStuffKeywords[i]));
-    } else {
-      host::Item n = host::Item::number(static_cast<double>(i + 1));
-      stuff[i].keyword = fit(km5::name_of(n), stuff_width(i));
+    const Field& f = kFields[i];
+    if (is_user_keyword(f)) {
+      host::Item n = host::Item::number(slot_number(f));
+      stuff[i].keyword = fit(km5::name_of(n), f.width);
       stuff[i].value = km5::value_of(n);
+    } else {
+      stuff[i].keyword = km5::kSlots[f.slot].name;
+      stuff[i].value = km5::value_of(host::Item::text(stuff[i].keyword));
     }
-    if (std::size_t w = stuff_width(i)) stuff[i].value = fit(stuff[i].value, w);
+    if (f.width) stuff[i].value = fit(stuff[i].value, f.width);
   }
   return stuff;
 }
