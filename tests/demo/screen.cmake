@@ -7,7 +7,7 @@ kalimor_test(demo_screen_tests
 target_include_directories(demo_screen_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests
                            ${CMAKE_CURRENT_LIST_DIR})
 
-kalimor_test(direva_test SERIAL SOURCES ${CMAKE_CURRENT_LIST_DIR}/direva_test.cpp LIBS kalimor_host)
+kalimor_test(direva_test SERIAL SOURCES ${CMAKE_CURRENT_LIST_DIR}/direva_test.cpp LIBS direva_core)
 target_include_directories(direva_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(direva_test PRIVATE DIREVA_PATH="$<TARGET_FILE:direva.exe>"
                            KM5_PATH="$<TARGET_FILE:km5>")
