@@ -6,7 +6,7 @@
 #include "demo/fields.h"
 #include "host/item.h"
 #include "host/screen.h"
-#include "settings/query.h"
+#include "kalimor/settings.h"
 
 namespace direva {
 namespace {
@@ -55,13 +55,13 @@ void draw_edit_labels() { draw_rows(kEditLabels); }
 void draw_values() {
   for (const Field& f : kFields) {
     if (is_user_keyword(f)) {
-      host::Item slot = host::Item::number(slot_number(f));
+      int slot = slot_number(f);
       host::devpos(f.name_at.row, f.name_at.col);
-      host::devout(fit(km5::name_of(slot), kUdkShownName) + ": " +
-                   fit(km5::value_of(slot), kUdkShownValue));
+      host::devout(fit(kalimor::name(slot).value_or("NULL"), kUdkShownName) + ": " +
+                   fit(kalimor::value(slot).str(), kUdkShownValue));
     } else {
       host::devpos(f.at.row, f.at.col);
-      host::devout(km5::value_of(host::Item::text(std::string(km5::kSlots[f.slot].name))));
+      host::devout(kalimor::value(km5::kSlots[f.slot].name).str());
     }
   }
 }

@@ -3,7 +3,7 @@
 
 #include "demo/fields.h"
 #include "host/text.h"
-#include "settings/query.h"
+#include "kalimor/settings.h"
 
 namespace direva {
 namespace {
@@ -20,12 +20,12 @@ Stuff build_stuff() {
   for (std::size_t i = 0; i < stuff.size(); ++i) {
     const Field& f = kFields[i];
     if (is_user_keyword(f)) {
-      host::Item n = host::Item::number(slot_number(f));
-      stuff[i].keyword = fit(km5::name_of(n), f.width);
-      stuff[i].value = km5::value_of(n);
+      int n = slot_number(f);
+      stuff[i].keyword = fit(kalimor::name(n).value_or("NULL"), f.width);
+      stuff[i].value = kalimor::value(n).str();
     } else {
       stuff[i].keyword = km5::kSlots[f.slot].name;
-      stuff[i].value = km5::value_of(host::Item::text(stuff[i].keyword));
+      stuff[i].value = kalimor::value(stuff[i].keyword).str();
     }
     if (f.width) stuff[i].value = fit(stuff[i].value, f.width);
   }

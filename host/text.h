@@ -44,5 +44,7 @@ std::string escape_controls(std::string_view text);
 // Control bytes and bytes that are not part of a well-formed UTF-8 character as \xHH, so that
 // any text can be put on a terminal.
 std::string escaped(std::string_view text);
+// Whether every byte of text above 0x7F is part of a well-formed UTF-8 character.
+bool is_utf8(std::string_view text);
 
 }  // namespace host

@@ -9,13 +9,15 @@
 #include "settings/observer.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
+#include "settings/sources.h"
 
 namespace {
 
-// The settings core's part of host::reset_for_tests.
+// The settings core's part of host::reset_for_tests. An observer installed for a scope stays
+// with its scope; only the recorder that a program asked for at start goes.
 void reset_settings() {
   km5::reset_block();
-  km5::set_observer(nullptr);
+  km5::forget_sources();
 }
 
 const bool registered = host::add_initializer(km5::install) && host::add_reset(reset_settings) &&

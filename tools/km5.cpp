@@ -25,7 +25,7 @@ const std::vector<Command>& commands() {
 namespace {
 
 void usage(std::FILE* out) {
-  std::fprintf(out, "usage: km5 COMMAND [ARGS...]\n       km5 COMMAND --help\n\ncommands:\n");
+  std::fprintf(out, "usage: km5 COMMAND [ARGS...]\n       km5 COMMAND --help\n       km5 --version\n\ncommands:\n");
   for (const auto& c : km5tool::commands()) std::fprintf(out, "  %-7s %s\n", c.name, c.summary);
 }
 
@@ -63,6 +63,10 @@ int run(int argc, char** argv) {
   if (argc < 2) {
     usage(stderr);
     return km5tool::kUsage;
+  }
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("km5 (Kalimor for Clipper 5.2) %s\n", KALIMOR_VERSION);
+    return 0;
   }
   if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
     usage(stdout);

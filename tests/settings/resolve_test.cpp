@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/memory.h"
 #include "host/startup.h"
+#include "settings/observer.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
 #include "support/fixtures.h"
@@ -266,6 +268,28 @@ TEST(ResolutionResources, NothingStaysOpenOrTaken) {
   EXPECT_EQ(open_descriptors(), fds);
   EXPECT_EQ(host::mem_counters().live_blocks, before.live_blocks);
   EXPECT_EQ(host::mem_counters().allocations, before.allocations + 5) << "one block per file read";
+}
+
+}  // namespace
+
+namespace {
+
+// An observer installed for a scope is removed on every way out of it, a throw included.
+TEST(ResolutionObserver, ScopeRemovesItOnEveryPath) {
+  struct Throws : km5::ResolveObserver {
+    void slot_set(int, const km5::Source&) override { throw std::runtime_error("observer"); }
+  } throws;
+  km5::ResolveObserver* before = &km5::observer();
+  ScopedEnv direva("DIREVA", "F:40");
+  testing_support::fresh_start();
+  try {
+    km5::ScopedObserver guard(throws);
+    EXPECT_EQ(&km5::observer(), &throws);
+    host::option_number("F");
+    ADD_FAILURE() << "the observer did not run";
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(&km5::observer(), before);
 }
 
 }  // namespace
