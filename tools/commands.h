@@ -26,6 +26,8 @@ int show_command(const Args& args);
 void show_help();
 int brand_command(const Args& args);
 void brand_help();
+int check_command(const Args& args);
+void check_help();
 
 // Text made safe to print: control bytes (below 0x20, 0x7F) and bytes that are not part of a
 // well-formed UTF-8 character are shown as \xHH.
