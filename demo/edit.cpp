@@ -19,6 +19,7 @@ namespace {
 
 using host::Item;
 
+// Stays private: its title follows the device setting (DEVOUT), the toolkit's goes to the screen.
 // The window record, as the toolkit's pair keeps it.
 struct WindowRecord {
   int cursor_shape = 1;

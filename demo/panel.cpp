@@ -6,7 +6,7 @@
 #include "demo/stuff.h"
 #include "host/item.h"
 #include "host/screen.h"
-#include "settings/query.h"
+#include "kalimor/settings.h"
 
 namespace direva {
 namespace {
@@ -64,12 +64,13 @@ void draw_edit_labels() { draw_rows(kEditLabels); }
 void draw_values() {
   for (std::size_t i = 0; i < kValuePlaces.size(); ++i) {
     host::devpos(kValuePlaces[i].row, kValuePlaces[i].col);
-    host::devout(km5::value_of(host::Item::text(kStuffKeywords[i])));
+    host::devout(kalimor::value(kStuffKeywords[i]).str());
   }
   for (int n = 0; n < 5; ++n) {
-    host::Item slot = host::Item::number(24 + n);
+    int slot = 24 + n;
     host::devpos(kUdkRow + n, kUdkNameCol);
-    host::devout(fit(km5::name_of(slot), 8) + ": " + fit(km5::value_of(slot), 10));
+    host::devout(fit(kalimor::name(slot).value_or("NULL"), 8) + ": " +
+                 fit(kalimor::value(slot).str(), 10));
   }
 }
 

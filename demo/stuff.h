@@ -23,9 +23,6 @@ extern const std::array<const char*, 23> kStuffKeywords;
 // exactly what is stored.
 std::size_t stuff_width(std::size_t entry);
 
-// s without its trailing spaces.
-std::string trimmed(std::string s);
-
 // Builds the table from KM5VALUE and KM5NAME.
 Stuff build_stuff();
 // Blanks every value that reads "NULL" or whose keyword is empty, keeping its length.

@@ -1,4 +1,5 @@
 // Configuration and user log files.
+#include "host/text.h"
 #include "settings/cfgfile.h"
 
 #include <algorithm>
@@ -29,15 +30,13 @@ struct Handle {
 }  // namespace
 
 std::string file_name_of(int slot) {
-  std::string name(slot_text(slot));
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
+  return std::string(host::drop_trailing_spaces(slot_text(slot)));
 }
 
 namespace {
 
 char converted(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  if (host::is_ascii_lower(c)) return host::ascii_upper(c);
   return c == '\t' || c == 26 ? ' ' : c;
 }
 
@@ -114,7 +113,7 @@ void prepare_text(char* t, std::size_t n, std::vector<std::size_t>* line_starts)
 
 PreparedFile::PreparedFile(std::string name, FileRole role, bool keep_lines)
     : name_(std::move(name)) {
-  name_.erase(name_.find_last_not_of(' ') + 1);
+  name_.resize(host::drop_trailing_spaces(name_).size());
   FileReport report;
   report.role = role;
   report.name = name_;
@@ -244,10 +243,7 @@ std::string user_id() {
   }
   char* name = slot_text(USERID);
   if (char* space = std::strchr(name, ' ')) *space = '\0';
-  std::string value = host::env_value(name);
-  std::size_t start = value.find_first_not_of(" \t");
-  std::string id = start == std::string::npos ? std::string() : value.substr(start);
-  for (char& c : id) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  std::string id = host::ascii_upper(host::drop_leading_blanks(host::env_value(name)));
   observer().user_id(name, id);
   return id;
 }

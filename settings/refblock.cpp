@@ -74,9 +74,11 @@ std::uint8_t* cell(int i) { return body() + position(word_at(kTableAt + 4u * i +
 }  // namespace
 
 void scramble_serial(std::uint8_t* bytes) {
-  for (std::size_t i = 0; i < 32; ++i) {
-    bytes[i] ^= static_cast<std::uint8_t>((32 - i) ^ kScrambleKey[i % kScrambleKey.size()]);
-  }
+  for (std::size_t i = 0; i < 32; ++i) bytes[i] ^= serial_mask(i);
+}
+
+void unscramble_serial_text(std::uint8_t* bytes) {
+  for (std::size_t i = 0; i < 32 && bytes[i] != 0; ++i) bytes[i] ^= serial_mask(i);
 }
 
 std::uint8_t* block_bytes() { return g_block.bytes; }
@@ -101,12 +103,7 @@ void store_text(int i, const char* chars, std::size_t count) {
 
 void restore_serial() {
   if (g_state.serial_restored) return;
-  if (slot_flag(SERIAL)) {
-    std::uint8_t* text = reinterpret_cast<std::uint8_t*>(slot_text(SERIAL));
-    for (std::size_t i = 0; i < 32 && text[i] != 0; ++i) {
-      text[i] ^= static_cast<std::uint8_t>(kScrambleKey[i % kScrambleKey.size()] ^ (32 - i));
-    }
-  }
+  if (slot_flag(SERIAL)) unscramble_serial_text(reinterpret_cast<std::uint8_t*>(slot_text(SERIAL)));
   g_state.serial_restored = true;
 }
 

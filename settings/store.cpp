@@ -1,4 +1,5 @@
 // Value storing rules.
+#include "host/text.h"
 #include "settings/store.h"
 
 #include "settings/refblock.h"
@@ -10,8 +11,6 @@ bool is_switch(int slot) {
   std::uint8_t k = slot_kind(slot);
   return k == kSwitch || k == kSwitchUdk;
 }
-
-char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // Characters that a source may copy into a cell of that kind (SWAPK's cell holds one more).
 std::size_t copy_count(int slot, bool from_config) {
@@ -51,7 +50,7 @@ bool copy_value(int slot, const char* value, std::size_t count, bool stop_at_spa
   count = count < slot_capacity(slot) ? count : slot_capacity(slot);
   auto ends = [&](char c) { return c == '\0' || c == ';' || (stop_at_space && c == ' '); };
   while (n < count && !ends(value[n])) {
-    buffer[n] = up(value[n]);
+    buffer[n] = host::ascii_upper(value[n]);
     ++n;
   }
   store_text(slot, buffer, n);
@@ -75,7 +74,7 @@ void store_from_config(int slot, const char* v, const Source& from) {
 
 void store_from_outside(int slot, const char* v, const Source& from) {
   if (is_switch(slot)) {
-    auto is = [](char c, char letter) { return up(c) == letter; };
+    auto is = [](char c, char letter) { return host::ascii_upper(c) == letter; };
     if (v[0] == '\0' || v[0] == ' ') {
       set_switch(slot, true, from);
     } else if (is(v[0], 'O') && is(v[1], 'N') && (v[2] == '\0' || v[2] == ' ')) {

@@ -74,7 +74,7 @@ int check_command(const Args& args) {
     km5brand::StoredBlock block;
     if (int status = read_stored_or_report(files[0], block)) return status;
     program[0] = files[0];
-    km5::load_stored_body(block.body());
+    km5::load_stored_body(block.body().data());
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
   Report report = checked(files.empty() ? "km5" : files[0], program);

@@ -1,23 +1,14 @@
-// km5 check --json: the account as one JSON document. Texts are shown as km5 prints them
-// (control bytes and bytes outside UTF-8 as \xHH), then quoted for JSON.
+// km5 check --json: the account as one JSON document, texts as km5's other JSON outputs give
+// them (a text that is not UTF-8 as null with its bytes in hex beside it).
 #include <cstdio>
 #include <string>
 
 #include "tools/check_fates.h"
 #include "tools/check_print.h"
-#include "tools/commands.h"
+#include "tools/json.h"
 
 namespace km5tool {
 namespace {
-
-std::string quoted(const std::string& raw) {
-  std::string out = "\"";
-  for (char c : escaped(raw)) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 class Object {
  public:
@@ -25,14 +16,16 @@ class Object {
   ~Object() { out_ += "}"; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
-  void text(const char* key, const std::string& value) { raw(key, quoted(value)); }
+  void text(const char* key, const std::string& value) { member(json::text_member(key, value)); }
   void number(const char* key, long long value) { raw(key, std::to_string(value)); }
-  void raw(const char* key, const std::string& value) {
-    out_ += (first_ ? "\"" : ", \"") + std::string(key) + "\": " + value;
+  void raw(const char* key, const std::string& value) { member(json::quoted(key) + ": " + value); }
+
+ private:
+  void member(const std::string& m) {
+    out_ += (first_ ? "" : ", ") + m;
     first_ = false;
   }
 
- private:
   std::string& out_;
   bool first_ = true;
 };

@@ -242,7 +242,7 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
     auto file = host::ReplaceableFile::open("prog", host::ReplaceableFile::Access::kRead);
     host::ScopedSysOps scope(&reads);
     km5brand::StoredBlock block;
-    ASSERT_EQ(km5brand::locate(file, block), 0);
+    ASSERT_TRUE(km5brand::locate(file, "prog", block).ok());
   }
   ASSERT_GE(reads.calls(FaultyOps::kPread), 4);
   int fds = open_descriptors();

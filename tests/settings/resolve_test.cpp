@@ -98,7 +98,7 @@ TEST_F(Resolution, FilesInTheirOrderOfPrecedence) {
   dir.write("B.CFG", dos_lines({"F=5", "XSEG=5", "STDERR=5"}));
   ScopedEnv user("USER", "clerk");
   ScopedEnv direva("DIREVA", "CFGFILE:SALES.CFG;F:4;STDERR:4");
-  km5::reset_block();
+  host::reset_for_tests();
   km5::set_flag(km5::CFGFILE);
   km5::store_text(km5::CFGFILE, "A.CFG", 5);
   host::set_args({"prog", "//CFGFILE:B.CFG", "//F:6"});
@@ -114,7 +114,7 @@ TEST_F(Resolution, FilesInTheirOrderOfPrecedence) {
 }
 
 TEST_F(Resolution, BrandedCfgfileThatIsMissingIsCleared) {
-  km5::reset_block();
+  host::reset_for_tests();
   km5::set_flag(km5::CFGFILE);
   km5::store_text(km5::CFGFILE, "GONE.CFG  ", 10);
   host::set_args({"prog"});
@@ -156,7 +156,7 @@ TEST_F(Resolution, HostRecordTakesTheSlotsNotClipper) {
 TEST_F(Resolution, HostHoldsSwapkAsAWord) {
   const std::pair<const char*, int> cases[] = {
       {"SWAPK:100", 256}, {"SWAPK:2048", 2048}, {"SWAPK:40000", 40000},
-      {"SWAPK:64500", 64000}, {"SWAPK:65535", host::kDefaultSwapK}, {"SWAPK:0", 256},
+      {"SWAPK:64500", 64000}, {"SWAPK:65535", host::HostRecord().swap_kb}, {"SWAPK:0", 256},
   };
   for (const auto& [direva_value, expected] : cases) {
     ScopedEnv direva("DIREVA", direva_value);
@@ -181,7 +181,7 @@ TEST_F(Resolution, SwitchTurnedOffFromOutside) {
     ScopedEnv direva("DIREVA", c.direva);
     std::vector<std::string> args{"prog"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    km5::reset_block();
+    host::reset_for_tests();
     km5::set_flag(km5::NOIDLE);
     host::set_args(args);
     km5::install();
@@ -212,7 +212,7 @@ TEST_F(Resolution, MemoryThatCannotBeHadForAFile) {
     ScopedEnv direva("DIREVA", c.direva);
     std::vector<std::string> args{"prog"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    km5::reset_block();
+    host::reset_for_tests();
     if (c.branded) {
       km5::set_flag(km5::CFGFILE);
       km5::store_text(km5::CFGFILE, "A.CFG", 5);
@@ -232,7 +232,7 @@ TEST_F(Resolution, MemoryThatCannotBeHadForAFile) {
 
 TEST_F(Resolution, HostOwnLookupsReadArgumentsThenClipper) {
   ScopedEnv clipper("CLIPPER", "F:99;E:5 INFO");
-  host::restore_host_lookups();
+  host::reset_for_tests();
   host::set_args({"prog", "//F:12"});
   host::HostRecord r = host::read_settings();
   EXPECT_EQ(r.files, 12);
@@ -257,7 +257,7 @@ TEST(ResolutionResources, NothingStaysOpenOrTaken) {
   dir.write("A.CFG", dos_lines({"F=1"}));
   dir.write("USER.LOG", dos_lines({"CLERK=MISSING.CFG", "DEFAULT=A.CFG"}));
   dir.write("B.CFG", dos_lines({"X=1"}));
-  km5::reset_block();
+  host::reset_for_tests();
   km5::set_flag(km5::CFGFILE);
   km5::store_text(km5::CFGFILE, "A.CFG", 5);
   host::set_args({"prog", "//CFGFILE:A.CFG"});
