@@ -15,7 +15,7 @@ namespace {
 // The settings core's part of host::reset_for_tests.
 void reset_settings() {
   km5::reset_block();
-  km5::set_observer(nullptr);
+  km5::reset_observer();
 }
 
 const bool registered = host::add_initializer(km5::install) && host::add_reset(reset_settings) &&
