@@ -6,11 +6,13 @@
 namespace km5brand {
 namespace {
 
-std::uint16_t word(const std::uint8_t* body, std::size_t at) {
+constexpr std::size_t kEntrySize = 4;  // two words per slot: name, cell
+
+std::uint16_t word(ConstBody body, std::size_t at) {
   return static_cast<std::uint16_t>(body[at] | (body[at + 1] << 8));
 }
 
-bool fixed_name_ok(const std::uint8_t* body, std::size_t at, std::size_t next) {
+bool fixed_name_ok(ConstBody body, std::size_t at, std::size_t next) {
   std::size_t p = at;
   while (p < next && body[p] >= 'A' && body[p] <= 'Z') ++p;
   return p > at && p < next && body[p] == 0;
@@ -33,19 +35,20 @@ const std::array<std::uint8_t, kMarkerChars>& marker_key() {
   return key;
 }
 
-bool check_block(const std::uint8_t* block, Layout* out) {
-  if (std::memcmp(block, marker_key().data(), kMarkerChars) != 0 || block[kMarkerChars] != 0) {
+bool check_block(BlockView block, Layout* out) {
+  if (std::memcmp(block.data(), marker_key().data(), kMarkerChars) != 0 ||
+      block[kMarkerChars] != 0) {
     return false;
   }
-  const std::uint8_t* body = block + km5::kMarkerSize;
+  ConstBody body = block.subspan<km5::kMarkerSize>();
   const std::size_t table = km5::kTableAt;
   const int name0 = word(body, table), cell0 = word(body, table + 2);
   if (cell0 - name0 != static_cast<int>(km5::kCellsAt)) return false;
 
   Layout layout;
   for (std::size_t i = 0; i < km5::kSlotCount; ++i) {
-    int name = word(body, table + 4 * i) - name0;
-    int cell = word(body, table + 4 * i + 2) - cell0 + static_cast<int>(km5::kCellsAt);
+    int name = word(body, table + kEntrySize * i) - name0;
+    int cell = word(body, table + kEntrySize * i + 2) - cell0 + static_cast<int>(km5::kCellsAt);
     if (name < 0 || name >= static_cast<int>(km5::kBodySize)) return false;
     if (cell < static_cast<int>(km5::kCellsAt) || cell >= static_cast<int>(km5::kTableAt)) {
       return false;

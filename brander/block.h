@@ -5,12 +5,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "brander/format.h"
+#include "settings/refblock.h"
 #include "settings/slots.h"
 
 namespace km5brand {
 
 inline constexpr std::size_t kMarkerChars = 14;
+
+// The 628 bytes of a block (marker, zero byte, body) and the 613 bytes of its body.
+using BlockView = std::span<const std::uint8_t, km5::kBlockSize>;
+using Body = std::span<std::uint8_t, km5::kBodySize>;
+using ConstBody = std::span<const std::uint8_t, km5::kBodySize>;
 
 // The marker's 14 characters, put together at run time: the program must hold the marker only in
 // its own reference block, or the brander would find the wrong one in its executable.
@@ -33,6 +41,17 @@ struct Layout {
 // its zero byte, and a slot table whose 28 names and cells lie inside the body in increasing
 // order, cell 0 at 199, each fixed name a run of upper-case letters ended by a zero byte before
 // the next name. Fills layout when they are.
-bool check_block(const std::uint8_t* block, Layout* layout = nullptr);
+bool check_block(BlockView block, Layout* layout = nullptr);
+
+// A reference block as it stands in a file.
+struct StoredBlock {
+  Format format = Format::kNone;
+  std::uint64_t image_end = 0;
+  std::uint64_t offset = 0;  // of the marker's first character
+  km5::Image bytes{};        // marker, zero byte and body
+  Layout layout;
+  Body body() { return Body(bytes.data() + km5::kMarkerSize, km5::kBodySize); }
+  ConstBody body() const { return ConstBody(bytes.data() + km5::kMarkerSize, km5::kBodySize); }
+};
 
 }  // namespace km5brand

@@ -1,5 +1,5 @@
-// KM_BRAND, step by step: arguments, open, times, header, work buffer, scan, block, identifier,
-// pairs, serial, one write of the changed bytes under the file's lock.
+// KM_BRAND, step by step: arguments, open (under the file's lock), times, header, work buffer,
+// scan, block, identifier, pairs, serial, one write of the bytes that changed.
 #include "brander/brand.h"
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brander/causes.h"
 #include "brander/pairs.h"
 #include "brander/scan.h"
 #include "host/memory.h"
@@ -14,7 +15,7 @@
 namespace km5brand {
 namespace {
 
-constexpr std::size_t kIdentifierMax = 10;
+constexpr std::size_t kIdentifierMax = km5::kUdkNameSize - 1;
 constexpr std::size_t kWrittenFrom = km5::kUdkNamesAt;  // user-keyword names and value cells
 constexpr std::size_t kWrittenTo = km5::kTableAt;
 
@@ -27,97 +28,42 @@ class WorkBuffer {
   }
   WorkBuffer(const WorkBuffer&) = delete;
   WorkBuffer& operator=(const WorkBuffer&) = delete;
-  std::uint8_t* data() const {
-    return handle_ ? static_cast<std::uint8_t*>(host::mem_lock(handle_)) : nullptr;
+  std::optional<Window> window() const {
+    if (!handle_) return std::nullopt;
+    return Window(static_cast<std::uint8_t*>(host::mem_lock(handle_)), kWindowSize);
   }
 
  private:
   host::MemHandle handle_;
 };
 
-std::optional<std::uint64_t> image_end_of(const host::ReplaceableFile& file, Format format,
-                                          Bytes head, int& code) {
-  code = kNotExecutable;
-  if (format == Format::kMz) return mz_image_end(head, file.size());
-  auto table = elf_table(head, file.size());
-  if (!table) return std::nullopt;
-  std::vector<std::uint8_t> entries(table->bytes());
-  if (!file.read_exact(table->offset, entries.data(), entries.size())) {
-    code = kReadFailed;
-    return std::nullopt;
-  }
-  return elf_image_end(entries, *table, file.size());
-}
-
-int apply_pairs(const host::Item& pairs, StoredBlock& block) {
-  PairState state;
-  for (std::size_t i = 1; i <= host::element_count(pairs); ++i) {
-    host::Item pair, keyword, value;
-    if (!host::element(pairs, i, host::kArray, pair) || host::element_count(pair) != 2 ||
-        !host::element(pair, 1, host::kCharacter, keyword) ||
-        !host::element(pair, 2, host::kCharacter, value)) {
-      return kInvalidPair;
+// Where the load image ends; kNotExecutable (with the format the header announced) or
+// kReadFailed when it cannot be told.
+Result image_end_of(const host::ReplaceableFile& file, std::string_view name, Bytes head,
+                    StoredBlock& out) {
+  auto damaged = [&] {
+    return failure(Code::kNotExecutable, causes::not_executable(name, file.size(), out.format));
+  };
+  std::optional<std::uint64_t> end;
+  if (out.format == Format::kMz) {
+    end = mz_image_end(head, file.size());
+  } else if (auto table = elf_table(head, file.size())) {
+    std::vector<std::uint8_t> entries(table->bytes());
+    if (!file.read_exact(table->offset, entries.data(), entries.size())) {
+      return failure(Code::kReadFailed, causes::read_failed(name));
     }
-    if (int rc = apply_pair(block.body(), block.layout, keyword.str(), value.str(), state)) {
-      return rc;
-    }
+    end = elf_image_end(entries, *table, file.size());
   }
-  finish_pairs(block.body(), state);
-  return kOk;
-}
-
-std::string failure_cause;
-
-int code_of(const host::FileResult& r) {
-  failure_cause = r.cause;
-  switch (r.kind) {
-    case host::FileResult::Kind::kOk: return kOk;
-    case host::FileResult::Kind::kCannotOpen: return kCannotOpen;
-    case host::FileResult::Kind::kReadFailed: return kReadFailed;
-    case host::FileResult::Kind::kWriteFailed: return kWriteFailed;
-  }
-  return kWriteFailed;
-}
-
-// Opens the file under its lock, a journal of an earlier brand finished; kOk or kCannotOpen.
-int open_file(std::string_view name, host::ReplaceableFile::Access access,
-              std::optional<host::ReplaceableFile>& file) {
-  failure_cause.clear();
-  file.emplace(host::ReplaceableFile::open(name, access));
-  return file->ok() ? kOk : code_of(file->failure());
-}
-
-// Writes the user-keyword names and value cells back, only the bytes that changed.
-int write_back(host::ReplaceableFile& file, const StoredBlock& block, bool keep_times) {
-  std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
-  return code_of(file.replace_range(at, block.body() + kWrittenFrom, kWrittenTo - kWrittenFrom,
-                                    keep_times));
-}
-
-bool identifier_matches(const char* id, const StoredBlock& block) {
-  std::string padded(id);
-  if (padded.size() > kIdentifierMax) return false;
-  padded.resize(kIdentifierMax, ' ');
-  return std::memcmp(block.body() + km5::kUdkNamesAt, padded.data(), kIdentifierMax) == 0;
-}
-
-}  // namespace
-
-int locate(const host::ReplaceableFile& file, StoredBlock& out) {
-  std::uint8_t head[kHeaderBytes] = {};
-  std::size_t head_size = file.size() < kHeaderBytes ? static_cast<std::size_t>(file.size())
-                                                     : kHeaderBytes;
-  if (!file.read_exact(0, head, head_size)) return kReadFailed;
-  Bytes head_bytes(head, head_size);
-  out.format = classify(head_bytes);
-  if (out.format == Format::kNone) return kNotExecutable;
-  int code = kOk;
-  auto end = image_end_of(file, out.format, head_bytes, code);
-  if (!end) return code;
+  if (!end) return damaged();
   out.image_end = *end;
+  return {};
+}
 
+// The marker scan over the load image with the work buffer; the block is read into out.
+Result find_block(const host::ReplaceableFile& file, std::string_view name, StoredBlock& out) {
   WorkBuffer buffer;
-  if (!buffer.data()) return kNoBuffer;
+  std::optional<Window> window = buffer.window();
+  if (!window) return failure(Code::kNoBuffer, causes::no_buffer());
   auto read = [&](std::uint64_t offset, std::uint8_t* into, std::size_t n) {
     return file.read_exact(offset, into, n);
   };
@@ -125,43 +71,162 @@ int locate(const host::ReplaceableFile& file, StoredBlock& out) {
     if (out.image_end - offset < km5::kBlockSize) return Candidate::kPassOver;
     out.bytes.fill(0);
     if (!file.read_exact(offset, out.bytes.data(), km5::kBlockSize)) return Candidate::kReadFailed;
-    return check_block(out.bytes.data(), &out.layout) ? Candidate::kGenuine : Candidate::kPassOver;
+    return check_block(out.bytes, &out.layout) ? Candidate::kGenuine : Candidate::kPassOver;
   };
-  ScanResult found = scan(out.image_end, buffer.data(), read, check);
-  if (found.status == ScanResult::kReadFailed) return kReadFailed;
-  if (found.status == ScanResult::kNotFound) return kNoMarker;
+  ScanResult found = scan(out.image_end, *window, read, check);
+  if (found.status == ScanResult::kReadFailed) {
+    return failure(Code::kReadFailed, causes::read_failed(name));
+  }
+  if (found.status == ScanResult::kNotFound) {
+    return failure(Code::kNoMarker, causes::no_marker(name));
+  }
   out.offset = found.offset;
-  return kOk;
+  return {};
 }
 
-int read_stored(std::string_view name, StoredBlock& out) {
+Result check_identifier(std::string_view identifier, std::string_view file,
+                        const StoredBlock& block) {
+  std::string padded(identifier.substr(0, std::min(identifier.find('\0'), identifier.size())));
+  bool matches = padded.size() <= kIdentifierMax;
+  if (matches) {
+    padded.resize(kIdentifierMax, ' ');
+    matches = std::memcmp(block.body().data() + km5::kSlots[km5::UDK1].name_at, padded.data(),
+                          kIdentifierMax) == 0;
+  }
+  if (matches) return {};
+  return failure(Code::kWrongIdentifier, causes::wrong_identifier(identifier, file));
+}
+
+std::string pair_head(int number, const Pair& p) {
+  return "pair " + std::to_string(number) + " '" + p.keyword + "=" + p.value + "': ";
+}
+
+Result apply_pairs(const Request& request, StoredBlock& block) {
+  PairState state;
+  int number = 0;
+  for (const Pair& p : request.pairs) {
+    ++number;
+    Result r = apply_pair(block.body(), block.layout, p.keyword, p.value, state);
+    if (!r.ok()) return failure(r.code, pair_head(number, p) + r.cause, number);
+  }
+  if (request.malformed_pair) {
+    return failure(Code::kInvalidPair,
+                   "pair " + std::to_string(request.malformed_pair) +
+                       " is not an array of two character strings",
+                   request.malformed_pair);
+  }
+  finish_pairs(block.body(), state);
+  return {};
+}
+
+// The file layer's result as the brander's: its kind gives the code, its words the cause.
+Result from_file(const host::FileResult& r, std::string fallback, Code code) {
+  using Kind = host::FileResult::Kind;
+  if (r.ok()) return {};
+  if (r.kind == Kind::kCannotOpen) code = Code::kCannotOpen;
+  if (r.kind == Kind::kReadFailed) code = Code::kReadFailed;
+  if (r.kind == Kind::kWriteFailed) code = Code::kWriteFailed;
+  return failure(code, r.cause.empty() ? std::move(fallback) : r.cause);
+}
+
+// Opens the file under its lock, a journal left by an earlier brand finished first.
+Result open_file(std::string_view name, host::ReplaceableFile::Access access,
+                 std::optional<host::ReplaceableFile>& file) {
+  bool branding = access == host::ReplaceableFile::Access::kReplace;
+  file.emplace(host::ReplaceableFile::open(name, access));
+  if (file->ok()) return {};
+  return from_file(file->failure(), causes::cannot_open(name, branding), Code::kCannotOpen);
+}
+
+// Writes the user-keyword names and value cells back: only the bytes that changed.
+Result write_back(host::ReplaceableFile& file, const Request& request, const StoredBlock& block) {
+  std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
+  return from_file(file.replace_range(at, block.body().data() + kWrittenFrom,
+                                      kWrittenTo - kWrittenFrom, request.keep_times),
+                   causes::write_failed(request.file), Code::kWriteFailed);
+}
+
+// The elements of KM_BRAND's pair array up to the first one that is not two character strings;
+// its 1-based number in malformed, or 0.
+std::vector<Pair> pairs_of(const host::Item& items, int& malformed) {
+  std::vector<Pair> pairs;
+  malformed = 0;
+  for (std::size_t i = 1; i <= host::element_count(items); ++i) {
+    host::Item pair, keyword, value;
+    if (!host::element(items, i, host::kArray, pair) || host::element_count(pair) != 2 ||
+        !host::element(pair, 1, host::kCharacter, keyword) ||
+        !host::element(pair, 2, host::kCharacter, value)) {
+      malformed = static_cast<int>(i);
+      break;
+    }
+    pairs.push_back({keyword.str(), value.str()});
+  }
+  return pairs;
+}
+
+}  // namespace
+
+Result locate(const host::ReplaceableFile& file, std::string_view name, StoredBlock& out) {
+  std::uint8_t head[kHeaderBytes] = {};
+  std::size_t head_size = file.size() < kHeaderBytes ? static_cast<std::size_t>(file.size())
+                                                     : kHeaderBytes;
+  if (!file.read_exact(0, head, head_size)) {
+    return failure(Code::kReadFailed, causes::read_failed(name));
+  }
+  Bytes head_bytes(head, head_size);
+  out.format = classify(head_bytes);
+  if (out.format == Format::kNone) {
+    return failure(Code::kNotExecutable, causes::not_executable(name, file.size(), out.format));
+  }
+  if (Result r = image_end_of(file, name, head_bytes, out); !r.ok()) return r;
+  return find_block(file, name, out);
+}
+
+Result read_stored(std::string_view name, StoredBlock& out) {
   std::optional<host::ReplaceableFile> file;
-  if (int rc = open_file(name, host::ReplaceableFile::Access::kRead, file)) return rc;
-  return locate(*file, out);
+  if (Result r = open_file(name, host::ReplaceableFile::Access::kRead, file); !r.ok()) return r;
+  return locate(*file, name, out);
 }
 
-const std::string& last_cause() { return failure_cause; }
+Result brand(const Request& request) {
+  std::optional<host::ReplaceableFile> file;
+  Result opened = open_file(request.file, host::ReplaceableFile::Access::kReplace, file);
+  if (!opened.ok()) return opened;
+  if (request.bad_fourth_argument) return failure(Code::kBadArguments, causes::bad_arguments());
+  StoredBlock block;
+  if (Result r = locate(*file, request.file, block); !r.ok()) return r;
+  const StoredBlock before = block;
+  Result result = check_identifier(request.identifier, request.file, block);
+  if (result.ok()) result = apply_pairs(request, block);
+  if (result.ok()) result = write_back(*file, request, block);
+  result.before = before;
+  if (result.ok()) result.after = block;
+  return result;
+}
 
-int brand(const host::Frame& f) {
+Result brand_file(std::string_view file, std::span<const Pair> pairs, std::string_view identifier,
+                  bool keep_times) {
+  return brand(Request{file, pairs, identifier, keep_times});
+}
+
+Result brand(const host::Frame& f) {
   int count = f.parinfo(0);
   if (count < 3 || count > 4 || !(f.parinfo(1) & host::kCharacter) ||
       !(f.parinfo(2) & host::kArray) || !(f.parinfo(3) & host::kCharacter)) {
-    return kBadArguments;
+    return failure(Code::kBadArguments, causes::bad_arguments());
   }
-  std::optional<host::ReplaceableFile> file;
-  if (int rc = open_file(f.parc(1), host::ReplaceableFile::Access::kReplace, file)) return rc;
-  bool keep_times = false;
+  Request request;
+  request.file = f.parc(1);
+  request.identifier = f.parc(3);
   if (count == 4) {
-    if (!(f.parinfo(4) & host::kLogical)) return kBadArguments;
-    keep_times = f.parl(4);
+    request.bad_fourth_argument = !(f.parinfo(4) & host::kLogical);
+    request.keep_times = !request.bad_fourth_argument && f.parl(4);
   }
-  StoredBlock block;
-  if (int rc = locate(*file, block)) return rc;
-  if (!identifier_matches(f.parc(3), block)) return kWrongIdentifier;
-  if (int rc = apply_pairs(*f.param(2), block)) return rc;
-  return write_back(*file, block, keep_times);
+  std::vector<Pair> pairs = pairs_of(*f.param(2), request.malformed_pair);
+  request.pairs = pairs;
+  return brand(request);
 }
 
-void km_brand(host::Frame& f) { f.retni(brand(f)); }
+void km_brand(host::Frame& f) { f.retni(brand(f).value()); }
 
 }  // namespace km5brand

@@ -1,57 +1,54 @@
 // KM_BRAND: writes keyword/value pairs into the reference block of an executable file, all or
-// nothing, and the read-only half of it that finds and reads a stored block.
+// nothing, and the read-only half of it that finds and reads a stored block. Every step gives
+// its Result, with the cause formed where the check is made.
 #pragma once
 
-#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "brander/block.h"
 #include "brander/format.h"
+#include "brander/result.h"
 #include "host/extend.h"
 #include "host/replace.h"
-#include "settings/refblock.h"
 
 namespace km5brand {
 
-enum Code : int {
-  kOk = 0,
-  kBadArguments = -1,
-  kCannotOpen = -2,
-  kNotExecutable = -3,
-  kNoBuffer = -4,
-  kReadFailed = -5,
-  kNoMarker = -6,
-  kWriteFailed = -7,
-  kWrongIdentifier = -8,
-  kUserKeywordsFull = -9,
-  kInvalidPair = -10,
+struct Pair {
+  std::string keyword, value;
 };
 
-// A reference block as it stands in a file.
-struct StoredBlock {
-  Format format = Format::kNone;
-  std::uint64_t image_end = 0;
-  std::uint64_t offset = 0;  // of the marker's first character
-  km5::Image bytes{};        // marker, zero byte and body
-  Layout layout;
-  std::uint8_t* body() { return bytes.data() + km5::kMarkerSize; }
-  const std::uint8_t* body() const { return bytes.data() + km5::kMarkerSize; }
+// Brands file (a DOS-style name) with pairs, in their order, after checking that identifier is
+// the name of its first user keyword; keep_times keeps its access and modification times. On
+// success the result holds the block before and after.
+Result brand_file(std::string_view file, std::span<const Pair> pairs, std::string_view identifier,
+                  bool keep_times);
+
+// One brand as the steps see it. KM_BRAND's own argument faults are found in their places
+// among the steps: a fourth argument that is not a logical right after the open, and an element
+// of the pair array that is not two character strings after the pairs before it were applied.
+struct Request {
+  std::string_view file;
+  std::span<const Pair> pairs;  // for KM_BRAND, the elements before the first malformed one
+  std::string_view identifier;
+  bool keep_times = false;
+  bool bad_fourth_argument = false;
+  int malformed_pair = 0;  // 1-based element of the pair array; 0 when all are pairs
 };
+Result brand(const Request& request);
 
 // Reads the header, takes the work buffer and scans the load image of an open file for a genuine
-// block. kOk, kNotExecutable, kNoBuffer, kReadFailed or kNoMarker.
-int locate(const host::ReplaceableFile& file, StoredBlock& out);
+// block. kOk, kNotExecutable, kNoBuffer, kReadFailed or kNoMarker; name is the file as given,
+// for the causes.
+Result locate(const host::ReplaceableFile& file, std::string_view name, StoredBlock& out);
 // Opens a DOS-style name for reading only and locates its block; kCannotOpen when it cannot
 // be opened.
-int read_stored(std::string_view name, StoredBlock& out);
-// Why the last open or write of a file by the two above failed, in plain words ("" when it did
-// not, or failed at another step).
-const std::string& last_cause();
+Result read_stored(std::string_view name, StoredBlock& out);
 
-// KM_BRAND(file name, pairs, brand identifier [, keep date and time]): the result code.
-int brand(const host::Frame& frame);
-// The callable function registered with the host.
+// KM_BRAND(file name, pairs, brand identifier [, keep date and time]), from a host frame.
+Result brand(const host::Frame& frame);
+// The callable function registered with the host: the result's code.
 void km_brand(host::Frame& frame);
 
 }  // namespace km5brand

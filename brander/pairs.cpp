@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
+#include "host/text.h"
 #include "settings/refblock.h"
 
 namespace km5brand {
@@ -12,16 +14,13 @@ namespace {
 
 using km5::kSlots;
 
-constexpr std::size_t kSerialCell = 339;  // kind byte; the 32 text bytes follow
 constexpr std::size_t kSerialSlot = km5::SERIAL;
-constexpr std::size_t kUdkCellsAt = 441, kUdkCellSize = 12;
+constexpr std::size_t kSerialChars = kSlots[kSerialSlot].chars;
+constexpr std::size_t kUserKeywords = km5::kSlotCount - km5::UDK1;
+static_assert(kSerialChars == 32, "the scrambling covers 32 bytes");
 
 std::string plain(std::string_view text) {
-  std::string s(text.substr(0, std::min(text.find('\0'), text.size())));
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
+  return host::ascii_upper(text.substr(0, std::min(text.find('\0'), text.size())));
 }
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -36,104 +35,129 @@ bool is_switch_value(const std::string& v) {
 
 bool begins_on(const std::string& v) { return v.compare(0, 2, "ON") == 0; }
 
+bool all_digits(const std::string& v) {
+  return std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Result refused(std::string cause) { return failure(Code::kInvalidPair, std::move(cause)); }
+
 // The stored name at a block position, up to its zero byte and inside the body.
-std::string_view stored_name(const std::uint8_t* body, std::size_t at) {
-  const char* s = reinterpret_cast<const char*>(body + at);
-  std::size_t limit = km5::kBodySize - at;
-  return {s, strnlen(s, limit)};
+std::string_view stored_name(ConstBody body, std::size_t at) {
+  const char* s = reinterpret_cast<const char*>(body.data() + at);
+  return {s, strnlen(s, km5::kBodySize - at)};
 }
 
 void set_flag(std::uint8_t& kind, bool on) {
   kind = static_cast<std::uint8_t>(on ? kind | km5::kFlag : kind & ~km5::kFlag);
 }
 
-// Characters that a cell of this kind takes from the padded value.
+// Characters that the cell of a slot takes when it holds this kind: the table's count for the
+// slot's own kind (so SWAPK takes its fifth digit), the kind's count for any other.
 std::size_t copied_chars(std::uint8_t kind, std::size_t slot) {
-  switch (kind) {
-    case km5::kPath: return 32;
-    case km5::kNumber: return slot == km5::SWAPK ? 5 : 4;
-    case km5::kShortText: return 10;
-    case km5::kEnvName: return 8;
-    case km5::kSerialText: return 32;
-    case km5::kUdkValue: return 10;
-    default: return 0;
-  }
+  return kind == kSlots[slot].kind ? kSlots[slot].chars : km5::kind_chars(kind);
 }
 
-// Copies chars of the value into a cell of size bytes after its kind byte, never beyond its
-// capacity, and keeps the cell's last byte zero.
-void copy_into(std::uint8_t* cell, std::size_t size, const std::string& value, std::size_t chars) {
-  if (size < 2) return;
-  std::size_t n = std::min({chars, size - 2, value.size()});
-  std::memcpy(cell + 1, value.data(), n);
-  cell[size - 1] = 0;
+// Copies chars of the value into a cell after its kind byte, never beyond its capacity, and
+// keeps the cell's last byte zero.
+void copy_into(std::span<std::uint8_t> cell, const std::string& value, std::size_t chars) {
+  if (cell.size() < 2) return;
+  std::size_t n = std::min({chars, cell.size() - 2, value.size()});
+  std::memcpy(cell.data() + 1, value.data(), n);
+  cell.back() = 0;
 }
 
-int apply_named(std::uint8_t* body, const Layout& layout, std::size_t slot, const std::string& v) {
-  std::uint8_t& kind_byte = body[layout.cell_at[slot]];
-  std::uint8_t kind = kind_byte & 0x7F;
+std::span<std::uint8_t, kSerialChars> serial_text(Body body) {
+  return body.subspan(kSlots[kSerialSlot].cell_at + 1).first<kSerialChars>();
+}
+
+Result apply_serial(Body body, const std::string& v, PairState& state) {
+  std::memcpy(serial_text(body).data(), padded(v, kValueMax).data(), kSerialChars);
+  body[kSlots[kSerialSlot].cell_at] |= km5::kFlag;
+  state.serial_stored = true;
+  return {};
+}
+
+Result apply_named(Body body, const Layout& layout, std::size_t slot, const std::string& k,
+                   const std::string& v) {
+  std::span<std::uint8_t> cell = body.subspan(layout.cell_at[slot], layout.cell_size(slot));
+  std::uint8_t kind = cell[0] & 0x7F;
   if (kind == km5::kSwitch) {
-    if (!is_switch_value(v)) return kBadPair;
-    set_flag(kind_byte, v == "ON");
-    return 0;
+    if (!is_switch_value(v)) return refused(k + " is a switch: give ON or OFF");
+    set_flag(cell[0], v == "ON");
+    return {};
   }
   if (kind == km5::kSwitchUdk) {
-    set_flag(kind_byte, begins_on(v));
-    return 0;
+    set_flag(cell[0], begins_on(v));
+    return {};
   }
-  if (kind == km5::kNumber &&
-      !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return kBadPair;
+  if (kind == km5::kNumber && !all_digits(v)) return refused(k + " takes a number (digits only)");
+  if (v.size() > layout.capacity(slot)) {
+    // A user keyword reached by its full name carries the name's filling spaces.
+    return refused(std::string(host::drop_trailing_spaces(k)) + " holds at most " +
+                   std::to_string(layout.capacity(slot)) + " characters");
   }
-  std::size_t capacity = layout.capacity(slot);
-  if (v.size() > capacity) return kBadPair;
-  set_flag(kind_byte, true);
-  copy_into(&kind_byte, layout.cell_size(slot), padded(v, kValueMax), copied_chars(kind, slot));
-  return 0;
+  set_flag(cell[0], true);
+  copy_into(cell, padded(v, kValueMax), copied_chars(kind, slot));
+  return {};
 }
 
-int apply_user_keyword(std::uint8_t* body, const std::string& k_padded, const std::string& v) {
-  for (std::size_t u = 0; u < 5; ++u) {
-    std::uint8_t* entry = body + km5::kUdkNamesAt + km5::kUdkNameSize * u;
-    bool equal = std::memcmp(entry, k_padded.data(), kKeywordMax) == 0;
-    bool free = entry[0] == 0;
-    if (!equal && !free) continue;
-    std::uint8_t* cell = body + kUdkCellsAt + kUdkCellSize * u;
-    if (!equal) {
-      std::memcpy(entry, k_padded.data(), kKeywordMax);
-      entry[kKeywordMax] = 0;
-      if (is_switch_value(v)) cell[0] = static_cast<std::uint8_t>((cell[0] & km5::kFlag) | km5::kSwitchUdk);
-    }
-    copy_into(cell, kUdkCellSize, padded(v, kValueMax), 10);
-    set_flag(cell[0], (cell[0] & 0x7F) == km5::kSwitchUdk ? begins_on(v) : true);
-    return 0;
+// The first user-keyword entry that holds this padded name or is free: its slot, or nothing.
+std::optional<std::size_t> user_keyword_slot(ConstBody body, const std::string& k_padded) {
+  for (std::size_t u = 0; u < kUserKeywords; ++u) {
+    std::size_t slot = km5::UDK1 + u;
+    const std::uint8_t* entry = body.data() + kSlots[slot].name_at;
+    if (entry[0] == 0 || std::memcmp(entry, k_padded.data(), kKeywordMax) == 0) return slot;
   }
-  return kAllUserKeywordsTaken;
+  return std::nullopt;
+}
+
+Result apply_user_keyword(Body body, const std::string& k, const std::string& v) {
+  const std::string k_padded = padded(k, kKeywordMax);
+  std::optional<std::size_t> slot = user_keyword_slot(body, k_padded);
+  if (!slot) {
+    return failure(Code::kUserKeywordsFull, k + " would be a sixth user keyword, and all five are "
+                                                "taken by other names; nothing was written");
+  }
+  const km5::SlotDef& def = kSlots[*slot];
+  std::uint8_t* entry = body.data() + def.name_at;
+  std::span<std::uint8_t> cell = body.subspan(def.cell_at, def.size);
+  if (entry[0] == 0) {
+    std::memcpy(entry, k_padded.data(), kKeywordMax);
+    entry[kKeywordMax] = 0;
+    if (is_switch_value(v)) {
+      cell[0] = static_cast<std::uint8_t>((cell[0] & km5::kFlag) | km5::kSwitchUdk);
+    }
+  }
+  copy_into(cell, padded(v, kValueMax), def.chars);
+  set_flag(cell[0], (cell[0] & 0x7F) == km5::kSwitchUdk ? begins_on(v) : true);
+  return {};
 }
 
 }  // namespace
 
-int apply_pair(std::uint8_t* body, const Layout& layout, std::string_view keyword,
-               std::string_view value, PairState& state) {
+Result apply_pair(Body body, const Layout& layout, std::string_view keyword,
+                  std::string_view value, PairState& state) {
   std::string k = plain(keyword), v = plain(value);
   // A keyword of no characters would only reach a nameless user-keyword entry.
-  if (k.empty() || k.size() > kKeywordMax || v.size() > kValueMax) return kBadPair;
-
-  if (k.compare(0, 6, "SERIAL") == 0) {
-    std::memcpy(body + kSerialCell + 1, padded(v, kValueMax).data(), kValueMax);
-    body[kSerialCell] |= km5::kFlag;
-    state.serial_stored = true;
-    return 0;
+  if (k.empty()) return refused("the keyword is empty");
+  if (k.size() > kKeywordMax) {
+    return refused("keywords have at most " + std::to_string(kKeywordMax) + " characters");
   }
+  if (v.size() > kValueMax) {
+    return refused("values have at most " + std::to_string(kValueMax) + " characters");
+  }
+  // Only the name's letters are compared, so a longer keyword that begins with them fits too.
+  const std::string_view serial = kSlots[kSerialSlot].name;
+  if (k.compare(0, serial.size(), serial) == 0) return apply_serial(body, v, state);
   for (std::size_t i = 0; i < km5::kSlotCount; ++i) {
     if (i == kSerialSlot) continue;
-    if (stored_name(body, layout.name_at[i]) == k) return apply_named(body, layout, i, v);
+    if (stored_name(body, layout.name_at[i]) == k) return apply_named(body, layout, i, k, v);
   }
-  return apply_user_keyword(body, padded(k, kKeywordMax), v);
+  return apply_user_keyword(body, k, v);
 }
 
-void finish_pairs(std::uint8_t* body, const PairState& state) {
-  if (state.serial_stored) km5::scramble_serial(body + kSerialCell + 1);
+void finish_pairs(Body body, const PairState& state) {
+  if (state.serial_stored) km5::scramble_serial(serial_text(body).data());
 }
 
 }  // namespace km5brand

@@ -1,6 +1,7 @@
 // The marker scan.
 #include "brander/scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,7 +9,7 @@
 
 namespace km5brand {
 
-ScanResult scan(std::uint64_t image_end, std::uint8_t* window, const ReadAt& read,
+ScanResult scan(std::uint64_t image_end, Window window, const ReadAt& read,
                 const CheckAt& check) {
   constexpr std::size_t overlap = kMarkerChars - 1;
   const auto& key = marker_key();
@@ -16,15 +17,15 @@ ScanResult scan(std::uint64_t image_end, std::uint8_t* window, const ReadAt& rea
   while (top >= kMarkerChars) {
     std::uint64_t bottom = top > kWindowSize ? top - kWindowSize : 0;
     std::size_t n = static_cast<std::size_t>(top - bottom);
-    std::memset(window, 0, kWindowSize);
-    if (!read(bottom, window, n)) return {ScanResult::kReadFailed, 0};
-    const std::uint8_t* end = window + n;
-    for (const std::uint8_t* at = window;;) {
+    std::fill(window.begin(), window.end(), 0);
+    if (!read(bottom, window.data(), n)) return {ScanResult::kReadFailed, 0};
+    const std::uint8_t* end = window.data() + n;
+    for (const std::uint8_t* at = window.data();;) {
       // memmem gives the same lowest occurrence as a plain search, many times faster.
       const void* hit = ::memmem(at, static_cast<std::size_t>(end - at), key.data(), key.size());
       if (!hit) break;
       at = static_cast<const std::uint8_t*>(hit);
-      std::uint64_t offset = bottom + static_cast<std::uint64_t>(at - window);
+      std::uint64_t offset = bottom + static_cast<std::uint64_t>(at - window.data());
       switch (check(offset)) {
         case Candidate::kGenuine: return {ScanResult::kFound, offset};
         case Candidate::kReadFailed: return {ScanResult::kReadFailed, 0};
@@ -40,16 +41,17 @@ ScanResult scan(std::uint64_t image_end, std::uint8_t* window, const ReadAt& rea
 
 ScanResult scan_bytes(Bytes file, std::uint64_t image_end) {
   if (image_end > file.size()) return {};
-  std::vector<std::uint8_t> window(kWindowSize);
+  std::vector<std::uint8_t> window_bytes(kWindowSize);
   auto read = [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
     std::memcpy(buffer, file.data() + offset, n);
     return true;
   };
   auto check = [&](std::uint64_t offset) {
     if (offset > image_end || image_end - offset < km5::kBlockSize) return Candidate::kPassOver;
-    return check_block(file.data() + offset) ? Candidate::kGenuine : Candidate::kPassOver;
+    return check_block(BlockView(file.data() + offset, km5::kBlockSize)) ? Candidate::kGenuine
+                                                                          : Candidate::kPassOver;
   };
-  return scan(image_end, window.data(), read, check);
+  return scan(image_end, Window(window_bytes.data(), kWindowSize), read, check);
 }
 
 }  // namespace km5brand

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "brander/format.h"
 
 namespace km5brand {
 
 inline constexpr std::size_t kWindowSize = 16384;
+using Window = std::span<std::uint8_t, kWindowSize>;
 
 // Reads exactly n bytes at a file offset into buffer; false when the read fails or comes short.
 using ReadAt = std::function<bool(std::uint64_t offset, std::uint8_t* buffer, std::size_t n)>;
@@ -25,9 +27,9 @@ struct ScanResult {
   std::uint64_t offset = 0;  // of the marker's first character, when found
 };
 
-// Searches [0, image_end) with window, a buffer of kWindowSize bytes. The highest window that
-// holds a genuine block decides, and within it the lowest occurrence.
-ScanResult scan(std::uint64_t image_end, std::uint8_t* window, const ReadAt& read,
+// Searches [0, image_end) with window. The highest window that holds a genuine block decides,
+// and within it the lowest occurrence.
+ScanResult scan(std::uint64_t image_end, Window window, const ReadAt& read,
                 const CheckAt& check);
 
 // The same on a whole file in memory: the offset of the genuine block that the brander would

@@ -1,25 +1,37 @@
-# Installs the libraries, their headers, km5 and a package configuration for find_package(Kalimor).
+# Installs km5, the public libraries and headers, the man pages, km5's bash completion, the
+# pkg-config files and a relocatable CMake package with the components settings and screen.
 include(CMakePackageConfigHelpers)
+set(kalimor_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Kalimor)
+set(kalimor_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/kalimor)
 
-set(kalimor_libraries)
-foreach(lib kalimor_host kalimor_settings kalimor_brander kalimor_screen kalimor_toolkit)
-  if(TARGET ${lib})
-    list(APPEND kalimor_libraries ${lib})
-    string(REPLACE "kalimor_" "" short ${lib})
-    set_target_properties(${lib} PROPERTIES EXPORT_NAME ${short})
-  endif()
-endforeach()
-install(TARGETS ${kalimor_libraries} EXPORT KalimorTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalimor)
-foreach(dir host settings brander toolkit)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalimor/${dir}
-    FILES_MATCHING PATTERN "*.h")
-endforeach()
-install(EXPORT KalimorTargets NAMESPACE Kalimor:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kalimor)
+install(TARGETS kalimor_shared kalimor_block_static kalimor_static kalimor_settings_public
+  EXPORT KalimorSettingsTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS kalimor_screen_shared kalimor_screen_static kalimor_screen_public
+  EXPORT KalimorScreenTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/kalimor DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT KalimorSettingsTargets NAMESPACE Kalimor:: DESTINATION ${kalimor_cmake_dir})
+install(EXPORT KalimorScreenTargets NAMESPACE Kalimor:: DESTINATION ${kalimor_cmake_dir})
+
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KalimorConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/KalimorConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kalimor)
+  ${PROJECT_BINARY_DIR}/KalimorConfig.cmake INSTALL_DESTINATION ${kalimor_cmake_dir})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KalimorConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KalimorConfig.cmake ${PROJECT_BINARY_DIR}/KalimorConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kalimor)
+  ${PROJECT_SOURCE_DIR}/cmake/KalimorScreenConfig.cmake DESTINATION ${kalimor_cmake_dir})
+
+# pkg-config files find their prefix from where they stand, so an unpacked tree works as is.
+file(RELATIVE_PATH kalimor_pc_prefix /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+foreach(pc kalimor kalimor-screen)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/doc/km5.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/kalimor.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/km5.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME km5)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${kalimor_doc_dir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${kalimor_doc_dir}/examples)

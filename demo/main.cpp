@@ -12,7 +12,7 @@
 #include "host/keyboard.h"
 #include "host/screen.h"
 #include "host/sets.h"
-#include "settings/query.h"
+#include "kalimor/settings.h"
 #include "toolkit/menu.h"
 #include "toolkit/window.h"
 
@@ -58,7 +58,7 @@ void draw_main_screen() {
   say(3, 2, "Branded with Kalimor for Clipper 5.2");
 
   host::setcolor(p.cNormal);
-  if (km5::value_of(Item::text("SWAPTRACE")).starts_with("ON")) swapwarnin();
+  if (kalimor::value("SWAPTRACE").str().starts_with("ON")) swapwarnin();
   draw_labels();
 
   host::setcolor(p.cHilite);

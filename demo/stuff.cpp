@@ -1,7 +1,9 @@
 // Edit table and pair list.
 #include "demo/stuff.h"
 
-#include "settings/query.h"
+#include "demo/fields.h"
+#include "host/text.h"
+#include "kalimor/settings.h"
 
 namespace direva {
 namespace {
@@ -13,41 +15,27 @@ std::string fit(std::string s, std::size_t width) {
 
 }  // namespace
 
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-const std::array<const char*, 23> kStuffKeywords{
-    "U",      "INFO",    "XSAFE",   "NOIDLE",   "SWAPPATH",  "TEMPPATH", "SERIAL", "LOGFILE",
-    "CFGFILE", "SQUAWK", "CGACURS", "NOALERT",  "BADCACHE",  "SWAPTRACE", "STDERR", "SWAPK",
-    "XSEG",   "E",       "F",       "X",        "DYNF",      "EVAR",     "USERID"};
-
-std::size_t stuff_width(std::size_t entry) {
-  static constexpr std::size_t kWidths[23] = {3,  3, 3, 3, 32, 32, 32, 32, 32, 3, 3, 3,
-                                              3,  3, 0, 0, 0,  0,  0,  0,  0,  10, 10};
-  return entry < 23 ? kWidths[entry] : 10;
-}
-
 Stuff build_stuff() {
   Stuff stuff;
   for (std::size_t i = 0; i < stuff.size(); ++i) {
-    if (i < kStuffKeywords.size()) {
-      stuff[i].keyword = kStuffKeywords[i];
-      stuff[i].value = km5::value_of(host::Item::text(kStuffKeywords[i]));
+    const Field& f = kFields[i];
+    if (is_user_keyword(f)) {
+      int n = slot_number(f);
+      stuff[i].keyword = fit(kalimor::name(n).value_or("NULL"), f.width);
+      stuff[i].value = kalimor::value(n).str();
     } else {
-      host::Item n = host::Item::number(static_cast<double>(i + 1));
-      stuff[i].keyword = fit(km5::name_of(n), stuff_width(i));
-      stuff[i].value = km5::value_of(n);
+      stuff[i].keyword = km5::kSlots[f.slot].name;
+      stuff[i].value = kalimor::value(stuff[i].keyword).str();
     }
-    if (std::size_t w = stuff_width(i)) stuff[i].value = fit(stuff[i].value, w);
+    if (f.width) stuff[i].value = fit(stuff[i].value, f.width);
   }
   return stuff;
 }
 
 void blank_unusable(Stuff& stuff) {
   for (StuffEntry& e : stuff) {
-    if (trimmed(e.value) == "NULL" || trimmed(e.keyword).empty()) {
+    if (host::drop_trailing_spaces(e.value) == "NULL" ||
+        host::drop_trailing_spaces(e.keyword).empty()) {
       e.value.assign(e.value.size(), ' ');
     }
   }
@@ -56,7 +44,7 @@ void blank_unusable(Stuff& stuff) {
 host::Item pair_list(const Stuff& stuff) {
   host::Array pairs;
   for (const StuffEntry& e : stuff) {
-    std::string keyword = trimmed(e.keyword), value = trimmed(e.value);
+    std::string keyword(host::drop_trailing_spaces(e.keyword)), value(host::drop_trailing_spaces(e.value));
     if (keyword.empty() || value.empty()) continue;
     pairs.push_back(host::Item::array({host::Item::text(keyword), host::Item::text(value)}));
   }

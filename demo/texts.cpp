@@ -4,7 +4,8 @@
 #include "demo/stuff.h"
 
 #include "host/files.h"
-#include "settings/query.h"
+#include "host/text.h"
+#include "kalimor/settings.h"
 
 namespace direva {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr const char* kEol = "\r\n";
 constexpr std::size_t kMemoLimit = 65516;
 
-std::string value(const char* keyword) { return km5::value_of(host::Item::text(keyword)); }
+std::string value(const char* keyword) { return kalimor::value(keyword).str(); }
 
 // Joins lines with CR LF after each.
 std::string lines(std::initializer_list<const char*> list) {
@@ -112,8 +113,8 @@ std::string promotext() {
 
 std::string demotext() {
   const std::string cfg = value("CFGFILE");
-  const std::string log = trimmed(value("LOGFILE"));
-  const std::string user = trimmed(value("USERID"));
+  const std::string log(host::drop_trailing_spaces(value("LOGFILE")));
+  const std::string user(host::drop_trailing_spaces(value("USERID")));
   std::string t;
   t += std::string(14, ' ') + "Kalimor for Clipper 5 Demonstration Program " + kEol + kEol;
   t += lines({

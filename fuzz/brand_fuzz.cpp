@@ -48,6 +48,9 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr std::size_t kControl = 9;
 constexpr std::size_t kAppended = 700;
 constexpr std::size_t kWrittenFrom = km5::kMarkerSize + km5::kUdkNamesAt;
+
+using km5brand::Code;
+constexpr int code(Code c) { return static_cast<int>(c); }
 constexpr std::size_t kWrittenTo = km5::kMarkerSize + km5::kTableAt;
 constexpr struct timespec kTime = {1000000000, 123456789};
 
@@ -195,39 +198,40 @@ host::Item pair_items(const std::vector<std::string>& lines) {
 // What KM_BRAND must give when no fault fires, and the file it must leave on success.
 int expected_code(const Input& in, const std::string& file, std::string& branded) {
   const std::uint8_t* c = in.c;
-  if ((c[8] & 0x04) || (c[8] & 0x08)) return km5brand::kBadArguments;
-  if (c[0] & 0x30) return km5brand::kCannotOpen;
-  if (!(c[0] & 0x08) && (c[8] & 0x02)) return km5brand::kBadArguments;
+  if ((c[8] & 0x04) || (c[8] & 0x08)) return code(Code::kBadArguments);
+  if (c[0] & 0x30) return code(Code::kCannotOpen);
+  if (!(c[0] & 0x08) && (c[8] & 0x02)) return code(Code::kBadArguments);
   Bytes bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   auto end = km5brand::image_end(bytes);
-  if (!end) return km5brand::kNotExecutable;
-  if (c[8] & 0x80) return km5brand::kNoBuffer;
+  if (!end) return code(Code::kNotExecutable);
+  if (c[8] & 0x80) return code(Code::kNoBuffer);
   auto at = kfuzz::expected_block(bytes, *end);
-  if (!at) return km5brand::kNoMarker;
+  if (!at) return code(Code::kNoMarker);
   km5::Image block;
   std::memcpy(block.data(), file.data() + *at, block.size());
   km5brand::Layout layout;
-  KF_CHECK(km5brand::check_block(block.data(), &layout), "the model's block is not genuine");
-  std::uint8_t* body = block.data() + km5::kMarkerSize;
+  KF_CHECK(km5brand::check_block(block, &layout), "the model's block is not genuine");
+  km5brand::Body body(block.data() + km5::kMarkerSize, km5::kBodySize);
   std::string id = kfuzz::c_text(in.identifier);
-  if (id.size() > 10) return km5brand::kWrongIdentifier;
+  if (id.size() > 10) return code(Code::kWrongIdentifier);
   id.resize(10, ' ');
-  if (std::memcmp(body + km5::kUdkNamesAt, id.data(), 10) != 0) return km5brand::kWrongIdentifier;
+  if (std::memcmp(body.data() + km5::kUdkNamesAt, id.data(), 10) != 0) return code(Code::kWrongIdentifier);
   km5brand::PairState state;
   const host::Item pairs = pair_items(in.pair_lines);
   for (const host::Item& pair : pairs.arr()) {
     if (!pair.is_array() || pair.arr().size() != 2 || !pair.arr()[0].is_text() ||
         !pair.arr()[1].is_text()) {
-      return km5brand::kInvalidPair;
+      return code(Code::kInvalidPair);
     }
-    int rc = km5brand::apply_pair(body, layout, pair.arr()[0].str(), pair.arr()[1].str(), state);
+    int rc = km5brand::apply_pair(body, layout, pair.arr()[0].str(), pair.arr()[1].str(), state)
+                 .value();
     if (rc) return rc;
   }
   km5brand::finish_pairs(body, state);
   branded = file;
   std::memcpy(branded.data() + *at + kWrittenFrom, block.data() + kWrittenFrom,
               kWrittenTo - kWrittenFrom);
-  return km5brand::kOk;
+  return code(Code::kOk);
 }
 
 std::string context(const std::uint8_t* data, std::size_t size) {
@@ -276,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     host::ScopedSysOps seam(&fs);
     host::Frame frame(std::move(args));
-    rc = km5brand::brand(frame);
+    rc = km5brand::brand(frame).value();
   }
   host::set_alloc_failure(nullptr);
 
@@ -299,14 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A failed read ends the scan, a failed step of the write ends the branding (as cannot open
     // where the step finds the file cannot be written: its open, the times it must keep); only a
     // short read while copying may be read on from.
-    KF_CHECK(rc == km5brand::kCannotOpen || rc == km5brand::kReadFailed ||
-                 rc == km5brand::kWriteFailed ||
+    KF_CHECK(rc == code(Code::kCannotOpen) || rc == code(Code::kReadFailed) ||
+                 rc == code(Code::kWriteFailed) ||
                  (fs.fault_harmless() && rc == expected),
              "a planted fault gave %d (without it %d): %s", rc, expected, ctx.c_str());
   } else {
     KF_CHECK(rc == expected, "result %d, expected %d: %s", rc, expected, ctx.c_str());
   }
-  if (rc != km5brand::kOk) {
+  if (rc != code(Code::kOk)) {
     KF_CHECK(now.bytes == file && fs.renames() == 0, "the file changed although the result is %d: %s",
              rc, ctx.c_str());
     return 0;

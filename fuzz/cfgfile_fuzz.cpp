@@ -7,6 +7,7 @@
 
 #include "host/memory.h"
 #include "host/sysops.h"
+#include "host/text.h"
 #include "settings/cfgfile.h"
 #include "support/block.h"
 #include "support/check.h"
@@ -38,7 +39,7 @@ void check_prepare(const std::string& bytes, const std::string& context) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     char c = t[i];
-    KF_CHECK(c != '\r' && c != '\t' && c != 26 && !(c >= 'a' && c <= 'z'),
+    KF_CHECK(c != '\r' && c != '\t' && c != 26 && !host::is_ascii_lower(c),
              "byte %zu still «%s» after preparing: %s", i, shown(std::string(1, c)).c_str(),
              context.c_str());
   }

@@ -51,7 +51,7 @@ std::string context(const std::vector<std::uint8_t>& f) {
 
 void check_layout(const std::uint8_t* block, const std::string& ctx) {
   km5brand::Layout layout;
-  KF_CHECK(km5brand::check_block(block, &layout), "a chosen block fails the check: %s", ctx.c_str());
+  KF_CHECK(km5brand::check_block(km5brand::BlockView(block, km5::kBlockSize), &layout), "a chosen block fails the check: %s", ctx.c_str());
   KF_CHECK(layout.cell_at[0] == km5::kCellsAt, "slot 0's cell not at 199: %s", ctx.c_str());
   for (std::size_t i = 0; i < km5::kSlotCount; ++i) {
     KF_CHECK(layout.name_at[i] < km5::kBodySize && layout.cell_at[i] < km5::kTableAt,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "host/text.h"
 #include "settings/search.h"
 #include "support/check.h"
 #include "support/model.h"
@@ -26,9 +27,7 @@ long where(const char* found, const char* text, std::size_t len) {
 }
 
 char swap_case(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
-  return c;
+  return host::is_ascii_lower(c) ? host::ascii_upper(c) : host::ascii_lower(c);
 }
 
 }  // namespace
@@ -61,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // An upper-case keyword finds its entry whatever the case of the text's letters.
   bool upper = true;
-  for (char c : keyword) upper = upper && !(c >= 'a' && c <= 'z');
+  for (char c : keyword) upper = upper && !host::is_ascii_lower(c);
   if (upper) {
     std::string swapped = text;
     for (char& c : swapped) c = swap_case(c);

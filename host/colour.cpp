@@ -1,5 +1,6 @@
 // Reading and writing the host's colour notation.
 #include "host/colour.h"
+#include "host/text.h"
 
 #include <vector>
 
@@ -7,12 +8,6 @@ namespace host {
 namespace {
 
 constexpr const char* kLetters[8] = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 struct Half {
   int colour = 0;
@@ -23,7 +18,7 @@ struct Half {
 bool parse_half(std::string_view s, Half& h) {
   int number = -1;
   for (char raw : s) {
-    char c = (raw >= 'a' && raw <= 'z') ? static_cast<char>(raw - 'a' + 'A') : raw;
+    char c = ascii_upper(raw);
     switch (c) {
       case 'N': break;
       case 'B': h.colour |= 1; break;
@@ -60,17 +55,10 @@ std::vector<std::string_view> split(std::string_view text) {
   return parts;
 }
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 }  // namespace
 
 std::optional<Attr> parse_pair(std::string_view pair) {
-  pair = trim(pair);
+  pair = trim_spaces(pair);
   if (pair.empty()) return std::nullopt;
   std::size_t slash = pair.find('/');
   if (slash != std::string_view::npos && pair.find('/', slash + 1) != std::string_view::npos)
@@ -99,14 +87,14 @@ std::string format_attr(Attr a) {
 
 ColourSpec apply_spec(const ColourSpec& now, std::string_view text) {
   ColourSpec next;  // entries that are left out take their default
-  if (trim(text).empty()) return next;
+  if (trim_spaces(text).empty()) return next;
   std::vector<std::string_view> parts = split(text);
   if (parts.size() > kColourEntries) parts.resize(kColourEntries);
   next.text.clear();
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (std::optional<Attr> a = parse_pair(parts[i])) {
       next.attr[i] = *a;
-      next.names[i] = upper(trim(parts[i]));
+      next.names[i] = ascii_upper(trim_spaces(parts[i]));
     } else {
       next.attr[i] = now.attr[i];
       next.names[i] = now.names[i];

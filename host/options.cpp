@@ -3,38 +3,26 @@
 
 #include <signal.h>
 
-#include <deque>
 #include <string>
 #include <string_view>
 
 #include "host/env.h"
+#include "host/state.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
 
-TextLookup text_entry = host_text_lookup;
-NumericLookup numeric_entry = host_numeric_lookup;
-
-bool same_keyword(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-    if (up(static_cast<unsigned char>(a[i])) != up(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // Answers live for the rest of the run, as the entry's contract asks.
 const char* keep(std::string_view value) {
-  static std::deque<std::string> answers;
-  return answers.emplace_back(value).c_str();
+  return detail::state().answers.emplace_back(value).c_str();
 }
 
 // One "KEYWORD:VALUE" or "KEYWORD" entry; the value when the keyword matches.
 const char* match_entry(std::string_view entry, std::string_view keyword) {
   std::size_t colon = entry.find(':');
   std::string_view name = entry.substr(0, colon);
-  if (!same_keyword(name, keyword)) return nullptr;
+  if (!equal_ignoring_case(name, keyword)) return nullptr;
   return keep(colon == std::string_view::npos ? std::string_view{} : entry.substr(colon + 1));
 }
 
@@ -75,18 +63,16 @@ std::int16_t host_numeric_lookup(const char* keyword) {
   return number_from_answer(host_text_lookup(keyword));
 }
 
-const char* option_text(const char* keyword) { return text_entry(keyword); }
-std::int16_t option_number(const char* keyword) { return numeric_entry(keyword); }
+const char* option_text(const char* keyword) { return detail::state().text_entry(keyword); }
+std::int16_t option_number(const char* keyword) { return detail::state().numeric_entry(keyword); }
 
 void replace_lookups(TextLookup text, NumericLookup numeric) {
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
-  text_entry = text;
-  numeric_entry = numeric;
+  detail::state().text_entry = text;
+  detail::state().numeric_entry = numeric;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
-
-void restore_host_lookups() { replace_lookups(host_text_lookup, host_numeric_lookup); }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // Picture parsing, key acceptance and the edit operations of one field.
 #include "host/picture.h"
+#include "host/text.h"
 
 #include <algorithm>
 
@@ -8,15 +9,14 @@ namespace {
 
 constexpr std::size_t kMaxScroll = 9999;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 128;
+  return is_ascii_lower(c) || is_ascii_upper(c) || static_cast<unsigned char>(c) >= 128;
 }
 
 void parse_functions(std::string_view f, Picture& p) {
   for (std::size_t i = 0; i < f.size(); ++i) {
-    char c = upper(f[i]);
+    char c = ascii_upper(f[i]);
     if (c == 'K') {
       p.clear_on_type = true;
     } else if (c == '!') {
@@ -33,7 +33,7 @@ void parse_functions(std::string_view f, Picture& p) {
 }  // namespace
 
 bool is_mask_char(char c) {
-  switch (upper(c)) {
+  switch (ascii_upper(c)) {
     case '9': case '#': case 'A': case 'N': case 'X': case '!': case 'L': case 'Y': return true;
     default: return false;
   }
@@ -55,24 +55,24 @@ Picture parse_picture(std::string_view text) {
 std::optional<char> accept(const Picture& picture, std::size_t pos, int key) {
   if (key < 32 || key > 255) return std::nullopt;
   char c = static_cast<char>(key);
-  char m = pos < picture.mask.size() ? upper(picture.mask[pos]) : 'X';
+  char m = pos < picture.mask.size() ? ascii_upper(picture.mask[pos]) : 'X';
   switch (m) {
     case '9': if (!digit(c)) return std::nullopt; break;
     case '#': if (!digit(c) && c != ' ' && c != '+' && c != '-') return std::nullopt; break;
     case 'A': if (!letter(c)) return std::nullopt; break;
     case 'N': if (!letter(c) && !digit(c)) return std::nullopt; break;
     case 'L':
-      if (std::string_view("TFYN").find(upper(c)) == std::string_view::npos) return std::nullopt;
-      c = upper(c);
+      if (std::string_view("TFYN").find(ascii_upper(c)) == std::string_view::npos) return std::nullopt;
+      c = ascii_upper(c);
       break;
     case 'Y':
-      if (upper(c) != 'Y' && upper(c) != 'N') return std::nullopt;
-      c = upper(c);
+      if (ascii_upper(c) != 'Y' && ascii_upper(c) != 'N') return std::nullopt;
+      c = ascii_upper(c);
       break;
     case 'X': case '!': break;
     default: return std::nullopt;  // a literal
   }
-  if (picture.upper || m == '!') c = upper(c);
+  if (picture.upper || m == '!') c = ascii_upper(c);
   return c;
 }
 
@@ -82,7 +82,7 @@ FieldBuffer::FieldBuffer(const Picture& picture, std::string_view value) : pictu
   for (std::size_t i = 0; i < text_.size(); ++i) {
     if (!editable(i)) text_[i] = picture_.mask[i];
     else if (picture_.upper || (i < picture_.mask.size() && picture_.mask[i] == '!'))
-      text_[i] = upper(text_[i]);
+      text_[i] = ascii_upper(text_[i]);
   }
   original_ = text_;
   pos_ = next_editable(0).value_or(0);

@@ -6,6 +6,7 @@
 #include "host/screen.h"
 #include "host/sets.h"
 #include "host/keyboard.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -29,12 +30,6 @@ void show_insert_state() {
 
 void bell() {
   if (set_on(setting::kBell)) tone(1000, 1);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 std::optional<Exit> exit_key(int k) {
@@ -85,7 +80,7 @@ std::optional<Exit> apply_key(Get& get, int k) {
 Exit edit(Get& get, host::source_location caller) {
   get.set_focus();
   show_insert_state();
-  std::string readvar = upper(get.name());
+  std::string readvar = ascii_upper(get.name());
   std::optional<Exit> e;
   while (!e) {
     get.place_cursor();

@@ -1,5 +1,6 @@
 // Error handler, BREAK, public variables and procedure names.
 #include "host/recover.h"
+#include "host/text.h"
 
 #include <map>
 
@@ -24,13 +25,6 @@ Block default_handler() {
 Block& handler() {
   static Block h = default_handler();
   return h;
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 std::map<std::string, Item>& publics() {
@@ -78,21 +72,21 @@ Item eval(const Block& block, const std::vector<Item>& args) {
   return block ? block(args) : Item{};
 }
 
-void public_var(std::string_view name) { publics().try_emplace(upper(name), Item::logical(false)); }
-bool memvar_exists(std::string_view name) { return publics().contains(upper(name)); }
+void public_var(std::string_view name) { publics().try_emplace(ascii_upper(name), Item::logical(false)); }
+bool memvar_exists(std::string_view name) { return publics().contains(ascii_upper(name)); }
 
 Item memvar(std::string_view name) {
-  auto it = publics().find(upper(name));
+  auto it = publics().find(ascii_upper(name));
   if (it != publics().end()) return it->second;
   Error e;
   e.gencode = kErrNoVar;
   e.subcode = 1003;
   e.description = "Variable does not exist";
-  e.operation = upper(name);
+  e.operation = ascii_upper(name);
   return raise_error(e);
 }
 
-void memvar_put(std::string_view name, Item value) { publics()[upper(name)] = std::move(value); }
+void memvar_put(std::string_view name, Item value) { publics()[ascii_upper(name)] = std::move(value); }
 
 Block memvar_block(std::string_view name) {
   return [n = std::string(name)](const std::vector<Item>& args) -> Item {
@@ -110,7 +104,7 @@ std::string procname(host::source_location where) {
   if (paren != std::string_view::npos) f = f.substr(0, paren);
   std::size_t cut = f.find_last_of(" :*&");
   if (cut != std::string_view::npos) f = f.substr(cut + 1);
-  return upper(f);
+  return ascii_upper(f);
 }
 
 int procline(host::source_location where) { return static_cast<int>(where.line()); }

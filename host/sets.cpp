@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/screen.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -54,7 +55,7 @@ bool as_logical(const Item& v, bool& out) {
   if (!v.is_text()) return false;
   std::string w;
   for (char c : v.str())
-    if (c != ' ') w += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (c != ' ') w += ascii_upper(c);
   if (w == "ON") return out = true, true;
   if (w == "OFF") return out = false, true;
   return false;

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "host/state.h"
+
 namespace host {
 
 int SysOps::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -47,17 +49,16 @@ int SysOps::fsetxattr(int fd, const char* name, const void* value, std::size_t s
   return ::fsetxattr(fd, name, value, size, flags);
 }
 
-namespace {
-SysOps default_ops;
-SysOps* current = &default_ops;
-}  // namespace
-
-SysOps& sys() { return *current; }
+SysOps& sys() {
+  static SysOps kernel;
+  SysOps* ops = detail::state().sysops;
+  return ops ? *ops : kernel;
+}
 
 SysOps* set_sysops(SysOps* ops) {
-  SysOps* previous = current;
-  current = ops ? ops : &default_ops;
-  return previous == &default_ops ? nullptr : previous;
+  SysOps* previous = detail::state().sysops;
+  detail::state().sysops = ops;
+  return previous;
 }
 
 }  // namespace host

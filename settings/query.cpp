@@ -9,6 +9,8 @@
 namespace km5 {
 namespace {
 
+using Answer = kalimor::Value::Kind;
+
 // The slot index for a numeric argument of 1 to 28, or -1.
 int slot_for(const host::Frame& f) {
   if (!(f.parinfo(1) & host::kNumeric)) return -1;
@@ -17,35 +19,43 @@ int slot_for(const host::Frame& f) {
   return static_cast<int>(n) - 1;
 }
 
+bool is_switch(std::uint8_t kind_byte) {
+  std::uint8_t kind = kind_byte & 0x7F;
+  return kind == kSwitch || kind == kSwitchUdk;
+}
+
 }  // namespace
 
+kalimor::Value answer(const char* keyword) {
+  const char* text = host::option_text(keyword);
+  bool a_switch = is_switch(state().last_kind);
+  if (!text) return {a_switch ? Answer::off : Answer::null, {}};
+  if (a_switch || !*text) return {Answer::on, {}};
+  return {Answer::text, text};
+}
+
+kalimor::Value answer(int index) {
+  if (index < 0 || index >= static_cast<int>(kSlotCount)) return {};
+  return answer(slot_name(index));
+}
+
+std::optional<std::string> short_name(int index) {
+  if (index < 0 || index >= static_cast<int>(kSlotCount)) return std::nullopt;
+  const char* name = slot_name(index);
+  return std::string(name, std::strcspn(name, " "));
+}
+
 void km5value(host::Frame& f) {
-  std::string keyword;
   if (f.parinfo(0) >= 1 && (f.parinfo(1) & host::kCharacter)) {
-    keyword = f.param(1)->str();
-  } else if (int i = slot_for(f); i >= 0) {
-    keyword = slot_name(i);
+    f.retc(answer(f.param(1)->str().c_str()).str());
   } else {
-    f.retc("NULL");
-    return;
+    f.retc(answer(slot_for(f)).str());
   }
-  const char* answer = host::option_text(keyword.c_str());
-  if (answer) {
-    f.retc(*answer ? answer : "ON");
-    return;
-  }
-  std::uint8_t kind = state().last_kind & 0x7F;
-  f.retc(kind == kSwitch || kind == kSwitchUdk ? "OFF" : "NULL");
 }
 
 void km5name(host::Frame& f) {
-  int i = f.parinfo(0) >= 1 ? slot_for(f) : -1;
-  if (i < 0) {
-    f.retc("NULL");
-    return;
-  }
-  const char* name = slot_name(i);
-  f.retc(name, std::strcspn(name, " "));
+  std::optional<std::string> name = short_name(f.parinfo(0) >= 1 ? slot_for(f) : -1);
+  f.retc(name ? *name : "NULL");
 }
 
 std::string value_of(const host::Item& arg) {

@@ -1,18 +1,29 @@
-// KM5VALUE and KM5NAME: the application's view of the slots, registered with the host by name.
+// The slots as the application sees them: the typed answers behind kalimor::value and
+// kalimor::name, and KM5VALUE and KM5NAME, the host's callable adapters over them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/extend.h"
+#include "kalimor/settings.h"
 
 namespace km5 {
+
+// The answer for keyword through the text lookup entry in force, as the host asks; the kind
+// comes from the last-matched kind byte.
+kalimor::Value answer(const char* keyword);
+// Slot index 0 to 27 asked by its stored name; null for any other index.
+kalimor::Value answer(int index);
+// The stored name of slot index 0 to 27 up to its first space; nullopt for any other index.
+std::optional<std::string> short_name(int index);
 
 // KM5VALUE(keyword or number 1-28): the slot's value, "ON", "OFF" or "NULL".
 void km5value(host::Frame& frame);
 // KM5NAME(number 1-28): the slot's name up to its first space, or "NULL".
 void km5name(host::Frame& frame);
 
-// The same, called directly from C++.
+// The same, called directly from C++ with host values.
 std::string value_of(const host::Item& keyword_or_number);
 std::string name_of(const host::Item& number);
 

@@ -23,8 +23,20 @@ static_assert([] {
   return true;
 }());
 
-// Scrambles (or unscrambles: the form is its own inverse) the 32 SERIAL text bytes.
+// The one statement of the SERIAL text's stored form: stored byte i is plain byte i XOR this.
+constexpr std::uint8_t serial_mask(std::size_t i) {
+  return static_cast<std::uint8_t>((32 - i) ^ kScrambleKey[i % kScrambleKey.size()]);
+}
+// Scrambles (or unscrambles: the form is its own inverse) the 32 SERIAL text bytes, as the
+// brander stores them: the text, its zero byte and the rest of the field.
 void scramble_serial(std::uint8_t* bytes32);
+// Unscrambles the stored bytes up to the first zero byte, as a program does at start; the
+// bytes after a stored zero stay as stored.
+void unscramble_serial_text(std::uint8_t* bytes32);
+
+struct BlockStorage {
+  std::uint8_t bytes[kBlockSize];
+};
 
 // The 628 bytes of the block in memory.
 std::uint8_t* block_bytes();
@@ -57,3 +69,7 @@ void reset_block();
 void load_stored_body(const std::uint8_t* body613);
 
 }  // namespace km5
+
+// The block in the program's data (settings/storage.cpp). A shared library leaves it to the
+// program, which links that object itself.
+extern "C" km5::BlockStorage kalimor_reference_block;

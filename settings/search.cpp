@@ -1,4 +1,5 @@
 // Settings text search.
+#include "host/text.h"
 #include "settings/search.h"
 
 namespace km5 {
@@ -40,7 +41,7 @@ const char* search_settings(const char* text, const char* keyword, bool env_mode
     if (skip_blanks(p)) {
       for (;;) {
         char c = *p++;
-        char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        char upper = host::ascii_upper(c);
         if (c == ';') {
           if (env_mode && used_up(k)) return kEmptyValue;
           k = nullptr;  // entry ended without a match: next entry starts here

@@ -4,6 +4,7 @@
 // CR LF pair inside the entry's keyword ends the text for a search that fails before the pair.
 // So each entry is compared only with the keywords that hash like it, and with all the open ones
 // in the rare second case.
+#include "host/text.h"
 #include "settings/search_all.h"
 
 #include "settings/search.h"
@@ -19,13 +20,14 @@
 namespace km5 {
 namespace {
 
+using host::ascii_upper;
+
 constexpr std::size_t kMaxBlankSteps = 512;
 constexpr std::size_t kBatch = 64;    // keywords handled in one pass
 constexpr std::size_t kChains = 128;  // at least twice the batch
 constexpr std::uint8_t kNoKeyword = 0xFF;
 
 bool crlf(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
-char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The search's blank skipping (true when an entry follows), taking a run of spaces and tabs at
 // once: only the end of such a run can be a CR LF pair.
@@ -99,8 +101,8 @@ const char* next_entry(const char* p, const char* end) {
 std::size_t chain_of(const char* keyword, std::size_t length) {
   std::uint32_t h = static_cast<std::uint32_t>(length) * 40503u;
   if (length > 0) {
-    h += static_cast<unsigned char>(up(keyword[0])) * 2654435761u;
-    h ^= static_cast<unsigned char>(up(keyword[length - 1])) * 97u;
+    h += static_cast<unsigned char>(ascii_upper(keyword[0])) * 2654435761u;
+    h ^= static_cast<unsigned char>(ascii_upper(keyword[length - 1])) * 97u;
   }
   return (h ^ (h >> 15)) & (kChains - 1);
 }
@@ -118,7 +120,7 @@ enum class Outcome { kFound, kStop, kGoOn };
 // In environment mode a keyword that ";" ends is found with the empty value.
 Outcome compare(const Entry& e, const char* keyword, std::size_t wanted, bool env_mode) {
   std::size_t i = 0;
-  while (i < e.length && i < wanted && (e.token[i] == keyword[i] || up(e.token[i]) == keyword[i])) ++i;
+  while (i < e.length && i < wanted && (e.token[i] == keyword[i] || ascii_upper(e.token[i]) == keyword[i])) ++i;
   if (i == e.length && i == wanted) return e.value || env_mode ? Outcome::kFound : Outcome::kGoOn;
   // The search moves on from past the mismatch: a CR LF pair from there on ends the text.
   if (i < e.length && e.crlf && e.crlf > e.token + i) return Outcome::kStop;

@@ -37,10 +37,25 @@ struct SlotDef {
   std::uint16_t cell_at;  // block position of the value cell
   std::uint8_t size;      // cell size in bytes, kind byte and final zero included
   Kind kind;
+  std::uint8_t chars;     // characters branded into the cell: its kind's, SWAPK one more
   bool user_keyword;
   bool shipped_set;
   std::string_view shipped;  // shipped value text
 };
+
+// Characters a value of a kind takes in its cell when branded: none for the switch kinds and for
+// kinds that the block does not know.
+constexpr std::size_t kind_chars(std::uint8_t kind) {
+  switch (kind) {
+    case kPath: return 32;
+    case kNumber: return 4;
+    case kShortText: return 10;
+    case kEnvName: return 8;
+    case kSerialText: return 32;
+    case kUdkValue: return 10;
+    default: return 0;
+  }
+}
 
 // Slot indexes by name.
 enum Slot : int {
@@ -50,34 +65,34 @@ enum Slot : int {
 };
 
 inline constexpr std::array<SlotDef, kSlotCount> kSlots{{
-    {"U", 0, 199, 1, kSwitch, false, false, ""},
-    {"INFO", 2, 200, 1, kSwitch, false, false, ""},
-    {"XSAFE", 7, 201, 1, kSwitch, false, false, ""},
-    {"NOIDLE", 13, 202, 1, kSwitch, false, false, ""},
-    {"SQUAWK", 20, 203, 1, kSwitch, false, false, ""},
-    {"CGACURS", 27, 204, 1, kSwitch, false, false, ""},
-    {"NOALERT", 35, 205, 1, kSwitch, false, false, ""},
-    {"BADCACHE", 43, 206, 1, kSwitch, false, false, ""},
-    {"SWAPTRACE", 52, 207, 1, kSwitch, false, false, ""},
-    {"STDERR", 62, 208, 6, kNumber, false, false, ""},
-    {"SWAPK", 69, 214, 7, kNumber, false, false, ""},
-    {"XSEG", 75, 221, 6, kNumber, false, false, ""},
-    {"E", 80, 227, 6, kNumber, false, false, ""},
-    {"F", 82, 233, 6, kNumber, false, false, ""},
-    {"X", 84, 239, 6, kNumber, false, false, ""},
-    {"DYNF", 86, 245, 6, kNumber, false, false, ""},
-    {"EVAR", 91, 251, 10, kEnvName, false, true, "DIREVA"},
-    {"USERID", 96, 261, 10, kEnvName, false, true, "USER"},
-    {"SWAPPATH", 103, 271, 34, kPath, false, false, ""},
-    {"TEMPPATH", 112, 305, 34, kPath, false, false, ""},
-    {"SERIAL", 121, 339, 34, kSerialText, false, false, ""},
-    {"LOGFILE", 128, 373, 34, kPath, false, true, "USER.LOG"},
-    {"CFGFILE", 136, 407, 34, kPath, false, false, ""},
-    {"UDK1", 144, 441, 12, kUdkValue, true, true, "DIREVA"},
-    {"UDK2", 155, 453, 12, kUdkValue, true, false, ""},
-    {"UDK3", 166, 465, 12, kUdkValue, true, false, ""},
-    {"UDK4", 177, 477, 12, kUdkValue, true, false, ""},
-    {"UDK5", 188, 489, 12, kUdkValue, true, false, ""},
+    {"U", 0, 199, 1, kSwitch, 0, false, false, ""},
+    {"INFO", 2, 200, 1, kSwitch, 0, false, false, ""},
+    {"XSAFE", 7, 201, 1, kSwitch, 0, false, false, ""},
+    {"NOIDLE", 13, 202, 1, kSwitch, 0, false, false, ""},
+    {"SQUAWK", 20, 203, 1, kSwitch, 0, false, false, ""},
+    {"CGACURS", 27, 204, 1, kSwitch, 0, false, false, ""},
+    {"NOALERT", 35, 205, 1, kSwitch, 0, false, false, ""},
+    {"BADCACHE", 43, 206, 1, kSwitch, 0, false, false, ""},
+    {"SWAPTRACE", 52, 207, 1, kSwitch, 0, false, false, ""},
+    {"STDERR", 62, 208, 6, kNumber, 4, false, false, ""},
+    {"SWAPK", 69, 214, 7, kNumber, 5, false, false, ""},
+    {"XSEG", 75, 221, 6, kNumber, 4, false, false, ""},
+    {"E", 80, 227, 6, kNumber, 4, false, false, ""},
+    {"F", 82, 233, 6, kNumber, 4, false, false, ""},
+    {"X", 84, 239, 6, kNumber, 4, false, false, ""},
+    {"DYNF", 86, 245, 6, kNumber, 4, false, false, ""},
+    {"EVAR", 91, 251, 10, kEnvName, 8, false, true, "DIREVA"},
+    {"USERID", 96, 261, 10, kEnvName, 8, false, true, "USER"},
+    {"SWAPPATH", 103, 271, 34, kPath, 32, false, false, ""},
+    {"TEMPPATH", 112, 305, 34, kPath, 32, false, false, ""},
+    {"SERIAL", 121, 339, 34, kSerialText, 32, false, false, ""},
+    {"LOGFILE", 128, 373, 34, kPath, 32, false, true, "USER.LOG"},
+    {"CFGFILE", 136, 407, 34, kPath, 32, false, false, ""},
+    {"UDK1", 144, 441, 12, kUdkValue, 10, true, true, "DIREVA"},
+    {"UDK2", 155, 453, 12, kUdkValue, 10, true, false, ""},
+    {"UDK3", 166, 465, 12, kUdkValue, 10, true, false, ""},
+    {"UDK4", 177, 477, 12, kUdkValue, 10, true, false, ""},
+    {"UDK5", 188, 489, 12, kUdkValue, 10, true, false, ""},
 }};
 
 // The shipped name of the first user keyword, filled with spaces to 10 characters.
@@ -103,7 +118,15 @@ constexpr bool fixed_names_packed() {
   }
   return kSlots[0].name_at == 0;
 }
+constexpr bool chars_fit_kinds() {
+  for (std::size_t i = 0; i < kSlotCount; ++i) {
+    std::size_t want = kind_chars(kSlots[i].kind) + (i == SWAPK ? 1 : 0);
+    if (kSlots[i].chars != want || kSlots[i].chars > capacity(kSlots[i])) return false;
+  }
+  return true;
+}
 static_assert(kBlockSize == 628);
+static_assert(chars_fit_kinds(), "each slot takes its kind's characters (SWAPK one more)");
 static_assert(cells_follow_each_other(), "value cells must lie in slot order without gaps");
 static_assert(fixed_names_packed(), "fixed names must be packed, user names 11 bytes apart");
 static_assert(kSlots[SERIAL].cell_at == 339 && kSlots[SERIAL].size == 34);

@@ -1,11 +1,11 @@
-// km5 brand: stamps keyword/value pairs into an executable through KM_BRAND and shows what
+// km5 brand: stamps keyword/value pairs into an executable through the brander and shows what
 // changed, or says in plain words why nothing was.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "brander/pairs.h"
-#include "host/extend.h"
+#include "brander/brand.h"
+#include "host/text.h"
 #include "tools/commands.h"
 #include "tools/stored.h"
 
@@ -14,70 +14,119 @@ namespace {
 
 constexpr const char* kUsageLine = "usage: km5 brand FILE KEYWORD=VALUE... [--id ID] [--touch]";
 
-struct Pair {
-  std::string keyword, value, written;
+// A pair as the brander takes it, and as the user wrote it (for messages).
+struct WrittenPair {
+  km5brand::Pair pair;
+  std::string written;
 };
 
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
+struct Request {
+  std::string file;
+  std::vector<WrittenPair> pairs;
+  std::string id;
+  bool have_id = false, touch = false;
+};
 
 int usage_error(const std::string& why) {
   std::fprintf(stderr, "km5: brand: %s\n%s\n", why.c_str(), kUsageLine);
   return kUsage;
 }
 
+// Options anywhere among the words (until "--"); the other words in positional.
+int read_options(const Args& args, Request& request, std::vector<std::string>& positional) {
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--touch") {
+      request.touch = true;
+    } else if (options && a == "--id") {
+      if (i + 1 >= args.size()) return usage_error("--id needs a value");
+      request.id = args[++i];
+      request.have_id = true;
+    } else if (options && a.rfind("--id=", 0) == 0) {
+      request.id = a.substr(5);
+      request.have_id = true;
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      return usage_error("unknown option '" + escaped(a) + "'");
+    } else {
+      positional.push_back(a);
+    }
+  }
+  return 0;
+}
+
+// FILE, then KEYWORD=VALUE or KEYWORD:VALUE words.
+int read_pairs(const std::vector<std::string>& positional, Request& request) {
+  if (positional.size() < 2) return usage_error("give a FILE and at least one KEYWORD=VALUE");
+  request.file = positional[0];
+  for (std::size_t i = 1; i < positional.size(); ++i) {
+    const std::string& w = positional[i];
+    std::size_t cut = w.find_first_of("=:");
+    if (cut == std::string::npos) {
+      return usage_error("'" + escaped(w) + "' is not KEYWORD=VALUE (or KEYWORD:VALUE)");
+    }
+    request.pairs.push_back({{w.substr(0, cut), w.substr(cut + 1)}, w});
+  }
+  return 0;
+}
+
+std::string pair_head(std::size_t number, const WrittenPair& p) {
+  return "pair " + std::to_string(number) + " '" + escaped(p.written) + "': ";
+}
+
 // A control byte in a keyword or value can only be a slip (a pasted tab or line end, a terminal
 // sequence): no settings source carries one, and the program would pass it on to its host as
 // part of a path or name. Says which, or "".
-std::string control_byte(const Pair& p) {
+std::string control_byte(const km5brand::Pair& p) {
   for (const auto* part : {&p.keyword, &p.value}) {
     for (unsigned char c : *part) {
-      if (c >= 0x20 && c != 0x7F) continue;
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      if (!host::is_control_byte(c)) continue;
       return std::string(part == &p.keyword ? "the keyword" : "the value") +
-             " holds the control byte " + hex;
+             " holds the control byte " + host::hex_byte(c);
     }
   }
   return "";
 }
 
-// Why the pair at index failed, found by applying the pairs to a copy of the stored block.
-std::string pair_failure(km5brand::StoredBlock block, const std::vector<Pair>& pairs) {
-  km5brand::PairState state;
-  for (std::size_t n = 0; n < pairs.size(); ++n) {
-    const Pair& p = pairs[n];
-    int rc = km5brand::apply_pair(block.body(), block.layout, p.keyword, p.value, state);
-    if (rc == 0) continue;
-    std::string k = upper(p.keyword), v = upper(p.value);
-    std::string head = "pair " + std::to_string(n + 1) + " '" + escaped(p.written) + "': ";
-    if (rc == km5brand::kAllUserKeywordsTaken) {
-      return head + k + " would be a sixth user keyword, and all five are taken by other names; "
-             "nothing was written";
+int refuse_control_bytes(const Request& request) {
+  for (std::size_t n = 0; n < request.pairs.size(); ++n) {
+    if (std::string why = control_byte(request.pairs[n].pair); !why.empty()) {
+      return report_failure(pair_head(n + 1, request.pairs[n]) + why + "; nothing was written",
+                            static_cast<int>(km5brand::Code::kInvalidPair));
     }
-    if (k.empty()) return head + "the keyword is empty";
-    if (k.size() > km5brand::kKeywordMax) return head + "keywords have at most 10 characters";
-    if (v.size() > km5brand::kValueMax) return head + "values have at most 32 characters";
-    for (const SlotView& s : slot_views(block)) {
-      std::size_t i = static_cast<std::size_t>(s.number - 1);
-      const char* stored = reinterpret_cast<const char*>(block.body() + block.layout.name_at[i]);
-      if (i == km5::SERIAL || std::string(stored, strnlen(stored, 11)) != k) continue;
-      if (s.kind == km5::kSwitch) return head + k + " is a switch: give ON or OFF";
-      if (s.kind == km5::kNumber && v.find_first_not_of("0123456789") != std::string::npos) {
-        return head + k + " takes a number (digits only)";
-      }
-      // A user keyword reached by its full name carries the name's filling spaces.
-      return head + k.substr(0, k.find_last_not_of(' ') + 1) + " holds at most " +
-             std::to_string(block.layout.capacity(i)) +
-             " characters";
-    }
-    return head + "refused";
   }
-  return "";
+  return 0;
+}
+
+// The name of the file's first user keyword, the identifier it must be branded with; "" when
+// its block cannot be read (the brand then says why).
+std::string stored_identifier(const std::string& file) {
+  km5brand::StoredBlock block;
+  if (!km5brand::read_stored(file, block).ok()) return "";
+  const auto* name = reinterpret_cast<const char*>(block.body().data() +
+                                                   km5::kSlots[km5::UDK1].name_at);
+  std::string stored(name, km5::kUdkNameSize - 1);
+  return stored.substr(0, stored.find_first_of(std::string(" \0", 2)));
+}
+
+// The brander's cause, with the failed pair shown as it was written and km5's advice added.
+std::string failure_message(const km5brand::Result& r, const Request& request) {
+  std::string message = escaped(r.cause);
+  if (r.pair > 0 && static_cast<std::size_t>(r.pair) <= request.pairs.size()) {
+    const WrittenPair& p = request.pairs[static_cast<std::size_t>(r.pair) - 1];
+    const std::string as_given = escaped("pair " + std::to_string(r.pair) + " '" +
+                                         p.pair.keyword + "=" + p.pair.value + "': ");
+    if (message.rfind(as_given, 0) == 0) {
+      message = pair_head(static_cast<std::size_t>(r.pair), p) + message.substr(as_given.size());
+    }
+  }
+  if (r.code == km5brand::Code::kWrongIdentifier) {
+    message += "; give the stored one with --id (see km5 show)";
+    if (request.have_id) message += ", or leave --id out";
+  }
+  return message;
 }
 
 void print_changes(const std::vector<SlotView>& before, const std::vector<SlotView>& after) {
@@ -97,83 +146,19 @@ void print_changes(const std::vector<SlotView>& before, const std::vector<SlotVi
 }  // namespace
 
 int brand_command(const Args& args) {
+  Request request;
   std::vector<std::string> positional;
-  std::string id;
-  bool have_id = false, touch = false, options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (options && a == "--") {
-      options = false;
-    } else if (options && a == "--touch") {
-      touch = true;
-    } else if (options && a == "--id") {
-      if (i + 1 >= args.size()) return usage_error("--id needs a value");
-      id = args[++i];
-      have_id = true;
-    } else if (options && a.rfind("--id=", 0) == 0) {
-      id = a.substr(5);
-      have_id = true;
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      return usage_error("unknown option '" + escaped(a) + "'");
-    } else {
-      positional.push_back(a);
-    }
-  }
-  if (positional.size() < 2) return usage_error("give a FILE and at least one KEYWORD=VALUE");
-  const std::string& file = positional[0];
+  if (int status = read_options(args, request, positional)) return status;
+  if (int status = read_pairs(positional, request)) return status;
+  if (int status = refuse_control_bytes(request)) return status;
+  if (!request.have_id) request.id = stored_identifier(request.file);
 
-  std::vector<Pair> pairs;
-  host::Array items;
-  for (std::size_t i = 1; i < positional.size(); ++i) {
-    const std::string& w = positional[i];
-    std::size_t cut = w.find_first_of("=:");
-    if (cut == std::string::npos) {
-      return usage_error("'" + escaped(w) + "' is not KEYWORD=VALUE (or KEYWORD:VALUE)");
-    }
-    pairs.push_back({w.substr(0, cut), w.substr(cut + 1), w});
-    items.push_back(host::Item::array({host::Item::text(pairs.back().keyword),
-                                       host::Item::text(pairs.back().value)}));
-  }
-
-  for (std::size_t n = 0; n < pairs.size(); ++n) {
-    if (std::string why = control_byte(pairs[n]); !why.empty()) {
-      return report_failure("pair " + std::to_string(n + 1) + " '" + escaped(pairs[n].written) +
-                                "': " + why + "; nothing was written",
-                            km5brand::kInvalidPair);
-    }
-  }
-
-  km5brand::StoredBlock before;
-  bool readable = km5brand::read_stored(file, before) == km5brand::kOk;
-  if (!have_id && readable) {
-    std::string stored(reinterpret_cast<const char*>(before.body() + km5::kUdkNamesAt), 10);
-    id = stored.substr(0, stored.find_first_of(std::string(" \0", 2)));
-  }
-
-  host::Item result = host::call("KM_BRAND", {host::Item::text(file), host::Item::array(items),
-                                              host::Item::text(id), host::Item::logical(!touch)});
-  int code = static_cast<int>(result.num());
-  if (code != km5brand::kOk) {
-    std::string message = code_message(code, file);
-    if ((code == km5brand::kInvalidPair || code == km5brand::kUserKeywordsFull) && readable) {
-      std::string why = pair_failure(before, pairs);
-      if (!why.empty()) message = why;
-    }
-    if (code == km5brand::kWrongIdentifier && have_id) {
-      message = "the brand identifier '" + escaped(id) + "' does not match the first user "
-                "keyword stored in " + escaped(file) + "; give the stored one with --id (see "
-                "km5 show), or leave --id out";
-    }
-    return report_failure(message, code);
-  }
-
-  km5brand::StoredBlock after;
-  if (km5brand::read_stored(file, after) != km5brand::kOk) {
-    std::printf("%s: branded\n", escaped(file).c_str());
-    return 0;
-  }
-  std::printf("%s: branded\n", escaped(file).c_str());
-  print_changes(slot_views(before), slot_views(after));
+  std::vector<km5brand::Pair> pairs;
+  for (const WrittenPair& p : request.pairs) pairs.push_back(p.pair);
+  km5brand::Result r = km5brand::brand_file(request.file, pairs, request.id, !request.touch);
+  if (!r.ok()) return report_failure(failure_message(r, request), r.value());
+  std::printf("%s: branded\n", escaped(request.file).c_str());
+  print_changes(slot_views(*r.before), slot_views(*r.after));
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/text.h"
+
 namespace km5tool {
 
 using Args = std::vector<std::string>;  // the sub-command's own arguments
@@ -17,6 +19,7 @@ struct Command {
 
 // Exit statuses for km5's own errors (branding failures exit with |code|).
 inline constexpr int kUsage = 64;
+inline constexpr int kOutputError = 74;  // standard output could not be written
 
 const std::vector<Command>& commands();
 
@@ -26,9 +29,11 @@ int show_command(const Args& args);
 void show_help();
 int brand_command(const Args& args);
 void brand_help();
+int check_command(const Args& args);
+void check_help();
 
-// Text made safe to print: control bytes (below 0x20, 0x7F) and bytes that are not part of a
-// well-formed UTF-8 character are shown as \xHH.
-std::string escaped(const std::string& text);
+// Names and messages are printed through host::escaped, so that no byte of a file name or
+// argument acts on the terminal.
+using host::escaped;
 
 }  // namespace km5tool

@@ -5,12 +5,14 @@
 
 #include "host/env.h"
 #include "host/startup.h"
+#include "host/text.h"
+#include "kalimor/settings.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
 #include "tools/stored.h"
-#include "settings/query.h"
 #include "settings/slots.h"
 #include "tools/commands.h"
+#include "tools/json.h"
 
 namespace km5tool {
 namespace {
@@ -41,94 +43,73 @@ class Explainer : public km5::ResolveObserver {
 
 }  // namespace
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at s[i] (2 to 4 bytes), or 0.
-std::size_t utf8_length(const std::string& s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  // No overlong forms, no surrogates, nothing above U+10FFFF.
-  unsigned char d = byte(i + 1);
-  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
-      (c == 0xF4 && d > 0x8F)) {
-    return 0;
-  }
-  return n;
-}
-
-}  // namespace
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? (c < 0x20 || c == 0x7F ? 0 : 1) : utf8_length(text, i);
-    if (n == 0) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-      ++i;
-    } else {
-      out.append(text, i, n);
-      i += n;
-    }
-  }
-  return out;
-}
-
-// A value as the query lines print it: bytes below 0x20 and 0x7F as \xHH, all else as it is
-// (scripts read these lines; a value's other bytes must reach them unchanged).
-static std::string field(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-// Resolves the block in memory with program_args as the command line and prints the result.
-int print_resolution(const std::vector<std::string>& program_args, bool explain) {
-  Explainer explainer;
-  if (explain) km5::set_observer(&explainer);
-  host::set_args(program_args);
-  host::run_initializers();
-  host::HostRecord record = host::read_settings();
-  km5::set_observer(nullptr);
+void print_tabs(const host::HostRecord& record, const Explainer* explainer) {
   for (int n = 1; n <= static_cast<int>(km5::kSlotCount); ++n) {
-    host::Item number = host::Item::number(n);
-    std::printf("%d\t%s\t%s", n, field(km5::name_of(number)).c_str(),
-                field(km5::value_of(number)).c_str());
-    if (explain) std::printf("\t%s", explainer.source(n - 1).c_str());
+    std::printf("%d\t%s\t%s", n, host::escape_controls(kalimor::name(n).value_or("NULL")).c_str(),
+                host::escape_controls(kalimor::value(n).str()).c_str());
+    if (explainer) std::printf("\t%s", explainer->source(n - 1).c_str());
     std::printf("\n");
   }
   for (const auto& [keyword, value] : host::record_fields(record)) {
-    std::printf("host\t%s\t%s\n", keyword.c_str(), field(value).c_str());
+    std::printf("host\t%s\t%s\n", keyword.c_str(), host::escape_controls(value).c_str());
+  }
+}
+
+// The slot objects of km5 show --json, from the block in memory, with the source.
+void print_json(const host::HostRecord& record, const Explainer& explainer) {
+  std::printf("{\"slots\": [\n");
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    kalimor::Value v = kalimor::value(i + 1);
+    int kind = km5::slot_kind(i) & 0x7F;
+    std::string value = v ? json::text_member("value", v.str()) : "\"value\": null";
+    std::printf("  {\"number\": %d, %s, \"kind\": %d, \"kind_name\": %s, \"flag\": %s, %s, "
+                "%s}%s\n",
+                i + 1, json::text_member("name", kalimor::name(i + 1).value_or("")).c_str(), kind,
+                json::quoted(kind_name(kind)).c_str(), km5::slot_flag(i) ? "true" : "false",
+                value.c_str(), json::text_member("source", explainer.source(i)).c_str(),
+                i + 1 < static_cast<int>(km5::kSlotCount) ? "," : "");
+  }
+  std::printf("], \"host\": {");
+  const char* separator = "";
+  for (const auto& [keyword, value] : host::record_fields(record)) {
+    std::printf("%s%s", separator, json::text_member(keyword, value).c_str());
+    separator = ", ";
+  }
+  std::printf("}}\n");
+}
+
+// Resolves the block in memory with program_args as the command line and prints the result.
+int print_resolution(const std::vector<std::string>& program_args, bool explain, bool as_json) {
+  Explainer explainer;
+  km5::ResolveObserver silent;
+  host::HostRecord record;
+  {
+    km5::ScopedObserver watching(explain || as_json ? explainer : silent);
+    host::set_args(program_args);
+    host::run_initializers();
+    record = host::read_settings();
+  }
+  if (as_json) {
+    print_json(record, explainer);
+  } else {
+    print_tabs(record, explain ? &explainer : nullptr);
   }
   return 0;
 }
 
 int query_command(const Args& args) {
-  bool explain = false;
+  bool explain = false, as_json = false;
   std::vector<std::string> program{"km5"};
   std::vector<std::string> files;
   std::size_t i = 0;
   for (; i < args.size() && args[i] != "--"; ++i) {
     if (args[i] == "--explain") {
       explain = true;
+    } else if (args[i] == "--json") {
+      as_json = true;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
       std::fprintf(stderr, "km5: query: unexpected argument '%s'\n", escaped(args[i]).c_str());
-      std::fprintf(stderr, "usage: km5 query [FILE] [--explain] [-- ARG...]\n");
+      std::fprintf(stderr, "usage: km5 query [FILE] [--explain | --json] [-- ARG...]\n");
       return kUsage;
     } else {
       files.push_back(args[i]);
@@ -136,29 +117,31 @@ int query_command(const Args& args) {
   }
   if (files.size() > 1) {
     std::fprintf(stderr, "km5: query: give at most one FILE\n");
-    std::fprintf(stderr, "usage: km5 query [FILE] [--explain] [-- ARG...]\n");
+    std::fprintf(stderr, "usage: km5 query [FILE] [--explain | --json] [-- ARG...]\n");
     return kUsage;
   }
   if (!files.empty()) {
     km5brand::StoredBlock block;
     if (int status = read_stored_or_report(files[0], block)) return status;
     program[0] = files[0];
-    km5::load_stored_body(block.body());
+    km5::load_stored_body(block.body().data());
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
-  return print_resolution(program, explain);
+  return print_resolution(program, explain, as_json);
 }
 
 void query_help() {
   std::printf(
-      "usage: km5 query [FILE] [--explain] [-- ARG...]\n\n"
+      "usage: km5 query [FILE] [--explain | --json] [-- ARG...]\n\n"
       "Runs a settings block through the start-up resolution, in the current directory and\n"
       "environment, with ARG... as the program's command line: the block stored in FILE, an\n"
       "executable built with the library, or without FILE the one held in km5 itself. It\n"
       "prints one line per slot (N, NAME, VALUE) and one line per host setting\n"
       "(host, KEYWORD, VALUE), fields separated by tabs.\n\n"
       "  --explain   add a fourth field naming the source that set each slot last:\n"
-      "              branded, cfg:FILE:LINE, log:FILE:LINE, env:NAME or arg:N\n");
+      "              branded, cfg:FILE:LINE, log:FILE:LINE, env:NAME or arg:N\n"
+      "  --json      one JSON object instead: \"slots\" (the objects of km5 show --json,\n"
+      "              with \"source\") and \"host\" (KEYWORD: value)\n");
 }
 
 }  // namespace km5tool

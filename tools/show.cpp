@@ -3,29 +3,11 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/json.h"
 #include "tools/stored.h"
 
 namespace km5tool {
 namespace {
-
-// A JSON string; bytes of 0x80 and above are taken as Latin-1 characters, so that any stored
-// byte gives valid output.
-std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 void print_table(const std::string& file, const km5brand::StoredBlock& block) {
   std::printf("%s: %s, settings block at file offset %llu\n", escaped(file).c_str(),
@@ -40,25 +22,24 @@ void print_table(const std::string& file, const km5brand::StoredBlock& block) {
                   v.name.empty() ? "(free)" : escaped(v.name).c_str(), kind_name(v.kind),
                   flag.c_str());
     std::string text = line + value;
-    text.erase(text.find_last_not_of(' ') + 1);
-    std::printf("%s\n", text.c_str());
+    std::printf("%s\n", std::string(host::drop_trailing_spaces(text)).c_str());
   }
 }
 
 void print_json(const std::string& file, const km5brand::StoredBlock& block) {
-  std::printf("{\"file\": %s, \"format\": %s, \"offset\": %llu, \"slots\": [\n",
-              json_string(file).c_str(), json_string(km5brand::format_name(block.format)).c_str(),
+  std::printf("{%s, \"format\": %s, \"offset\": %llu, \"slots\": [\n",
+              json::text_member("file", file).c_str(),
+              json::quoted(km5brand::format_name(block.format)).c_str(),
               static_cast<unsigned long long>(block.offset));
   auto views = slot_views(block);
   for (std::size_t i = 0; i < views.size(); ++i) {
     const SlotView& v = views[i];
-    std::string value = v.is_switch ? (v.flag ? "\"ON\"" : "\"OFF\"")
-                        : v.flag    ? json_string(v.value)
-                                    : "null";
-    std::printf("  {\"number\": %d, \"name\": %s, \"kind\": %d, \"kind_name\": %s, "
-                "\"flag\": %s, \"value\": %s}%s\n",
-                v.number, json_string(v.name).c_str(), v.kind,
-                json_string(kind_name(v.kind)).c_str(), v.flag ? "true" : "false", value.c_str(),
+    std::string value = v.is_switch ? (v.flag ? "\"value\": \"ON\"" : "\"value\": \"OFF\"")
+                        : v.flag    ? json::text_member("value", v.value)
+                                    : "\"value\": null";
+    std::printf("  {\"number\": %d, %s, \"kind\": %d, \"kind_name\": %s, \"flag\": %s, %s}%s\n",
+                v.number, json::text_member("name", v.name).c_str(), v.kind,
+                json::quoted(kind_name(v.kind)).c_str(), v.flag ? "true" : "false", value.c_str(),
                 i + 1 < views.size() ? "," : "");
   }
   std::printf("]}\n");
@@ -99,7 +80,9 @@ void show_help() {
       "Prints the 28 settings stored in FILE, a DOS or ELF executable built with the library:\n"
       "number, name, kind, flag and value of each slot (SERIAL shown unscrambled). These are\n"
       "the values the program starts from; see km5 query FILE for what it would receive here.\n\n"
-      "  --json   one JSON object with a \"slots\" array, for scripts\n");
+      "  --json   one JSON object with a \"slots\" array, for scripts; a name or value\n"
+      "           that is not UTF-8 is null, with its bytes in hex in \"name_hex\" or\n"
+      "           \"value_hex\"\n");
 }
 
 }  // namespace km5tool

@@ -1,14 +1,8 @@
-// Slot views of a stored block, and the brander's failures in plain words.
+// Slot views of a stored block, and the brander's failures reported.
 #include "tools/stored.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-
-#include "host/files.h"
 
 #include "settings/refblock.h"
 #include "tools/commands.h"
@@ -21,15 +15,12 @@ std::string cell_text(const std::uint8_t* cell, std::size_t capacity) {
   return std::string(text, strnlen(text, capacity));
 }
 
-std::string drop_trailing_spaces(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 }  // namespace
 
+constexpr std::size_t kSerialChars = km5::kSlots[km5::SERIAL].chars;
+
 std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
-  const std::uint8_t* body = block.body();
+  const std::uint8_t* body = block.body().data();
   std::vector<SlotView> views;
   for (std::size_t i = 0; i < km5::kSlotCount; ++i) {
     SlotView v;
@@ -43,18 +34,16 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
     v.is_switch = v.kind == km5::kSwitch || v.kind == km5::kSwitchUdk;
     if (!v.is_switch && v.flag) {
       std::size_t capacity = block.layout.capacity(i);
-      if (i == km5::SERIAL && capacity >= 32) {
+      if (i == km5::SERIAL && capacity >= kSerialChars) {
         // Unscrambled as the program does at start: up to the first zero byte.
-        std::uint8_t text[33] = {};
-        std::memcpy(text, cell + 1, 32);
-        for (std::size_t c = 0; c < 32 && text[c]; ++c) {
-          text[c] ^= static_cast<std::uint8_t>((32 - c) ^ km5::kScrambleKey[c % 14]);
-        }
+        std::uint8_t text[kSerialChars + 1] = {};
+        std::memcpy(text, cell + 1, kSerialChars);
+        km5::unscramble_serial_text(text);
         v.value = reinterpret_cast<const char*>(text);
       } else {
         v.value = cell_text(cell, capacity);
       }
-      v.value = drop_trailing_spaces(v.value);
+      v.value = std::string(host::drop_trailing_spaces(v.value));
     }
     views.push_back(v);
   }
@@ -74,93 +63,18 @@ std::string shown_value(const SlotView& v) {
   return "\"" + escaped(v.value) + "\"";
 }
 
-std::string open_failure(const std::string& file, bool branding) {
-  const std::string f = escaped(file);
-  std::string path = host::dos_path(file);
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-    return "cannot open " + f + (branding ? " for branding" : " for reading") +
-           ": no such file; check the name";
-  }
-  if (S_ISDIR(st.st_mode)) return "cannot " + std::string(branding ? "brand " : "read ") + f +
-                                  ": it is a directory, not an executable";
-  if (!S_ISREG(st.st_mode)) {
-    return "cannot " + std::string(branding ? "brand " : "read ") + f + ": it is not a regular file";
-  }
-  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
-    return "cannot open " + f + " for reading: permission denied";
-  }
-  if (!branding) return "cannot open " + f + " for reading";
-  if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    return "cannot brand " + f + ": it is read-only; make it writable (chmod u+w) and try again";
-  }
-  return "cannot brand " + f + ": its directory does not take new files (the branded copy is "
-         "written beside it); check the directory's permissions";
-}
-
-std::string not_executable(const std::string& file) {
-  const std::string f = escaped(file);
-  auto head = host::read_whole_file(file, km5brand::kHeaderBytes);
-  if (head && head->empty()) return f + " is empty, not an executable";
-  km5brand::Format format = km5brand::Format::kNone;
-  if (head) {
-    format = km5brand::classify(km5brand::Bytes(
-        reinterpret_cast<const std::uint8_t*>(head->data()), head->size()));
-  }
-  if (format == km5brand::Format::kNone) return f + " is not a DOS or ELF executable";
-  return f + " is cut short or damaged: its " + km5brand::format_name(format) +
-         " header does not fit the file";
-}
-
-std::string code_message(int code, const std::string& file) {
-  const std::string f = escaped(file);
-  // The file layer's own words, where it found the reason (a lock held, a read-only file system,
-  // an immutable or special file, a journal in the way).
-  const std::string& cause = km5brand::last_cause();
-  if (!cause.empty() && (code == km5brand::kCannotOpen || code == km5brand::kWriteFailed)) {
-    return escaped(cause);
-  }
-  switch (code) {
-    case km5brand::kBadArguments:
-      return "the brander was called with wrong arguments";
-    case km5brand::kCannotOpen:
-      return open_failure(file, true);
-    case km5brand::kNotExecutable:
-      return not_executable(file);
-    case km5brand::kNoBuffer:
-      return "not enough memory for the brander's work buffer";
-    case km5brand::kReadFailed:
-      return "reading " + f + " failed; check the disk and try again (the file is unchanged)";
-    case km5brand::kNoMarker:
-      return "no settings block in " + f + ": it was not built with the Kalimor library";
-    case km5brand::kWriteFailed:
-      return "writing the branded copy of " + f + " failed (disk full, or no room or "
-             "permission in its directory?); the file is unchanged";
-    case km5brand::kWrongIdentifier:
-      return "the brand identifier does not match the first user keyword stored in " + f +
-             "; give the stored one with --id (see km5 show)";
-    case km5brand::kUserKeywordsFull:
-      return "all five user keywords of " + f + " are taken by other names; nothing was written";
-    case km5brand::kInvalidPair:
-      return "a keyword/value pair was refused; nothing was written";
-    default:
-      return "branding " + f + " failed";
-  }
-}
-
 int report_failure(const std::string& message, int code) {
   std::fprintf(stderr, "km5: %s (code %d)\n", message.c_str(), code);
   return code < 0 ? -code : code;
 }
 
+int report_failure(const km5brand::Result& result) {
+  return report_failure(escaped(result.cause), result.value());
+}
+
 int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block) {
-  int rc = km5brand::read_stored(file, block);
-  if (rc == km5brand::kOk) return 0;
-  const std::string& cause = km5brand::last_cause();
-  if (rc == km5brand::kCannotOpen && !cause.empty()) return report_failure(escaped(cause), rc);
-  return report_failure(rc == km5brand::kCannotOpen ? open_failure(file, false)
-                                                    : code_message(rc, file),
-                        rc);
+  km5brand::Result r = km5brand::read_stored(file, block);
+  return r.ok() ? 0 : report_failure(r);
 }
 
 }  // namespace km5tool

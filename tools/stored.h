@@ -1,5 +1,5 @@
-// What km5 shows of a block stored in a file: one readable view per slot, and the plain-words
-// message for each result code of the brander.
+// What km5 shows of a block stored in a file: one readable view per slot, and the brander's
+// failures reported in km5's way.
 #pragma once
 
 #include <string>
@@ -23,14 +23,11 @@ const char* kind_name(int kind);
 // "ON"/"OFF" for switches, "not set", or the value in double quotes.
 std::string shown_value(const SlotView& v);
 
-// Why file cannot be opened for reading (or for branding), found out from the file system.
-std::string open_failure(const std::string& file, bool branding);
-// Why file is not taken as an executable: empty, no known header, or a header that does not fit.
-std::string not_executable(const std::string& file);
-// What went wrong and what to do, for a result code of the brander about file.
-std::string code_message(int code, const std::string& file);
-// Prints "km5: MESSAGE (code N)" on standard error and gives the exit status |N|.
+// Prints "km5: MESSAGE (code N)" on standard error and gives the exit status |N|; message is
+// already fit for a terminal.
 int report_failure(const std::string& message, int code);
+// The same for a result of the brander, its cause escaped.
+int report_failure(const km5brand::Result& result);
 // Reads the block stored in file for show and query: 0, or the exit status after reporting why
 // it could not be read.
 int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block);

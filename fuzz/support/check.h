@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/text.h"
+
 namespace kfuzz {
 
 [[noreturn]] inline void fail(const char* format, ...) {
@@ -27,17 +29,7 @@ namespace kfuzz {
 
 // Bytes made printable for messages: control bytes and bytes above 0x7E as \xHH.
 inline std::string shown(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c > 0x7E || c == '\\') {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return host::escape_bytes(s, [](unsigned char c) { return c < 0x20 || c > 0x7E || c == '\\'; });
 }
 
 // The pieces of s between occurrences of sep.

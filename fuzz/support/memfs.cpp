@@ -9,13 +9,14 @@
 #include <cstring>
 
 #include "check.h"
+#include "host/text.h"
 
 namespace kfuzz {
 
 std::string name_key(std::string_view name) {
   std::string key;
   auto end_component = [&] {
-    while (!key.empty() && key.back() == ' ') key.pop_back();
+    key.resize(host::drop_trailing_spaces(key).size());
   };
   for (char c : name) {
     if (c == '\\') c = '/';
@@ -23,7 +24,7 @@ std::string name_key(std::string_view name) {
       end_component();
       if (!key.empty() && key.back() == '/') continue;
     }
-    key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    key += host::ascii_upper(c);
   }
   end_component();
   return key;

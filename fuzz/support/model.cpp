@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "host/env.h"
+#include "host/text.h"
 #include "settings/cfgfile.h"
 #include "settings/slots.h"
 
 namespace kfuzz::model {
+
+using host::ascii_upper;
+
 namespace {
 
-char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 bool crlf(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
 bool used_up(const char* k) { return *k == '\0' || *k == ' '; }
 
@@ -53,7 +56,7 @@ entry:
       --p;
       break;
     }
-    if (c == *k || up(c) == *k) {
+    if (c == *k || ascii_upper(c) == *k) {
       ++k;
       continue;
     }
@@ -90,7 +93,7 @@ std::string prepare(const std::string& bytes) {
     } else if (c == '\t' || c == 26) {
       c = ' ';
     } else {
-      c = up(c);
+      c = ascii_upper(c);
     }
   }
   t += " ;";
@@ -119,7 +122,7 @@ void Block::copy(int i, const char* v, std::size_t count, bool stop_at_space, bo
   for (; n < count; ++n) {
     char c = v[n];
     if (c == '\0' || c == ';' || (stop_at_space && c == ' ')) break;
-    t[n] = raise ? up(c) : c;
+    t[n] = raise ? ascii_upper(c) : c;
   }
   t[n] = '\0';
 }
@@ -147,9 +150,9 @@ void Block::store_from_outside(int i, const char* v) {
   if (kind(i) == km5::kSwitch || kind(i) == km5::kSwitchUdk) {
     if (v[0] == '\0' || v[0] == ' ') {
       set_flag(i, true);
-    } else if (up(v[0]) == 'O' && up(v[1]) == 'N' && (v[2] == '\0' || v[2] == ' ')) {
+    } else if (ascii_upper(v[0]) == 'O' && ascii_upper(v[1]) == 'N' && (v[2] == '\0' || v[2] == ' ')) {
       set_flag(i, true);
-    } else if (up(v[0]) == 'O' && up(v[1]) == 'F' && up(v[2]) == 'F' && v[3] == '\0') {
+    } else if (ascii_upper(v[0]) == 'O' && ascii_upper(v[1]) == 'F' && ascii_upper(v[2]) == 'F' && v[3] == '\0') {
       set_flag(i, false);
     }
     return;
@@ -186,13 +189,11 @@ std::optional<std::string> Block::lookup(const char* keyword, std::uint8_t& last
 }
 
 std::string Resolver::slot_file_name(int i) {
-  std::string name(b_.text(i));
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
+  return std::string(host::drop_trailing_spaces(b_.text(i)));
 }
 
 Resolver::Read Resolver::read_file(std::string name) {
-  name.erase(name.find_last_not_of(' ') + 1);
+  name.resize(host::drop_trailing_spaces(name).size());
   const MemFile* f = name.empty() ? nullptr : w_.files->find(name);
   if (!f) return {kNotOpened, {}};
   if (f->seek_fails) return {kOpened, {}};
@@ -216,11 +217,7 @@ bool Resolver::process_user_log() {
   if (b_.flag(km5::USERID)) {
     char* name = b_.text(km5::USERID);
     if (char* space = std::strchr(name, ' ')) *space = '\0';
-    std::string value = host::env_value(name);
-    std::size_t start = value.find_first_not_of(" \t");
-    if (start != std::string::npos) {
-      for (char c : value.substr(start)) id += up(c);
-    }
+    id = ascii_upper(host::drop_leading_blanks(host::env_value(name)));
   }
   const char* entry = id.empty() ? nullptr : search(log.text->c_str(), id.c_str(), false);
   bool default_tried = false;
@@ -230,7 +227,7 @@ bool Resolver::process_user_log() {
       b_.set_flag(km5::CFGFILE, true);
       char* t = b_.text(km5::CFGFILE);
       std::size_t n = 0;
-      for (; n < 32 && entry[n] != '\0' && entry[n] != ' ' && entry[n] != ';'; ++n) t[n] = up(entry[n]);
+      for (; n < 32 && entry[n] != '\0' && entry[n] != ' ' && entry[n] != ';'; ++n) t[n] = ascii_upper(entry[n]);
       t[n] = '\0';
       if (read_config(slot_file_name(km5::CFGFILE), false) != kNotOpened) return true;
       b_.set_flag(km5::CFGFILE, false);
@@ -252,12 +249,7 @@ const char* Resolver::search_args(const char* keyword) {
 
 void Resolver::resolve() {
   using namespace km5;
-  if (b_.flag(SERIAL)) {
-    auto* t = reinterpret_cast<std::uint8_t*>(b_.text(SERIAL));
-    for (std::size_t i = 0; i < 32 && t[i] != 0; ++i) {
-      t[i] ^= static_cast<std::uint8_t>(kScrambleKey[i % 14] ^ (32 - i));
-    }
-  }
+  if (b_.flag(SERIAL)) unscramble_serial_text(reinterpret_cast<std::uint8_t*>(b_.text(SERIAL)));
   if (b_.flag(CFGFILE) && read_config(slot_file_name(CFGFILE), true) != kOpened) {
     b_.set_flag(CFGFILE, false);
   }

@@ -26,7 +26,7 @@ inline std::optional<std::uint64_t> expected_block(std::span<const std::uint8_t>
     for (std::uint64_t at = bottom; at + chars <= top; ++at) {
       if (std::memcmp(file.data() + at, key.data(), chars) != 0) continue;
       if (image_end - at < km5::kBlockSize) continue;
-      if (km5brand::check_block(file.data() + at)) return at;
+      if (km5brand::check_block(km5brand::BlockView(file.data() + at, km5::kBlockSize))) return at;
     }
     if (bottom == 0) break;
     top = bottom + chars - 1;

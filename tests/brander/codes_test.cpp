@@ -1,11 +1,12 @@
 // KM_BRAND's result codes in the order of its steps, each from a copy of the real km5 executable
-// with one thing changed, and the identifier check.
+// with one thing changed, the identifier check, and the causes that brand_file gives with them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 
+#include "brander/brand.h"
 #include "support.h"
 #include "support/fixtures.h"
 
@@ -225,3 +226,72 @@ TEST_F(Codes, EmptyPairListWritesTheBlockBackUnchanged) {
 }
 
 }  // namespace
+
+// The pair array is taken in order: an element that is not a pair fails in its place, after the
+// pairs before it and before the pairs after it.
+TEST_F(Codes, MalformedElementFailsInItsPlace) {
+  make();
+  Item bad = Item::array({Item::text("F")});
+  host::Array five_new;
+  for (const char* k : {"A1", "A2", "A3", "A4", "A5"}) {
+    five_new.push_back(Item::array({Item::text(k), Item::text("1")}));
+  }
+  host::Array full_first = five_new, bad_first{bad};
+  full_first.push_back(bad);
+  bad_first.insert(bad_first.end(), five_new.begin(), five_new.end());
+  EXPECT_EQ(call_brand({Item::text("prog"), Item::array(full_first), Item::text("DIREVA")}), -9);
+  EXPECT_EQ(call_brand({Item::text("prog"), Item::array(bad_first), Item::text("DIREVA")}), -10);
+  expect_unchanged("malformed in its place");
+}
+
+// brand_file gives the same codes as KM_BRAND with the cause and the pair that failed, and on
+// success the block before and after.
+TEST_F(Codes, BrandFileSaysWhyAndWhichPair) {
+  using km5brand::Code;
+  using km5brand::Pair;
+  struct Case {
+    const char* file;
+    std::vector<Pair> pairs;
+    const char* id;
+    Code code;
+    int pair;
+    std::string cause;
+  } cases[] = {
+      {"missing", {{"F", "1"}}, "DIREVA", Code::kCannotOpen, 0,
+       "cannot open missing for branding: no such file; check the name"},
+      {"prog", {{"F", "1"}}, "direva", Code::kWrongIdentifier, 0,
+       "the brand identifier 'direva' does not match the first user keyword stored in prog"},
+      {"prog", {{"F", "1"}, {"f", "4x"}}, "DIREVA", Code::kInvalidPair, 2,
+       "pair 2 'f=4x': F takes a number (digits only)"},
+      {"prog", {{"noidle", "yes"}}, "DIREVA", Code::kInvalidPair, 1,
+       "pair 1 'noidle=yes': NOIDLE is a switch: give ON or OFF"},
+      {"prog", {{"EVAR", "abcdefghi"}}, "DIREVA", Code::kInvalidPair, 1,
+       "pair 1 'EVAR=abcdefghi': EVAR holds at most 8 characters"},
+      {"prog", {{"", "1"}}, "DIREVA", Code::kInvalidPair, 1, "pair 1 '=1': the keyword is empty"},
+      {"prog", {{"K1", "1"}, {"K2", "2"}, {"K3", "3"}, {"K4", "4"}, {"K5", "5"}}, "DIREVA",
+       Code::kUserKeywordsFull, 5,
+       "pair 5 'K5=5': K5 would be a sixth user keyword, and all five are taken by other names; "
+       "nothing was written"},
+  };
+  for (const auto& c : cases) {
+    make();
+    km5brand::Result r = km5brand::brand_file(c.file, c.pairs, c.id, true);
+    EXPECT_EQ(r.code, c.code) << c.cause;
+    EXPECT_EQ(r.pair, c.pair) << c.cause;
+    EXPECT_EQ(r.cause, c.cause);
+    EXPECT_FALSE(r.after) << c.cause;
+    expect_unchanged(c.cause.c_str());
+  }
+  make();
+  const std::vector<Pair> pairs{{"F", "40"}};
+  km5brand::Result r = km5brand::brand_file("prog", pairs, "DIREVA", true);
+  ASSERT_TRUE(r.ok()) << r.cause;
+  ASSERT_TRUE(r.before && r.after);
+  const std::size_t f_cell = km5::kSlots[km5::F].cell_at;
+  EXPECT_EQ(r.before->body()[f_cell], km5::kNumber);
+  EXPECT_EQ(r.after->body()[f_cell], km5::kNumber | km5::kFlag);
+  EXPECT_EQ(r.after->offset, r.before->offset);
+  EXPECT_EQ(std::memcmp(read_bytes("prog").data() + r.after->offset, r.after->bytes.data(),
+                        km5::kBlockSize), 0)
+      << "the block after is the one in the file";
+}

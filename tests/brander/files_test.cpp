@@ -165,10 +165,13 @@ TEST_F(Files, FifoDeviceSocketAndDirectoryAreRefusedAtOnce) {
   } cases[] = {{"fifo", "a FIFO"}, {"/dev/null", "a device"}, {"sock", "socket"}, {"dir", "a directory"}};
   for (const auto& c : cases) {
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(brand(c.name, {{"F", "40"}}), -2) << c.name;
-    EXPECT_NE(km5brand::last_cause().find(c.says), std::string::npos) << km5brand::last_cause();
+    km5brand::Result r = brand_result(c.name, {{"F", "40"}});
+    EXPECT_EQ(r.value(), -2) << c.name;
+    EXPECT_NE(r.cause.find(c.says), std::string::npos) << r.cause;
     km5brand::StoredBlock block;
-    EXPECT_EQ(km5brand::read_stored(c.name, block), -2) << c.name;
+    r = km5brand::read_stored(c.name, block);
+    EXPECT_EQ(r.value(), -2) << c.name;
+    EXPECT_NE(r.cause.find(c.says), std::string::npos) << r.cause;
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << c.name << " was waited on";
   }
   ::close(sock);
@@ -203,8 +206,9 @@ TEST_F(Files, ImmutableAndAppendOnlyFilesAreReportedAsSuch) {
   for (auto [flag, says] : {std::pair{FS_IMMUTABLE_FL, "immutable"}, std::pair{FS_APPEND_FL, "append-only"}}) {
     InodeFlags marked("prog", flag);
     if (!marked.ok()) GTEST_SKIP() << "cannot set inode flags here (needs root and a file system with them)";
-    EXPECT_EQ(brand_prog(), -2);
-    const std::string& cause = km5brand::last_cause();
+    km5brand::Result r = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
+    EXPECT_EQ(r.value(), -2);
+    const std::string& cause = r.cause;
     EXPECT_NE(cause.find(says), std::string::npos) << cause;
     EXPECT_EQ(cause.find("chmod"), std::string::npos) << cause;
     EXPECT_EQ(read_bytes("prog"), original_);
@@ -364,7 +368,7 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
     auto file = host::ReplaceableFile::open("prog", host::ReplaceableFile::Access::kRead);
     host::ScopedSysOps scope(&reads);
     km5brand::StoredBlock block;
-    ASSERT_EQ(km5brand::locate(file, block), 0);
+    ASSERT_TRUE(km5brand::locate(file, "prog", block).ok());
   }
   ASSERT_GE(reads.calls(FaultyOps::kPread), 4);
   int fds = open_descriptors();

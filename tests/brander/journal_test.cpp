@@ -72,7 +72,7 @@ class Journal : public ::testing::Test {
 
 int show_prog() {
   km5brand::StoredBlock block;
-  return km5brand::read_stored("prog", block);
+  return km5brand::read_stored("prog", block).value();
 }
 
 TEST_F(Journal, NextCommandFinishesRemovesOrLeavesAlone) {
@@ -142,10 +142,12 @@ TEST_F(Journal, NextCommandFinishesRemovesOrLeavesAlone) {
       c.prepare(*this);
       Bytes before = read_bytes("prog");
       Bytes expected = c.expected ? this->*c.expected : before;
-      int rc = action == kShow ? show_prog() : brand("prog", {{"F", "40"}, {"SERIAL", "S1"}});
+      km5brand::Result branded;
+      int rc = action == kShow ? show_prog()
+                               : (branded = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}})).value();
       if (action == kBrandAgain && c.journal_left) {
         EXPECT_EQ(rc, -2) << what << ": a brand may not write past a journal in the way";
-        EXPECT_NE(km5brand::last_cause().find("left alone"), std::string::npos) << what;
+        EXPECT_NE(branded.cause.find("left alone"), std::string::npos) << what;
       } else {
         EXPECT_EQ(rc, 0) << what;
         if (action == kBrandAgain) expected = branded_;
@@ -181,16 +183,17 @@ TEST_F(Journal, ReaderThatCannotWriteSeesTheFinishedBlock) {
   bool ro = ::mount(nullptr, "ro", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
   plant(host::encode_journal(record()));
   km5brand::StoredBlock seen, expected;
-  int rc = ro ? km5brand::read_stored("ro/prog", seen) : -99;
-  int brand_rc = ro ? brand("ro/prog", {{"X", "1"}}) : -99;
-  std::string cause = km5brand::last_cause();
+  int rc = ro ? km5brand::read_stored("ro/prog", seen).value() : -99;
+  km5brand::Result branded = ro ? brand_result("ro/prog", {{"X", "1"}}) : km5brand::Result{};
+  int brand_rc = ro ? branded.value() : -99;
+  std::string cause = branded.cause;
   ::umount2("ro", MNT_DETACH);
   ASSERT_TRUE(ro) << "remounting read-only failed";
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(read_bytes("prog"), original_) << "nothing could be written";
   EXPECT_TRUE(fs::exists(journal()));
   write_bytes("other", branded_);
-  ASSERT_EQ(km5brand::read_stored("other", expected), 0);
+  ASSERT_EQ(km5brand::read_stored("other", expected).value(), 0);
   EXPECT_EQ(seen.bytes, expected.bytes) << "the reader sees the block as the journal leaves it";
   EXPECT_EQ(brand_rc, -2);
   EXPECT_NE(cause.find("read-only file system"), std::string::npos) << cause;
@@ -224,8 +227,9 @@ TEST_F(Lock, HeldLockMakesBrandAndShowFailWithinTheBoundAndChangeNothing) {
     int fd = lock_prog(how);
     ASSERT_GE(fd, 0);
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(brand("prog", {{"F", "40"}}), -2);
-    EXPECT_NE(km5brand::last_cause().find("held its lock"), std::string::npos) << km5brand::last_cause();
+    km5brand::Result r = brand_result("prog", {{"F", "40"}});
+    EXPECT_EQ(r.value(), -2);
+    EXPECT_NE(r.cause.find("held its lock"), std::string::npos) << r.cause;
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
     EXPECT_EQ(show_prog(), how == LOCK_SH ? 0 : -2) << "readers share the lock";
     EXPECT_EQ(read_bytes("prog"), original_);
@@ -249,9 +253,9 @@ TEST_F(Lock, BrandWaitsForTheLockAndThenBrandsTheFileTheNameLeadsTo) {
     fs::rename("next", "prog");
     ::close(fd);
   });
-  int rc = brand("prog", {{"F", "40"}, {"SERIAL", "S1"}});
+  km5brand::Result r = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
   holder.join();
-  EXPECT_EQ(rc, 0) << km5brand::last_cause();
+  EXPECT_EQ(r.value(), 0) << r.cause;
   EXPECT_EQ(read_bytes("prog"), read_bytes("expected")) << "the change of the replacement is kept";
 }
 

@@ -20,16 +20,16 @@ Result apply(const PairList& pairs, const std::vector<std::pair<std::size_t, std
   km5::Image block = shipped_block();
   for (const auto& [pos, byte] : edit) block[km5::kMarkerSize + pos] = byte;
   km5brand::Layout layout;
-  EXPECT_TRUE(km5brand::check_block(block.data(), &layout));
-  std::uint8_t* body = block.data() + km5::kMarkerSize;
+  EXPECT_TRUE(km5brand::check_block(block, &layout));
+  km5brand::Body body(block.data() + km5::kMarkerSize, km5::kBodySize);
   km5brand::PairState state;
   Result r{0, {}};
   for (const auto& [k, v] : pairs) {
-    r.code = km5brand::apply_pair(body, layout, k, v, state);
+    r.code = km5brand::apply_pair(body, layout, k, v, state).value();
     if (r.code) break;
   }
   if (r.code == 0) km5brand::finish_pairs(body, state);
-  std::memcpy(r.body.data(), body, km5::kBodySize);
+  std::memcpy(r.body.data(), body.data(), km5::kBodySize);
   return r;
 }
 

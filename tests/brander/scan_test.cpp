@@ -64,7 +64,7 @@ TEST(Marker, KeyIsTheMarkerAndTheShippedBlockIsGenuine) {
   EXPECT_EQ(std::string(key.begin(), key.end()), marker());
   km5::Image block = shipped_block();
   km5brand::Layout layout;
-  ASSERT_TRUE(km5brand::check_block(block.data(), &layout));
+  ASSERT_TRUE(km5brand::check_block(block, &layout));
   for (std::size_t i = 0; i < km5::kSlotCount; ++i) {
     EXPECT_EQ(layout.name_at[i], km5::kSlots[i].name_at) << i;
     EXPECT_EQ(layout.cell_at[i], km5::kSlots[i].cell_at) << i;
@@ -80,7 +80,7 @@ TEST(Marker, TableWithAnotherOriginIsStillGenuine) {
     v = static_cast<std::uint16_t>(v + 1000);
     p[0] = v & 0xFF, p[1] = v >> 8;
   }
-  EXPECT_TRUE(km5brand::check_block(block.data()));
+  EXPECT_TRUE(km5brand::check_block(block));
 }
 
 // Ways in which a marker is not a block.
@@ -101,7 +101,7 @@ TEST(Marker, DecoysAreNotBlocks) {
   for (const auto& c : cases) {
     km5::Image block = shipped_block();
     block[c.at] = c.value;
-    EXPECT_FALSE(km5brand::check_block(block.data())) << c.what;
+    EXPECT_FALSE(km5brand::check_block(block)) << c.what;
   }
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "brander/brand.h"
 #include "host/extend.h"
 #include "host/memory.h"
 #include "settings/refblock.h"
@@ -120,6 +121,14 @@ inline host::Item pair_items(const PairList& pairs) {
 inline int call_brand(std::vector<host::Item> args) {
   host::Item r = host::call("KM_BRAND", std::move(args));
   return r.is_number() ? static_cast<int>(r.num()) : 999;
+}
+
+// The same brand through the C++ entry, for its cause.
+inline km5brand::Result brand_result(const std::string& file, const PairList& pairs,
+                                     const std::string& id = "DIREVA", bool keep_times = true) {
+  std::vector<km5brand::Pair> list;
+  for (const auto& [k, v] : pairs) list.push_back({k, v});
+  return km5brand::brand_file(file, list, id, keep_times);
 }
 
 inline int brand(const std::string& file, const PairList& pairs, const std::string& id = "DIREVA",

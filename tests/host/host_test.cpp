@@ -1,7 +1,9 @@
-// The host's Extend interface, file layer, memory, environment and own option lookups.
+// The host's Extend interface, file layer, memory, environment, own option lookups and its
+// treatment of the settings it reads at start.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,7 +13,9 @@
 #include "host/files.h"
 #include "host/memory.h"
 #include "host/options.h"
+#include "host/startup.h"
 #include "support/fixtures.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -95,6 +99,28 @@ TEST(Files, HandlesAndTheLastErrorWord) {
   EXPECT_EQ(host::read_whole_file("A.TXT", 2).value_or(""), "he");
 }
 
+// A FIFO, a device, a socket or a directory is no file: it opens as a missing file would, at
+// once (a FIFO without a writer must not block), and FILE() says it does not exist.
+TEST(Files, SpecialFilesArePassedOverAtOnce) {
+  TempDir dir;
+  alarm(10);  // a blocking open fails the test instead of hanging it
+  for (testing_support::Special kind : testing_support::kSpecials) {
+    std::string name = std::string("SPECIAL") + std::to_string(static_cast<int>(kind));
+    ASSERT_TRUE(testing_support::make_special(kind, name)) << describe(kind);
+    EXPECT_EQ(host::fopen(name), -1) << describe(kind);
+    EXPECT_NE(host::ferror(), 0) << describe(kind);
+    EXPECT_EQ(host::fopen(name, host::OpenMode::kReadWrite), -1) << describe(kind);
+    EXPECT_FALSE(host::file_exists(name)) << describe(kind);
+    EXPECT_FALSE(host::read_whole_file(name).has_value()) << describe(kind);
+  }
+  EXPECT_EQ(host::fopen("/DEV/NULL"), -1) << "a device by its path, matched without case";
+  std::filesystem::create_symlink("REAL", "LINK");
+  dir.write("REAL", "r");
+  EXPECT_TRUE(host::file_exists("LINK")) << "a link to a regular file is that file";
+  EXPECT_EQ(host::read_whole_file("link").value_or(""), "r");
+  alarm(0);
+}
+
 TEST(Files, DosTimeRoundTrip) {
   TempDir dir;
   dir.write("T", "t");
@@ -139,7 +165,7 @@ TEST(Environment, ExactNamesAndEmptyWhenAbsent) {
 
 TEST(HostLookups, ArgumentsFirstThenClipper) {
   ScopedEnv clipper("CLIPPER", "F:99;X:5 swapk:300");
-  host::restore_host_lookups();
+  host::reset_for_tests();
   host::set_args({"prog", "//F:10", "F:11", "//INFO"});
   EXPECT_STREQ(host::option_text("F"), "10");
   EXPECT_STREQ(host::option_text("X"), "5");
@@ -147,6 +173,68 @@ TEST(HostLookups, ArgumentsFirstThenClipper) {
   EXPECT_STREQ(host::option_text("INFO"), "");
   EXPECT_EQ(host::option_number("INFO"), 0);
   EXPECT_EQ(host::option_number("E"), -1);
+}
+
+// The host asks in its own order (F twice, INFO four times) and prints its record in another;
+// with nothing set the record holds its defaults.
+TEST(HostStartup, AsksInItsOrderAndPrintsTheDefaults) {
+  ScopedEnv clipper("CLIPPER", std::nullopt);
+  host::reset_for_tests();
+  host::set_args({"prog"});
+  host::HostRecord r = host::read_settings();
+  const std::vector<std::string> asked{
+      "F", "INFO", "NOIDLE", "SQUAWK", "XSAFE", "U", "NOALERT", "CGACURS", "BADCACHE", "SWAPTRACE",
+      "INFO", "XSEG", "X", "E", "SWAPK", "INFO", "STDERR", "DYNF", "SWAPPATH", "F", "INFO"};
+  EXPECT_EQ(r.queries, asked);
+  const std::vector<std::pair<std::string, std::string>> printed{
+      {"F", "20"},        {"X", "0"},      {"E", "8192"},    {"SWAPK", "0"},   {"DYNF", "2"},
+      {"XSEG", "0"},      {"STDERR", "2"}, {"SWAPPATH", "\\"}, {"INFO", "0"},    {"NOIDLE", "0"},
+      {"SQUAWK", "0"},    {"XSAFE", "0"},  {"U", "0"},       {"NOALERT", "0"}, {"CGACURS", "0"},
+      {"BADCACHE", "0"},  {"SWAPTRACE", "0"}};
+  EXPECT_EQ(host::record_fields(r), printed);
+  EXPECT_EQ(host::record_fields(host::HostRecord()), printed) << "a fresh record holds the defaults";
+}
+
+// Each answer by the host's rule for its keyword, given as a "//" argument.
+TEST(HostStartup, TreatsEachAnswerByItsRule) {
+  struct Case {
+    const char* arg;
+    const char* keyword;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"//F:0", "F", "0"},
+      {"//X:5", "X", "5"},
+      {"//E:9000", "E", "8192"},
+      {"//E:100", "E", "100"},
+      {"//XSEG:2", "XSEG", "4"},
+      {"//XSEG:65000", "XSEG", "4"},  // a negative number is held to the range too
+      {"//DYNF:0", "DYNF", "1"},
+      {"//DYNF:9", "DYNF", "8"},
+      {"//SWAPK:0", "SWAPK", "256"},
+      {"//SWAPK:65535", "SWAPK", "0"},  // reads as -1: absent
+      {"//STDERR:0", "STDERR", "1"},
+      {"//STDERR:5", "STDERR", "5"},
+      {"//BADCACHE", "BADCACHE", "1"},
+      {"//SWAPTRACE:7", "SWAPTRACE", "7"},
+      {"//NOIDLE:OFF", "NOIDLE", "1"},  // presence only
+      {"//INFO", "INFO", "1"},
+      {"//SWAPPATH:\"C:\\SW AP", "SWAPPATH", "C:\\SW"},
+      {"//SWAPPATH:'A'B", "SWAPPATH", "A"},
+      {"//SWAPPATH:", "SWAPPATH", ""},
+  };
+  ScopedEnv clipper("CLIPPER", std::nullopt);
+  host::reset_for_tests();
+  for (const Case& c : cases) {
+    host::set_args({"prog", c.arg});
+    for (const auto& [keyword, value] : host::record_fields(host::read_settings())) {
+      if (keyword == c.keyword) {
+        EXPECT_EQ(value, c.value) << c.arg;
+      }
+    }
+  }
+  host::set_args({"prog", "//SWAPPATH:" + std::string(70, 'P')});
+  EXPECT_EQ(host::read_settings().swappath, std::string(66, 'P'));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/text.h"
 #include "settings/cfgfile.h"
 
 namespace {
@@ -24,8 +25,8 @@ void prepare_model(char* t, std::size_t n, std::vector<std::size_t>* line_starts
     } else if (comment || c == '#' || c == '\t' || c == 26) {
       comment = comment || c == '#';
       t[i] = ' ';
-    } else if (c >= 'a' && c <= 'z') {
-      t[i] = static_cast<char>(c - 32);
+    } else {
+      t[i] = host::ascii_upper(c);
     }
   }
   t[n] = ' ';

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/text.h"
 #include "settings/search.h"
 #include "settings/search_all.h"
 
@@ -14,15 +15,7 @@ namespace {
 
 // The text with its control characters visible, for failure messages.
 std::string shown(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c < 32 || c > 126) out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-    else out += static_cast<char>(c);
-  }
-  return out;
+  return host::escape_bytes(s, [](unsigned char c) { return c < 32 || c > 126; });
 }
 
 // Every keyword searched in text with both searches; the failures, described.

@@ -1,12 +1,10 @@
-// Starts like any program built with the library and prints the value the host took for F.
-#include <host/extend.h>
-#include <host/startup.h>
+// Starts like any program built with the library and prints two of its settings.
+#include <kalimor/settings.h>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  return host::start(argc, argv, [] {
-    std::printf("F=%d EVAR=%s\n", host::record().files,
-                host::call("KM5VALUE", {host::Item::text("EVAR")}).str().c_str());
-  });
+  kalimor::init(argc, argv);
+  std::printf("F=%s EVAR=%s\n", kalimor::value("F").str().c_str(),
+              kalimor::value("EVAR").str().c_str());
 }

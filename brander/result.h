@@ -1,0 +1,50 @@
+// What a brand (or a read of a stored block) came to: the code KM_BRAND returns, and in plain
+// words why, formed by the step that found it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "brander/block.h"
+
+namespace km5brand {
+
+enum class Code : int {
+  kOk = 0,
+  kBadArguments = -1,
+  kCannotOpen = -2,
+  kNotExecutable = -3,
+  kNoBuffer = -4,
+  kReadFailed = -5,
+  kNoMarker = -6,
+  kWriteFailed = -7,
+  kWrongIdentifier = -8,
+  kUserKeywordsFull = -9,
+  kInvalidPair = -10,
+};
+
+struct Result {
+  Code code = Code::kOk;
+  // A sentence fragment without a final stop, such as "pair 2 'F=4x': F takes a number (digits
+  // only)"; "" on success. File names, keywords and values stand in it as they were given, so a
+  // caller that shows it on a terminal escapes it first.
+  std::string cause;
+  int pair = 0;  // the 1-based pair that failed; 0 when none did
+  // The block as the brand found it and as it wrote it back, for showing what changed: before is
+  // set once the block was found, after only on success.
+  std::optional<StoredBlock> before, after;
+
+  bool ok() const { return code == Code::kOk; }
+  int value() const { return static_cast<int>(code); }
+};
+
+inline Result failure(Code code, std::string cause, int pair = 0) {
+  Result r;
+  r.code = code;
+  r.cause = std::move(cause);
+  r.pair = pair;
+  return r;
+}
+
+}  // namespace km5brand

@@ -1,0 +1,112 @@
+// Kalimor's interface for C++ programs: the program's start-up settings (28 slots, filled once
+// from the values branded into the executable, configuration files, the user log, the EVAR
+// variable and the "//" arguments), where each came from, and the brander that writes new values
+// into an executable on disk. One thread; nothing here prints anything.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kalimor {
+
+inline constexpr int slot_count = 28;  // slots are numbered 1 to 28
+
+struct Options {
+  // Remember which source set each slot last, for source(). Off by default: then the resolution
+  // does no book-keeping at all.
+  bool sources = false;
+  // With sources: also the line of a configuration file or user log, which costs one more pass
+  // over each file the resolution reads.
+  bool source_lines = false;
+};
+
+// Gives the library the program's command line. Call it once at the top of main, before any
+// query, in a program that does not start through the host run time. It resolves nothing: the
+// first query resolves the slots once, with these arguments. A program that queries without
+// calling it resolves as if it had been given only its name.
+void init(int argc, const char* const* argv, Options options = {});
+// For a program that starts through the host run time: asks for sources before the host starts.
+void remember_sources(bool with_lines = false);
+
+// A slot's value. kind tells the answers apart that KM5VALUE gives as the texts "NULL", "ON" and
+// "OFF": null (no slot of that name, or a slot not set), on (a switch that is on, or a slot set
+// without a value), off (a switch that is off), text (a value; it may itself read "ON").
+struct Value {
+  enum class Kind { null, on, off, text };
+  Kind kind = Kind::null;
+  std::string text;  // the value for Kind::text, empty otherwise
+
+  // The answer as KM5VALUE gives it: "NULL", "ON", "OFF" or the text.
+  std::string str() const;
+  explicit operator bool() const { return kind != Kind::null; }
+  bool operator==(const Value&) const = default;
+};
+
+// By keyword, compared case-sensitively with the slot names ("F", "SWAPPATH", a user keyword's
+// name), up to its first zero byte.
+Value value(std::string_view keyword);
+// By number 1 to 28 (the slot's stored name is the keyword); null for any other number.
+Value value(int number);
+// The slot's name up to its first space ("" for a user keyword without a name); nullopt for a
+// number outside 1 to 28.
+std::optional<std::string> name(int number);
+
+// Which source set a slot last, as km5 query --explain names it.
+struct Source {
+  enum class Kind {
+    unknown,      // sources were not asked for, or the number is outside 1 to 28
+    branded,      // the value stored in the executable (also when nothing else set it)
+    config,       // a configuration file: name, and line (0 unless source_lines)
+    user_log,     // the user log line that chose CFGFILE: name, line (0 unless source_lines)
+    environment,  // the variable named by EVAR: name
+    argument,     // the number-th argument, the program name being 0
+  };
+  Kind kind = Kind::unknown;
+  std::string name;  // file or variable
+  int number = 0;    // line or argument index
+
+  // "branded", "cfg:FILE:LINE", "log:FILE:LINE", "env:NAME", "arg:N", or "unknown".
+  std::string str() const;
+  bool operator==(const Source&) const = default;
+};
+// Resolves the slots first if no query has yet.
+Source source(int number);
+
+// The brander's results, with the codes KM_BRAND returns.
+enum class BrandCode : int {
+  ok = 0,
+  bad_arguments = -1,
+  cannot_open = -2,
+  not_executable = -3,
+  no_memory = -4,
+  read_failed = -5,
+  no_marker = -6,
+  write_failed = -7,
+  wrong_identifier = -8,
+  user_keywords_full = -9,
+  pair_refused = -10,
+};
+
+struct BrandResult {
+  BrandCode code = BrandCode::ok;
+  std::string cause;  // what went wrong, in words; empty on success
+  int pair = 0;       // the refused pair, counted from 1; 0 when none
+
+  explicit operator bool() const { return code == BrandCode::ok; }
+};
+
+struct Pair {
+  std::string keyword;
+  std::string value;
+};
+
+// Writes the pairs into the settings block of the executable file, all or nothing; identifier
+// must equal the name of the file's first user keyword. keep_times keeps the file's modification
+// time. The running program's own settings do not change: branded values count from the next
+// start.
+BrandResult brand(const std::string& file, std::span<const Pair> pairs,
+                  const std::string& identifier, bool keep_times = true);
+
+}  // namespace kalimor

@@ -1,0 +1,80 @@
+/* Kalimor's interface for C programs and foreign-function interfaces: the program's start-up
+ * settings, where each came from, and the brander. Plain C types only; no function lets an
+ * exception or a signal out, and none prints anything. One thread.
+ *
+ * Strings come back in the caller's buffer, as snprintf writes them: at most size - 1 bytes and
+ * a zero byte (nothing at all when size is 0; buf may then be NULL). When length is not NULL it
+ * receives the full length of the answer, so a caller can ask again with a larger buffer. Values
+ * are at most 32 bytes, names 10, sources a file name and a line. */
+#ifndef KALIMOR_SETTINGS_C_H
+#define KALIMOR_SETTINGS_C_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KALIMOR_SLOT_COUNT 28
+
+/* Options of kalimor_init, or-ed together. */
+#define KALIMOR_SOURCES 1      /* remember which source set each slot, for kalimor_source */
+#define KALIMOR_SOURCE_LINES 2 /* with the lines of files (one more pass over each file) */
+
+/* What kalimor_value and kalimor_value_n found. The buffer receives the answer as KM5VALUE
+ * gives it: "NULL", "ON", "OFF" or the value. */
+#define KALIMOR_ERROR (-1) /* the library failed inside (out of memory); buf is left empty */
+#define KALIMOR_NULL 0     /* no slot of that name, or a slot that is not set */
+#define KALIMOR_ON 1       /* a switch that is on, or a slot set without a value */
+#define KALIMOR_OFF 2      /* a switch that is off */
+#define KALIMOR_TEXT 3     /* a value, which may itself read "ON" */
+
+/* What kalimor_source found; the buffer receives "branded", "cfg:FILE:LINE", "log:FILE:LINE",
+ * "env:NAME", "arg:N" or "unknown" (":LINE" only with KALIMOR_SOURCE_LINES). */
+#define KALIMOR_SOURCE_UNKNOWN 0 /* sources not asked for, or a number outside 1 to 28 */
+#define KALIMOR_SOURCE_BRANDED 1
+#define KALIMOR_SOURCE_CONFIG 2
+#define KALIMOR_SOURCE_USER_LOG 3
+#define KALIMOR_SOURCE_ENVIRONMENT 4
+#define KALIMOR_SOURCE_ARGUMENT 5
+
+/* Gives the library the program's command line; call it once at the top of main, before any
+ * query. The first query resolves the slots once, with these arguments. 0, or KALIMOR_ERROR. */
+int kalimor_init(int argc, const char* const* argv, unsigned options);
+
+/* A slot by keyword (case-sensitive, "F", "SWAPPATH", a user keyword's name) or by number
+ * 1 to 28. Returns KALIMOR_NULL, KALIMOR_ON, KALIMOR_OFF, KALIMOR_TEXT or KALIMOR_ERROR. */
+int kalimor_value(const char* keyword, char* buf, size_t size, size_t* length);
+int kalimor_value_n(int number, char* buf, size_t size, size_t* length);
+
+/* The name of slot number 1 to 28 up to its first space (empty for a user keyword without a
+ * name): returns 1; 0 (buffer "NULL") for any other number; KALIMOR_ERROR. */
+int kalimor_name(int number, char* buf, size_t size, size_t* length);
+
+/* Which source set slot number 1 to 28 last: a KALIMOR_SOURCE_ kind, or KALIMOR_ERROR. */
+int kalimor_source(int number, char* buf, size_t size, size_t* length);
+
+/* Brander. */
+typedef struct kalimor_pair {
+  const char* keyword;
+  const char* value;
+} kalimor_pair;
+
+typedef struct kalimor_brand_result {
+  int code;        /* 0, or the negative code KM_BRAND returns (-2 cannot open, ...) */
+  int pair;        /* the refused pair, counted from 1; 0 when none */
+  char cause[256]; /* what went wrong, in words, cut to fit; "" on success */
+} kalimor_brand_result;
+
+/* Writes count pairs into the settings block of the executable file, all or nothing; identifier
+ * must equal the name of the file's first user keyword; keep_times non-zero keeps the file's
+ * modification time. Returns result->code when result is not NULL, else the code alone. A NULL
+ * file, identifier, keyword or value is refused with -1 (bad arguments) or -10 (the pair). */
+int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t count,
+                  const char* identifier, int keep_times, kalimor_brand_result* result);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,99 @@
+// kalimor::init, value, name and source: the C++ interface for programs, over the same answers
+// that KM5VALUE and KM5NAME give the host.
+#include <string>
+#include <vector>
+
+#include "host/env.h"
+#include "kalimor/settings.h"
+#include "settings/lookup.h"
+#include "settings/query.h"
+#include "settings/refblock.h"
+#include "settings/sources.h"
+
+extern "C" bool kalimor_settings_link();
+
+namespace kalimor {
+namespace {
+
+bool started = false;
+
+// A program that queries without init still answers from the slots, not from the host's own
+// lookup of CLIPPER. Under the host run time the lookups are in place already; putting the same
+// entries in again changes nothing.
+void start_if_needed() {
+  if (started) return;
+  started = true;
+  // Keeps the host registration (KM5VALUE, KM5NAME, the install) in every program that links
+  // this interface statically.
+  if (kalimor_settings_link()) km5::install();
+}
+
+Source::Kind kind_of(km5::Source::Kind k) {
+  switch (k) {
+    case km5::Source::kBranded: return Source::Kind::branded;
+    case km5::Source::kConfig: return Source::Kind::config;
+    case km5::Source::kUserLog: return Source::Kind::user_log;
+    case km5::Source::kEnvironment: return Source::Kind::environment;
+    case km5::Source::kArgument: return Source::Kind::argument;
+  }
+  return Source::Kind::unknown;
+}
+
+}  // namespace
+
+void init(int argc, const char* const* argv, Options options) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv && argv[i]; ++i) args.emplace_back(argv[i]);
+  host::set_args(std::move(args));
+  if (options.sources || options.source_lines) remember_sources(options.source_lines);
+  started = false;
+  start_if_needed();
+}
+
+void remember_sources(bool with_lines) { km5::remember_sources(with_lines); }
+
+std::string Value::str() const {
+  switch (kind) {
+    case Kind::on: return "ON";
+    case Kind::off: return "OFF";
+    case Kind::text: return text;
+    default: return "NULL";
+  }
+}
+
+Value value(std::string_view keyword) {
+  start_if_needed();
+  // The lookup takes a zero-terminated keyword, so a zero byte ends it.
+  return km5::answer(std::string(keyword.substr(0, keyword.find('\0'))).c_str());
+}
+
+Value value(int number) {
+  start_if_needed();
+  return km5::answer(number - 1);
+}
+
+std::optional<std::string> name(int number) { return km5::short_name(number - 1); }
+
+std::string Source::str() const {
+  auto with_line = [this](const char* prefix) {
+    return prefix + name + (number > 0 ? ":" + std::to_string(number) : "");
+  };
+  switch (kind) {
+    case Kind::branded: return "branded";
+    case Kind::config: return with_line("cfg:");
+    case Kind::user_log: return with_line("log:");
+    case Kind::environment: return "env:" + name;
+    case Kind::argument: return "arg:" + std::to_string(number);
+    default: return "unknown";
+  }
+}
+
+Source source(int number) {
+  if (number < 1 || number > slot_count || !km5::remembering_sources()) return {};
+  // The first query resolves; asking by number keeps the query functions' own rules.
+  if (km5::state().first_query) value(number);
+  const km5::Source& s = km5::remembered_source(number - 1);
+  return {kind_of(s.kind), s.name, s.number};
+}
+
+}  // namespace kalimor

@@ -1,0 +1,65 @@
+// The shared text rules: ASCII case only, blanks, and escaping bytes for display.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/text.h"
+
+namespace {
+
+// Only "a" to "z" change: the neighbours of the letter ranges and code page bytes stay.
+TEST(Text, UpperCasingTouchesAToZOnly) {
+  EXPECT_EQ(host::ascii_upper(std::string("az`{@[\xE9\xFF\x81" "1;")), "AZ`{@[\xE9\xFF\x81" "1;");
+  for (char c : std::string("@[`{\xC9\xE9")) EXPECT_EQ(host::ascii_lower(c), c);
+  EXPECT_EQ(host::ascii_lower('A'), 'a');
+  EXPECT_EQ(host::ascii_lower('Z'), 'z');
+  EXPECT_TRUE(host::equal_ignoring_case("user.log", "USER.LOG"));
+  EXPECT_FALSE(host::equal_ignoring_case("\xE9", "\xC9")) << "no case outside ASCII";
+  EXPECT_FALSE(host::equal_ignoring_case("USER", "USER.LOG"));
+}
+
+TEST(Text, Blanks) {
+  struct Case {
+    std::string in, trailing, leading, both;
+  };
+  const Case cases[] = {
+      {"", "", "", ""},
+      {"   ", "", "", ""},
+      {" \tA B \t ", " \tA B \t", "A B \t ", "\tA B \t"},
+      {"DIREVA    ", "DIREVA", "DIREVA    ", "DIREVA"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::drop_trailing_spaces(c.in), c.trailing) << '"' << c.in << '"';
+    EXPECT_EQ(host::drop_leading_blanks(c.in), c.leading) << '"' << c.in << '"';
+    EXPECT_EQ(host::trim_spaces(c.in), c.both) << '"' << c.in << '"';
+  }
+}
+
+TEST(Text, ControlBytesAreEscapedForScriptsAndTerminals) {
+  const std::string controls("a\x01\x1F \x7F~\x80\xC3\xA9", 9);
+  EXPECT_EQ(host::escape_controls(controls), "a\\x01\\x1F \\x7F~\x80\xC3\xA9");
+  EXPECT_EQ(host::escape_controls(std::string("\0", 1)), "\\x00");
+  EXPECT_EQ(host::escaped(controls), "a\\x01\\x1F \\x7F~\\x80\xC3\xA9");
+}
+
+// A terminal gets only well-formed UTF-8: overlong forms, surrogates, code points above
+// U+10FFFF and cut sequences are shown byte by byte.
+TEST(Text, EscapedKeepsOnlyWellFormedUtf8) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xC0\x80", "\\xC0\\x80"},
+      {"\xE0\x80\x80", "\\xE0\\x80\\x80"},
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+      {"\xE2\x82", "\\xE2\\x82"},
+      {"\xE2" "A", "\\xE2" "A"},
+  };
+  auto all_hex = [](unsigned char) { return true; };
+  for (const Case& c : cases) EXPECT_EQ(host::escaped(c.in), c.out) << host::escape_bytes(c.in, all_hex);
+}
+
+}  // namespace

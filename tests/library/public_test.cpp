@@ -1,0 +1,129 @@
+// The typed interface: the kinds of answer it tells apart, and the sources it remembers only when
+// asked for them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "brander/brand.h"
+#include "kalimor/settings.h"
+#include "settings/refblock.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using testing_support::dos_lines;
+using Kind = kalimor::Value::Kind;
+
+class Typed : public ::testing::Test {
+ protected:
+  void set(int slot, const char* text) {
+    km5::set_flag(slot);
+    km5::store_text(slot, text, std::strlen(text));
+  }
+  testing_support::ScopedEnv direva{"DIREVA", std::nullopt};
+  testing_support::ScopedEnv user{"USER", std::nullopt};
+};
+
+TEST_F(Typed, KindsOfAnswer) {
+  testing_support::fresh_start();
+  kalimor::value(1);  // resolve, with no sources here
+  km5::set_flag(km5::NOIDLE);
+  set(km5::E, "");
+  set(km5::X, "ON");
+  set(km5::F, "40");
+  struct Case {
+    kalimor::Value got;
+    Kind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kalimor::value("NOIDLE"), Kind::on, "ON"},
+      {kalimor::value(4), Kind::on, "ON"},
+      {kalimor::value("INFO"), Kind::off, "OFF"},
+      {kalimor::value("E"), Kind::on, "ON"},     // set without a value
+      {kalimor::value("X"), Kind::text, "ON"},   // a value that reads ON
+      {kalimor::value("F"), Kind::text, "40"},
+      {kalimor::value("SWAPK"), Kind::null, "NULL"},
+      {kalimor::value("noidle"), Kind::null, "NULL"},
+      {kalimor::value(std::string_view("F\0X", 3)), Kind::text, "40"},  // a zero byte ends it
+      {kalimor::value(0), Kind::null, "NULL"},
+      {kalimor::value(29), Kind::null, "NULL"},
+      {kalimor::value(24), Kind::text, "DIREVA"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got.kind, c.kind) << c.text;
+    EXPECT_EQ(c.got.str(), c.text);
+  }
+  EXPECT_EQ(kalimor::value("X").text, "ON");
+  EXPECT_TRUE(kalimor::value("NOIDLE").text.empty());
+  EXPECT_EQ(kalimor::name(24), "DIREVA");
+  EXPECT_EQ(kalimor::name(25), "");
+  EXPECT_EQ(kalimor::name(29), std::nullopt);
+}
+
+TEST_F(Typed, InitGivesTheArgumentsToTheFirstQuery) {
+  km5::reset_block();
+  const char* argv[] = {"prog", "//F:33", nullptr};
+  kalimor::init(2, argv);
+  EXPECT_EQ(kalimor::value("F").str(), "33");
+  EXPECT_EQ(kalimor::source(14).kind, kalimor::Source::Kind::unknown) << "not asked for";
+}
+
+TEST_F(Typed, SourcesWithAndWithoutLines) {
+  testing_support::TempDir dir;
+  dir.write("USER.LOG", dos_lines({"# users", "DEFAULT C.CFG"}));
+  dir.write("C.CFG", dos_lines({"", "F=10", "X=1"}));
+  testing_support::ScopedEnv env{"DIREVA", "E:4"};
+  using SK = kalimor::Source::Kind;
+  for (bool lines : {false, true}) {
+    km5::reset_block();
+    const char* argv[] = {"prog", "-m", "//X:2", nullptr};
+    kalimor::init(3, argv, {.sources = true, .source_lines = lines});
+    EXPECT_EQ(kalimor::source(14), (kalimor::Source{SK::config, "C.CFG", lines ? 2 : 0}));
+    EXPECT_EQ(kalimor::source(14).str(), lines ? "cfg:C.CFG:2" : "cfg:C.CFG");
+    EXPECT_EQ(kalimor::source(23).str(), lines ? "log:USER.LOG:2" : "log:USER.LOG");
+    EXPECT_EQ(kalimor::source(13).str(), "env:DIREVA");
+    EXPECT_EQ(kalimor::source(15), (kalimor::Source{SK::argument, "", 2}));
+    EXPECT_EQ(kalimor::source(15).str(), "arg:2");
+    EXPECT_EQ(kalimor::source(17).str(), "branded");
+    EXPECT_EQ(kalimor::source(0).kind, SK::unknown);
+    EXPECT_EQ(kalimor::value("X").str(), "2");
+  }
+}
+
+// The result keeps the brander's code, its cause and the pair, counted from 1; nothing is
+// written on failure.
+TEST(Brand, ResultsCarryCodeCauseAndPair) {
+  testing_support::TempDir dir;
+  std::filesystem::copy_file(KM5_EXE, dir.path() / "prog");
+  using BC = kalimor::BrandCode;
+  struct Case {
+    const char* file;
+    std::vector<kalimor::Pair> pairs;
+    const char* identifier;
+    BC code;
+    int pair;
+  };
+  const Case cases[] = {
+      {"prog", {{"f", "40"}, {"swappath", "c:\\swap"}}, "DIREVA", BC::ok, 0},
+      {"prog", {{"F", "50"}, {"F", "5x"}}, "DIREVA", BC::pair_refused, 2},
+      {"prog", {{"F", "50"}}, "direva", BC::wrong_identifier, 0},
+      {"missing", {{"F", "50"}}, "DIREVA", BC::cannot_open, 0},
+  };
+  for (const auto& c : cases) {
+    kalimor::BrandResult r = kalimor::brand(c.file, c.pairs, c.identifier);
+    EXPECT_EQ(r.code, c.code) << r.cause;
+    EXPECT_EQ(r.pair, c.pair);
+    EXPECT_EQ(r.cause.empty(), c.code == BC::ok) << r.cause;
+    EXPECT_EQ(static_cast<bool>(r), c.code == BC::ok);
+  }
+  km5brand::StoredBlock block;
+  ASSERT_TRUE(km5brand::read_stored("prog", block).ok());
+  const std::uint8_t* f = block.body().data() + km5::kSlots[km5::F].cell_at + 1;
+  EXPECT_EQ(std::string(f, f + 4), "40  ") << "the failed brands wrote nothing";
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// km5 with a standard output that cannot be written: a full disk, a closed stream, a reader that
+// went away (with SIGPIPE ignored by the caller or not). Every command must say so on one km5:
+// line and fail, never report success or die silently.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/slots.h"
+#include "support/fixtures.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Output = testing_support::Program::Output;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs km5 with its standard output as given (into "out" for a file) and its errors into "err".
+Outcome km5(const std::vector<std::string>& args, Output output, bool sigpipe_ignored = false) {
+  testing_support::Program p;
+  p.argv = {KM5_EXE};
+  p.argv.insert(p.argv.end(), args.begin(), args.end());
+  p.output = output;
+  p.out = "out";
+  p.err = "err";
+  p.sigpipe_ignored = sigpipe_ignored;
+  fs::remove("out");
+  Outcome r;
+  r.status = testing_support::run_program(p);
+  r.out = slurp("out");
+  r.err = slurp("err");
+  return r;
+}
+
+TEST(Km5Output, OutputThatCannotBeWrittenFailsEveryCommand) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "prog");
+  const std::vector<std::vector<std::string>> commands{
+      {"query"},           {"query", "prog", "--explain"}, {"show", "prog"},
+      {"show", "prog", "--json"}, {"brand", "prog", "F=40"},  {"--help"},
+      {"brand", "--help"},
+  };
+  struct Broken {
+    Output output;
+    bool sigpipe_ignored;
+    const char* what;
+    const char* says;
+  } broken[] = {
+      {Output::kFullDisk, false, "full disk", "No space left on device"},
+      {Output::kClosed, false, "closed", "it is closed"},
+      {Output::kPipeWithoutReader, false, "broken pipe", "Broken pipe"},
+      {Output::kPipeWithoutReader, true, "broken pipe, SIGPIPE ignored", "Broken pipe"},
+  };
+  for (const auto& args : commands) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    Outcome fine = km5(args, Output::kFile);
+    ASSERT_EQ(fine.status, 0) << shown << fine.err;
+    ASSERT_FALSE(fine.out.empty()) << shown;
+    for (const auto& b : broken) {
+      Outcome r = km5(args, b.output, b.sigpipe_ignored);
+      EXPECT_EQ(r.status, 74) << shown << b.what << ": " << r.err;
+      EXPECT_EQ(r.err, std::string("km5: cannot write to standard output: ") + b.says + "\n")
+          << shown << b.what;
+    }
+  }
+}
+
+// A brand whose report cannot be printed has still branded the file: the status says that the
+// output was lost, not that the brand was.
+TEST(Km5Output, BrandWithAClosedOutputStillBrandsAndKeepsItsFileApart) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "prog");
+  Outcome r = km5({"brand", "prog", "SWAPPATH=c:\\swap"}, Output::kClosed);
+  EXPECT_EQ(r.status, 74) << r.err;
+  Outcome show = km5({"show", "prog"}, Output::kFile);
+  EXPECT_NE(show.out.find("\"C:\\SWAP\""), std::string::npos) << show.out;
+  // Nothing that km5 printed went into the executable it had open: outside the block, the file
+  // is km5 as built.
+  std::string branded = slurp("prog"), built = slurp(KM5_EXE);
+  ASSERT_EQ(branded.size(), built.size());
+  std::size_t block = built.find(std::string("KM5REF") + "DATA 5.2");
+  ASSERT_NE(block, std::string::npos);
+  branded.replace(block, km5::kBlockSize, km5::kBlockSize, '\0');
+  built.replace(block, km5::kBlockSize, km5::kBlockSize, '\0');
+  EXPECT_TRUE(branded == built);
+}
+
+}  // namespace
