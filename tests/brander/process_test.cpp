@@ -124,7 +124,7 @@ TEST_F(Processes, BrandStoppedHoldingTheLockMakesAnotherFailClearlyAndOverwrites
   std::string err = slurp("brand.err");
   EXPECT_EQ(status, 2) << err;
   EXPECT_NE(err.find("another process is branding it"), std::string::npos) << err;
-  // Bounded: km5 brand waits once to read the block it shows and once to brand.
+  // Bounded: km5 brand waits once to read the identifier it brands with and once to brand.
   EXPECT_GE(waited, 4s);
   EXPECT_LT(waited, 12s);
   EXPECT_EQ(read_bytes("prog"), before) << "the waiting brand wrote nothing";
