@@ -134,9 +134,13 @@ TEST_F(Files, LeftoverCopiesOfKilledRunsAreRemovedByTheNextSuccess) {
   std::string dead = prefix + "99999999-0", mine = prefix + std::to_string(::getpid()) + "-999";
   write_bytes(dead, {1, 2, 3});
   write_bytes(mine, {1, 2, 3});
+  // Names the brander does not make, though they begin like its copies.
+  const std::string others[] = {prefix + "notes", prefix + "123-4.bak", prefix + "-5", prefix + "6-"};
+  for (const auto& o : others) write_bytes(o, {1});
   ASSERT_EQ(brand_prog(), 0);
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_TRUE(std::filesystem::exists(mine)) << "a running process's copy is left alone";
+  for (const auto& o : others) EXPECT_TRUE(std::filesystem::exists(o)) << o;
 }
 
 TEST_F(Files, BrandThatChangesNoByteWritesNothing) {

@@ -203,4 +203,44 @@ TEST_F(Processes, AttributesAclAndCapabilitySurviveBothWaysOfWriting) {
   EXPECT_EQ(dir_entries("."), (std::vector<std::string>{"direva.exe", "prog"}));
 }
 
+// Copies left by killed brands can fill a disk; every later brand removes them before it writes
+// anything, in place (its journal needs room) or by a copy (which needs room for the file).
+TEST_F(Processes, DeadCopiesFillingTheDiskAreRemovedBeforeAnythingIsWritten) {
+  ::mkdir("small", 0755);
+  if (::geteuid() != 0 || run({"mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", "small"}) != 0) {
+    GTEST_SKIP() << "needs root to mount a small file system";
+  }
+  write_bytes("small/direva.exe", read_bytes(SELFBRAND_EXE));
+  ::chmod("small/direva.exe", 0755);
+  auto fill_with_dead_copies = [] {
+    std::vector<char> chunk(1 << 20, 'x');
+    for (int n = 0;; ++n) {
+      std::string name = "small/.direva.exe.new~99999999-" + std::to_string(n);
+      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0) return;
+      bool full = false;
+      for (int i = 0; i < 4 && !full; ++i) full = ::write(fd, chunk.data(), chunk.size()) <= 0;
+      ::close(fd);
+      if (full) break;
+    }
+    // The last bytes too, so that not even a journal fits.
+    int fd = ::open("small/.direva.exe.new~99999999-999999", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    while (fd >= 0 && ::write(fd, "x", 1) == 1) {
+    }
+    if (fd >= 0) ::close(fd);
+  };
+  struct Way {
+    std::vector<std::string> brand;
+    std::string value;
+  } ways[] = {{{KM5_EXE, "brand", "small/direva.exe", "F=7"}, "7"},
+              {{"small/direva.exe", "brand", "small/direva.exe", "42"}, "42"}};  // running: a copy
+  for (const Way& w : ways) {
+    fill_with_dead_copies();
+    EXPECT_EQ(run(w.brand), 0) << w.brand[0];
+    EXPECT_EQ(dir_entries("small"), std::vector<std::string>{"direva.exe"}) << w.brand[0];
+    EXPECT_TRUE(shows_value(show("small/direva.exe"), w.value)) << w.brand[0];
+  }
+  run({"umount", "small"});
+}
+
 }  // namespace
