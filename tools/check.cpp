@@ -5,6 +5,7 @@
 
 #include "host/env.h"
 #include "host/startup.h"
+#include "host/text.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
 #include "tools/check_print.h"
@@ -26,7 +27,7 @@ Branded branded_slots() {
     bool is_switch = km5::slot_kind(i) == km5::kSwitch || km5::slot_kind(i) == km5::kSwitchUdk;
     if (slot.flag && !is_switch) {
       slot.text = km5::slot_text(i);
-      slot.text.erase(slot.text.find_last_not_of(' ') + 1);
+      slot.text.resize(host::drop_trailing_spaces(slot.text).size());
     }
   }
   return b;
