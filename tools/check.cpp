@@ -72,10 +72,7 @@ int check_command(const Args& args) {
   if (files.size() > 1) return usage_error("km5: check: give at most one FILE%s\n", "");
   std::vector<std::string> program{"km5"};
   if (!files.empty()) {
-    km5brand::StoredBlock block;
-    if (int status = read_stored_or_report(files[0], block)) return status;
-    program[0] = files[0];
-    km5::load_stored_body(block.body().data());
+    if (int status = start_from_stored(files[0], program)) return status;
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
   Report report = checked(files.empty() ? "km5" : files[0], program);
