@@ -249,3 +249,33 @@ TEST(Km5Check, JsonIsOneDocumentWithTheSameAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block stored in FILE: its branded values, and the file its branded CFGFILE names, which
+// alone may set LOGFILE and USERID.
+TEST(Km5Check, BlockOfAFileAndItsFirstFile) {
+  testing_support::TempDir dir;
+  std::filesystem::copy_file(KM5_EXE, dir.path() / "prog");
+  ASSERT_EQ(km5({"brand", "prog", "CFGFILE=a.cfg", "F=30"}, {}).status, 0);
+  dir.write("A.CFG", dos_lines({"LOGFILE=O.LOG", "USERID=X", "F=40;X=2"}));
+  dir.write("O.LOG", "");
+  Km5Run run = km5({"check", "prog"}, {});
+  EXPECT_EQ(run.status, 1) << run.out;
+  const Case::Entry expected[] = {
+      {"slot 14", "F=30", "overridden later by A.CFG line 3"},
+      {"slot 23", "CFGFILE=A.CFG", "applied to slot 23 (CFGFILE)"},
+      {"line 1", "LOGFILE=O.LOG", "applied to slot 22 (LOGFILE)"},
+      {"line 2", "USERID=X", "only branding writes this slot's text: the slot is only marked set"},
+      {"line 3", "F=40", "applied to slot 14 (F)"},
+      {"line 3", "X=2", "applied to slot 15 (X)"},
+  };
+  for (const auto& e : expected) {
+    EXPECT_TRUE(has_entry(run.out, e.where, e.text, e.fate)) << e.where << " " << e.text << "\n" << run.out;
+  }
+  EXPECT_NE(run.out.find("\nconfiguration file A.CFG: named by the branded CFGFILE: read, 3 lines\n"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nuser log O.LOG: read, 0 lines; "), std::string::npos) << run.out;
+}
+
+}  // namespace
