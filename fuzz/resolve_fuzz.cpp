@@ -24,11 +24,26 @@ namespace {
 
 using kfuzz::shown;
 
-// Wants line numbers, as km5 query --explain does, and checks every report it gets.
+// Wants line numbers, as km5 query --explain does, listens to every event as km5 check does,
+// and checks every report it gets.
 class LineObserver : public km5::ResolveObserver {
  public:
   LineObserver(const kfuzz::MemFs& fs, const std::string& context) : fs_(fs), context_(context) {}
   bool wants_lines() const override { return true; }
+  void file_tried(const km5::FileReport& file) override {
+    KF_CHECK(file.outcome != km5::FileOutcome::kRead || file.size == static_cast<long long>(file.raw.size()),
+             "file «%s» read with %zu of %lld bytes: %s", shown(std::string(file.name)).c_str(),
+             file.raw.size(), file.size, context_.c_str());
+    texts_.emplace_back(file.raw);
+  }
+  void variable_read(std::string_view, std::string_view value) override { texts_.emplace_back(value); }
+  void argument_read(int, std::string_view text) override { texts_.emplace_back(text); }
+  void value_stored(int slot, const km5::Source& from, km5::Stored) override {
+    slot_set(slot, from);
+    // A configuration file's values are stored while it is the last text read.
+    KF_CHECK(from.kind != km5::Source::kConfig || from.offset <= texts_.back().size() + 2,
+             "value of slot %d at %zu, past its file's text: %s", slot, from.offset, context_.c_str());
+  }
   void slot_set(int slot, const km5::Source& from) override {
     KF_CHECK(slot >= 0 && slot < static_cast<int>(km5::kSlotCount), "report for slot %d: %s", slot,
              context_.c_str());
@@ -36,12 +51,12 @@ class LineObserver : public km5::ResolveObserver {
     const kfuzz::MemFile* f = fs_.find(from.name);
     KF_CHECK(f, "report names file «%s» that was not read: %s", shown(from.name).c_str(),
              context_.c_str());
-    int lines = 1;
-    for (std::size_t i = 0; i < f->bytes.size(); ++i) {
-      if (f->bytes[i] == '\r') {
-        ++lines;
-        ++i;  // the byte after a CR is never a line end of its own
-      }
+    // CR LF, a lone CR and a lone LF each end a line; a line end at the end starts no line.
+    int lines = 0;
+    const std::string& b = f->bytes;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n') ++i;
+      if (b[i] == '\r' || b[i] == '\n' || i + 1 == b.size()) ++lines;
     }
     KF_CHECK(from.number >= 1 && from.number <= lines, "line %d reported for «%s» of %d lines: %s",
              from.number, shown(from.name).c_str(), lines, context_.c_str());
@@ -50,7 +65,25 @@ class LineObserver : public km5::ResolveObserver {
  private:
   const kfuzz::MemFs& fs_;
   const std::string& context_;
+  std::vector<std::string> texts_;
 };
+
+// The resolution as the host's first query starts it, with an observer installed or not.
+void run_resolution(const kfuzz::Scenario& s, const std::vector<std::string>& args,
+                    kfuzz::MemFs& fs, km5::ResolveObserver* watching) {
+  kfuzz::fresh_block(s.variant);
+  host::set_args(args);
+  km5::install();
+  km5::ResolveObserver silent;
+  km5::ScopedObserver guard(watching ? *watching : silent);
+  host::ScopedSysOps seam(&fs);
+  int taken = 0;
+  if (s.fail_allocation) {
+    host::set_alloc_failure([&, n = s.fail_allocation](std::size_t) { return ++taken == n; });
+  }
+  host::option_number("F");
+  host::set_alloc_failure(nullptr);
+}
 
 // The keywords asked after the resolution: every stored name and a few that name nothing.
 std::vector<std::string> keywords() {
@@ -140,5 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KF_CHECK(fs.opened().size() == reads, "a later query read files again: %s", context.c_str());
   }
   kfuzz::compare_block(model.image(), "after the queries", context);
+
+  // The same run with every event listened to gives the same slots as the run above.
+  const km5::Image resolved = kfuzz::current_image();
+  LineObserver every(fs, context);
+  run_resolution(s, args, fs, &every);
+  kfuzz::compare_block(resolved, "resolution with an observer", context);
   return 0;
 }

@@ -38,7 +38,8 @@ class Backend {
   virtual void tone(double frequency, double seconds) = 0;
 };
 
-// The terminal cannot be used (not a terminal, unknown type, smaller than 80x25).
+// The screen cannot be had: the terminal cannot be used (not a terminal, unknown type, no
+// cursor addressing, smaller than 80x25) or a KALIMOR_* screen setting is wrong.
 class TerminalError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -1,5 +1,6 @@
 // The ncursesw backend: code page 437 as Unicode, the 16 DOS colours on the terminal's colours,
-// terminal keys as host key codes, and the terminal given back on every way out.
+// terminal keys as host key codes (the cancel key among them), repainting after a resize, and
+// the terminal given back on every way out.
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -8,15 +9,22 @@
 #include <thread>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <curses.h>
 
 #include "host/backend.h"
+#include "host/backend_probe.h"
 #include "host/cp437.h"
 #include "host/keyboard.h"
+#include "host/size_keeper.h"
 
 namespace host {
 namespace {
@@ -112,19 +120,37 @@ int map_char(wint_t ch) {
   return b ? *b : 0;
 }
 
-class CursesBackend : public Backend {
+constexpr const char* kHeadlessHint = "; for a run without a terminal set KALIMOR_SCREEN=headless";
+
+// How long the program has waited at the size notice, so that a timed wait does not run out
+// while the terminal is too small.
+class PausedClock {
+ public:
+  using clock = std::chrono::steady_clock;
+  void pause() { since_ = clock::now(); }
+  clock::duration resume() { return clock::now() - since_; }
+
+ private:
+  clock::time_point since_{};
+};
+
+class CursesBackend : public Backend, private Surface {
  public:
   CursesBackend() {
     if (g_active) throw TerminalError("the terminal is already in use by this program");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-      throw TerminalError("standard input and output must be a terminal");
+      throw TerminalError(std::string("standard input and output must be a terminal") +
+                          kHeadlessHint);
+    const char* term = std::getenv("TERM");
+    if (std::optional<std::string> why = unusable_terminal(term))
+      throw TerminalError(*why + kHeadlessHint);
     ensure_utf8_locale();
     install_signals();  // before curses, which then leaves SIGINT and SIGTERM to us
-    const char* term = std::getenv("TERM");
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
       remove_signals();
-      throw TerminalError(std::string("unknown terminal type \"") + (term ? term : "") + "\"");
+      throw TerminalError(std::string("unknown terminal type \"") + (term ? term : "") + "\"" +
+                          kHeadlessHint);
     }
     g_active = true;
     static bool registered = std::atexit(restore_terminal) == 0;
@@ -135,12 +161,13 @@ class CursesBackend : public Backend {
       throw TerminalError("the terminal is " + size + "; this program needs at least 80x25");
     }
     rows_ = LINES;
+    keeper_.emplace(rows_);
     raw();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
-    set_escdelay(25);
+    set_escdelay(kEscDelayMs);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     setup_colours();
@@ -154,34 +181,28 @@ class CursesBackend : public Backend {
   bool colour() const override { return palette_ != Palette::kMono; }
 
   void draw(int row, int col, std::span<const Cell> cells) override {
-    for (std::size_t i = 0; i < cells.size(); ++i) put(row, col + static_cast<int>(i), cells[i]);
+    keeper_->draw(row, col, cells, *this);
   }
 
-  void show(int row, int col, int shape) override {
-    bool visible = shape != 0 && row >= 0 && row < rows_ && col >= 0 && col < kScreenCols;
-    curs_set(visible ? (shape == 1 ? 1 : 2) : 0);
-    if (visible) move(row, col);
-    refresh();
-  }
+  void show(int row, int col, int shape) override { keeper_->show(row, col, shape, *this); }
 
   std::optional<int> read_key(int timeout_ms) override {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    PausedClock paused;
     for (;;) {
-      int left = timeout_ms < 0 ? -1
-                                : static_cast<int>(std::max<long long>(
-                                      0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             deadline - clock::now())
-                                             .count()));
-      timeout(left);
-      wint_t ch = 0;
-      int r = get_wch(&ch);
-      if (r == ERR) {
-        if (timeout_ms < 0) continue;  // interrupted; keep waiting
-        return std::nullopt;
+      bool waits = timeout_ms < 0 || !keeper_->fits();
+      std::optional<int> k = next_key(waits ? -1 : ms_until(deadline));
+      if (k == kResized) {
+        bool fitted = keeper_->fits();
+        keeper_->resized(LINES, COLS, *this);
+        if (fitted && !keeper_->fits()) paused.pause();
+        if (!fitted && keeper_->fits()) deadline += paused.resume();
+        continue;
       }
-      int k = r == KEY_CODE_YES ? map_function_key(static_cast<int>(ch)) : map_char(ch);
-      if (k != 0) return k;
+      if (k == key::kAltC) return k;  // the cancel key counts at the size notice too
+      if (!keeper_->fits()) continue;  // keys typed at the notice are dropped
+      if (k && *k != 0) return k;
       if (timeout_ms >= 0 && clock::now() >= deadline) return std::nullopt;
     }
   }
@@ -194,12 +215,69 @@ class CursesBackend : public Backend {
   }
 
  private:
+  static constexpr int kEscDelayMs = 25;
+  static constexpr int kResized = INT_MIN;
+
+  static int ms_until(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+  }
+
+  // One key from curses: a host key code, 0 for a key the host does not know, kResized, or
+  // nothing when the time ran out or the wait was interrupted.
+  std::optional<int> next_key(int timeout_ms) {
+    int r = 0;
+    wint_t ch = 0;
+    if (pending_) {
+      std::tie(r, ch) = *pending_;
+      pending_.reset();
+    } else {
+      timeout(timeout_ms);
+      r = get_wch(&ch);
+    }
+    if (r == ERR) return std::nullopt;
+    if (r == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) return kResized;
+      if (ch == KEY_BREAK) return key::kAltC;
+      return map_function_key(static_cast<int>(ch));
+    }
+    if (ch == 0) return key::kAltC;  // a break on the line reads as a zero byte in raw mode
+    if (ch == 27) return escape_or_alt_c();
+    return map_char(ch);
+  }
+
+  // Esc, or Alt-C when "c" came within the Esc delay: curses waited that long for a key
+  // sequence and keeps what came, so a read that does not wait finds it.
+  int escape_or_alt_c() {
+    timeout(0);
+    wint_t ch = 0;
+    int r = get_wch(&ch);
+    if (r == OK && (ch == 'c' || ch == 'C')) return key::kAltC;
+    if (r != ERR) pending_.emplace(r, ch);
+    return key::kEsc;
+  }
+
   void shutdown() {
     if (!screen_) return;
     restore_terminal();
     delscreen(screen_);
     screen_ = nullptr;
     remove_signals();
+  }
+
+  // The surface that the size keeper paints on.
+  void put_cell(int row, int col, const Cell& cell) override;
+  void blank() override { ::clear(); }
+  void say(int row, int col, std::string_view text) override {
+    attrset(A_NORMAL);
+    mvaddnstr(row, col, text.data(), static_cast<int>(text.size()));
+  }
+  void place_cursor(int row, int col, int shape) override {
+    bool visible = shape != 0 && row >= 0 && row < rows_ && col >= 0 && col < kScreenCols;
+    curs_set(visible ? (shape == 1 ? 1 : 2) : 0);
+    if (visible) move(row, col);
+    refresh();
   }
 
   void setup_colours() {
@@ -227,31 +305,33 @@ class CursesBackend : public Backend {
     return bg * 8 + (7 - (fg & 7));
   }
 
-  void put(int row, int col, const Cell& cell) {
-    if (row < 0 || row >= rows_ || col < 0 || col >= kScreenCols) return;
-    int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 7;
-    attr_t a = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
-    short pair = 0;
-    char32_t u = cp437_to_unicode(cell.ch);
-    if (palette_ == Palette::kMono) {
-      if (bg != 0) a |= A_REVERSE;
-      else if ((fg & 7) == 1) a |= A_UNDERLINE;
-      if (fg & 8) a |= A_BOLD;
-      if ((fg & 7) == bg && !(fg & 8)) u = U' ';  // blank attribute
-    } else {
-      if (palette_ == Palette::kEight && (fg & 8)) a |= A_BOLD;
-      pair = static_cast<short>(pair_number(palette_ == Palette::kSixteen ? fg : fg & 7, bg));
-    }
-    wchar_t text[2] = {static_cast<wchar_t>(u), 0};
-    cchar_t cc;
-    setcchar(&cc, text, a, pair, nullptr);
-    mvadd_wch(row, col, &cc);  // the bottom-right cell reports ERR yet is drawn
-  }
-
   SCREEN* screen_ = nullptr;
   int rows_ = kMinRows;
   Palette palette_ = Palette::kMono;
+  std::optional<SizeKeeper> keeper_;
+  std::optional<std::pair<int, wint_t>> pending_;  // the key read after a lone Esc
 };
+
+void CursesBackend::put_cell(int row, int col, const Cell& cell) {
+  if (row < 0 || row >= rows_ || col < 0 || col >= kScreenCols) return;
+  int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 7;
+  attr_t a = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  char32_t u = cp437_to_unicode(cell.ch);
+  if (palette_ == Palette::kMono) {
+    if (bg != 0) a |= A_REVERSE;
+    else if ((fg & 7) == 1) a |= A_UNDERLINE;
+    if (fg & 8) a |= A_BOLD;
+    if ((fg & 7) == bg && !(fg & 8)) u = U' ';  // blank attribute
+  } else {
+    if (palette_ == Palette::kEight && (fg & 8)) a |= A_BOLD;
+    pair = static_cast<short>(pair_number(palette_ == Palette::kSixteen ? fg : fg & 7, bg));
+  }
+  wchar_t text[2] = {static_cast<wchar_t>(u), 0};
+  cchar_t cc;
+  setcchar(&cc, text, a, pair, nullptr);
+  mvadd_wch(row, col, &cc);  // the bottom-right cell reports ERR yet is drawn
+}
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "host/state.h"
+
 extern char** environ;
 
 namespace host {
@@ -18,14 +20,7 @@ std::string env_value(std::string_view name) {
   return {};
 }
 
-namespace {
-std::vector<std::string>& list() {
-  static std::vector<std::string> arguments;
-  return arguments;
-}
-}  // namespace
-
-const std::vector<std::string>& args() { return list(); }
-void set_args(std::vector<std::string> arguments) { list() = std::move(arguments); }
+const std::vector<std::string>& args() { return detail::state().args; }
+void set_args(std::vector<std::string> arguments) { detail::state().args = std::move(arguments); }
 
 }  // namespace host

@@ -1,7 +1,7 @@
 // Argument access, result passing and the function table.
 #include "host/extend.h"
 
-#include <map>
+#include "host/state.h"
 
 namespace host {
 
@@ -49,21 +49,15 @@ bool element(const Item& array, std::size_t i, int type_mask, Item& target) {
   return true;
 }
 
-namespace {
-std::map<std::string, Function, std::less<>>& table() {
-  static std::map<std::string, Function, std::less<>> functions;
-  return functions;
-}
-}  // namespace
-
 bool register_function(std::string_view name, Function fn) {
-  table()[std::string(name)] = fn;
+  detail::state().functions[std::string(name)] = fn;
   return true;
 }
 
 Function find_function(std::string_view name) {
-  auto it = table().find(name);
-  return it == table().end() ? nullptr : it->second;
+  const auto& functions = detail::state().functions;
+  auto it = functions.find(name);
+  return it == functions.end() ? nullptr : it->second;
 }
 
 Item call(std::string_view name, std::vector<Item> args) {

@@ -11,13 +11,14 @@
 #include <ctime>
 #include <vector>
 
+#include "host/state.h"
 #include "host/sysops.h"
 #include "host/text.h"
 
 namespace host {
 namespace {
 
-int last_error = 0;
+int& last_error() { return detail::state().last_file_error; }
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -70,8 +71,11 @@ std::string dos_path(std::string_view name) {
   return path;
 }
 
+// Only regular files are files: a FIFO, device, socket or directory is refused as a missing file
+// is. The open does not block (a FIFO without a writer would wait for ever, a device may
+// too); for a regular file the flag changes nothing, so it is left on.
 int fopen(std::string_view name, OpenMode mode) {
-  int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   // The name as written first; the DOS-style matching only when no such file exists.
   std::string written(name);
   int fd = written.empty() ? (errno = ENOENT, -1) : sys().open(written.c_str(), flags, 0);
@@ -81,50 +85,54 @@ int fopen(std::string_view name, OpenMode mode) {
     if (fd < 0 && path == written) errno = ENOENT;
   }
   struct stat st;
-  if (fd >= 0 && sys().fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    sys().close(fd);  // a directory is not a file
-    fd = -1;
-    errno = EISDIR;
+  if (fd >= 0) {
+    int kept = sys().fstat(fd, &st) == 0 ? 0 : (errno ? errno : EIO);
+    if (kept == 0 && !S_ISREG(st.st_mode)) kept = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    if (kept != 0) {
+      sys().close(fd);
+      fd = -1;
+      errno = kept;
+    }
   }
-  last_error = fd < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = fd < 0 ? (errno ? errno : EIO) : 0;
   return fd < 0 ? -1 : fd;
 }
 
 std::size_t fread(int handle, void* buffer, std::size_t n) {
   ssize_t got = sys().read(handle, buffer, n);
-  last_error = got < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = got < 0 ? (errno ? errno : EIO) : 0;
   return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
 std::size_t fwrite(int handle, const void* buffer, std::size_t n) {
   ssize_t put = sys().write(handle, buffer, n);
-  last_error = put < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = put < 0 ? (errno ? errno : EIO) : 0;
   return put < 0 ? 0 : static_cast<std::size_t>(put);
 }
 
 long long fseek(int handle, long long offset, int origin) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (origin < 0 || origin > 2) {
-    last_error = EINVAL;
+    last_error() = EINVAL;
     return -1;
   }
   off_t at = sys().lseek(handle, static_cast<off_t>(offset), kWhence[origin]);
-  last_error = at < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = at < 0 ? (errno ? errno : EIO) : 0;
   return at;
 }
 
 bool fclose(int handle) {
   int rc = sys().close(handle);
-  last_error = rc < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = rc < 0 ? (errno ? errno : EIO) : 0;
   return rc == 0;
 }
 
-int ferror() { return last_error; }
+int ferror() { return last_error(); }
 
 std::optional<DosTime> file_time(int handle) {
   struct stat st;
   if (sys().fstat(handle, &st) != 0) {
-    last_error = errno ? errno : EIO;
+    last_error() = errno ? errno : EIO;
     return std::nullopt;
   }
   std::tm tm{};
@@ -152,14 +160,14 @@ bool set_file_time(int handle, DosTime when) {
   times[1].tv_nsec = 0;
   times[0].tv_sec = 0;
   int rc = sys().futimens(handle, times);
-  last_error = rc < 0 ? (errno ? errno : EIO) : 0;
+  last_error() = rc < 0 ? (errno ? errno : EIO) : 0;
   return rc == 0;
 }
 
 bool file_exists(std::string_view name) {
   struct stat st;
   std::string path = dos_path(name);
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::optional<std::string> read_whole_file(std::string_view name, std::size_t limit) {

@@ -30,7 +30,9 @@ int took(int k) {
 }
 
 std::optional<int> read_backend(int timeout_ms) {
-  return detail::screen().backend->read_key(timeout_ms);
+  std::optional<int> key = detail::screen().backend->read_key(timeout_ms);
+  if (key == key::kAltC) throw Cancelled{};
+  return key;
 }
 
 }  // namespace

@@ -17,13 +17,21 @@ inline constexpr int kEnter = 13, kEsc = 27, kUp = 5, kDown = 24, kLeft = 19, kR
                      kDel = 7, kBackspace = 8, kTab = 9, kShiftTab = 271, kCtrlEnter = 10,
                      kCtrlHome = 29, kCtrlEnd = 23, kCtrlPgUp = 31, kCtrlPgDn = 30,
                      kCtrlLeft = 26, kCtrlRight = 2, kF1 = 28;
+// The cancel key; terminals send Alt-C as Esc then "c", and Ctrl-Break as a break, which the
+// terminal backend gives as this code too.
+inline constexpr int kAltC = 302;
 // F2 to F10 are -1 to -9.
 constexpr int f(int n) { return n == 1 ? kF1 : 1 - n; }
 }  // namespace key
 
+// The cancel key was read: the program ends at once with status 1. Not derived from
+// std::exception, so that no handler on the way mistakes it for a run-time error.
+struct Cancelled {};
+
 // The next key: from the type-ahead buffer, else from the keyboard. No argument: do not wait;
 // 0: wait without limit; n > 0: wait at most n seconds. 0 when no key came. Bound handlers
-// are not run.
+// are not run. Every read from the keyboard (here, in nextkey and in clear_typeahead) throws
+// Cancelled on the cancel key, as the classic run time ends the program on it.
 int inkey(std::optional<double> seconds = std::nullopt);
 // The last key that inkey (or a wait state) took; 0 before the first.
 int lastkey();

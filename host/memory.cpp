@@ -1,45 +1,31 @@
-// Memory blocks with counters.
+// Memory blocks with counters; the tables and counters are part of the host state.
 #include "host/memory.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <map>
+
+#include "host/state.h"
 
 namespace host {
 namespace {
 
-struct Block {
-  void* data;
-  std::size_t bytes;
-};
-
-std::map<MemHandle, Block>& handles() {
-  static std::map<MemHandle, Block> table;
-  return table;
-}
-std::map<void*, std::size_t>& paragraphs() {
-  static std::map<void*, std::size_t> table;
-  return table;
-}
-MemCounters counters;
-MemHandle next_handle = 1;
-std::function<bool(std::size_t)> failure;
-
 void* take(std::size_t bytes) {
-  if (bytes == 0 || (failure && failure(bytes))) return nullptr;
+  detail::State& s = detail::state();
+  if (bytes == 0 || (s.alloc_failure && s.alloc_failure(bytes))) return nullptr;
   void* data = std::calloc(1, bytes);
   if (!data) return nullptr;
-  ++counters.live_blocks;
-  ++counters.allocations;
-  counters.live_bytes += bytes;
+  ++s.counters.live_blocks;
+  ++s.counters.allocations;
+  s.counters.live_bytes += bytes;
   return data;
 }
 
 void give(void* data, std::size_t bytes) {
+  MemCounters& c = detail::state().counters;
   std::free(data);
-  --counters.live_blocks;
-  counters.live_bytes -= bytes;
+  --c.live_blocks;
+  c.live_bytes -= bytes;
 }
 
 }  // namespace
@@ -47,41 +33,47 @@ void give(void* data, std::size_t bytes) {
 MemHandle mem_alloc(std::size_t bytes) {
   void* data = take(bytes);
   if (!data) return 0;
-  MemHandle h = next_handle++;
-  handles()[h] = {data, bytes};
+  detail::State& s = detail::state();
+  MemHandle h = s.next_handle++;
+  s.handles[h] = {data, bytes};
   return h;
 }
 
 void* mem_lock(MemHandle handle) {
-  auto it = handles().find(handle);
-  return it == handles().end() ? nullptr : it->second.data;
+  const auto& handles = detail::state().handles;
+  auto it = handles.find(handle);
+  return it == handles.end() ? nullptr : it->second.data;
 }
 
 void mem_unlock(MemHandle) {}
 
 void mem_free(MemHandle handle) {
-  auto it = handles().find(handle);
-  if (it == handles().end()) return;
+  auto& handles = detail::state().handles;
+  auto it = handles.find(handle);
+  if (it == handles.end()) return;
   give(it->second.data, it->second.bytes);
-  handles().erase(it);
+  handles.erase(it);
 }
 
 void* para_alloc(std::size_t n) {
   if (n > std::numeric_limits<std::size_t>::max() / 16) return nullptr;
   void* data = take(n * 16);
-  if (data) paragraphs()[data] = n * 16;
+  if (data) detail::state().paragraphs[data] = n * 16;
   return data;
 }
 
 void para_free(void* block) {
-  auto it = paragraphs().find(block);
-  if (it == paragraphs().end()) return;
+  auto& paragraphs = detail::state().paragraphs;
+  auto it = paragraphs.find(block);
+  if (it == paragraphs.end()) return;
   give(it->first, it->second);
-  paragraphs().erase(it);
+  paragraphs.erase(it);
 }
 
-MemCounters mem_counters() { return counters; }
+MemCounters mem_counters() { return detail::state().counters; }
 
-void set_alloc_failure(std::function<bool(std::size_t)> hook) { failure = std::move(hook); }
+void set_alloc_failure(std::function<bool(std::size_t)> hook) {
+  detail::state().alloc_failure = std::move(hook);
+}
 
 }  // namespace host

@@ -3,23 +3,19 @@
 
 #include <signal.h>
 
-#include <deque>
 #include <string>
 #include <string_view>
 
 #include "host/env.h"
+#include "host/state.h"
 #include "host/text.h"
 
 namespace host {
 namespace {
 
-TextLookup text_entry = host_text_lookup;
-NumericLookup numeric_entry = host_numeric_lookup;
-
 // Answers live for the rest of the run, as the entry's contract asks.
 const char* keep(std::string_view value) {
-  static std::deque<std::string> answers;
-  return answers.emplace_back(value).c_str();
+  return detail::state().answers.emplace_back(value).c_str();
 }
 
 // One "KEYWORD:VALUE" or "KEYWORD" entry; the value when the keyword matches.
@@ -67,18 +63,16 @@ std::int16_t host_numeric_lookup(const char* keyword) {
   return number_from_answer(host_text_lookup(keyword));
 }
 
-const char* option_text(const char* keyword) { return text_entry(keyword); }
-std::int16_t option_number(const char* keyword) { return numeric_entry(keyword); }
+const char* option_text(const char* keyword) { return detail::state().text_entry(keyword); }
+std::int16_t option_number(const char* keyword) { return detail::state().numeric_entry(keyword); }
 
 void replace_lookups(TextLookup text, NumericLookup numeric) {
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
-  text_entry = text;
-  numeric_entry = numeric;
+  detail::state().text_entry = text;
+  detail::state().numeric_entry = numeric;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
-
-void restore_host_lookups() { replace_lookups(host_text_lookup, host_numeric_lookup); }
 
 }  // namespace host

@@ -18,10 +18,9 @@ std::int16_t option_number(const char* keyword);
 // Replaces both entries together with all signals blocked, so that no handler can run a lookup
 // while only one of them is replaced.
 void replace_lookups(TextLookup text, NumericLookup numeric);
-// The host's own entries, and putting them back (for tools and tests that start over).
+// The host's own entries (reset_for_tests puts them back).
 const char* host_text_lookup(const char* keyword);
 std::int16_t host_numeric_lookup(const char* keyword);
-void restore_host_lookups();
 
 // The numeric reading of a lookup answer: leading digits in 16 bits, -1 for none.
 std::int16_t number_from_answer(const char* answer);

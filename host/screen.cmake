@@ -17,6 +17,8 @@ add_library(kalimor_screen STATIC
   ${CMAKE_CURRENT_LIST_DIR}/get.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readmodal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_headless.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/size_keeper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backend_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_curses.cpp)
 target_link_libraries(kalimor_screen PUBLIC kalimor_host)
 # Curses stays private: nothing above the backend sees it.

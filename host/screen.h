@@ -74,15 +74,18 @@ class ScreenSession {
   Backend& backend();
 };
 
-// The backend a program asks for: KALIMOR_SCREEN=headless gives the headless one, its keys from
-// the script in KALIMOR_KEYS, its last screen written to the file KALIMOR_SCREEN_DUMP at the end;
-// otherwise the terminal.
+// The backend a program asks for: KALIMOR_SCREEN=headless gives the headless one, KALIMOR_ROWS
+// rows (25 to kMaxHeadlessRows, 25 when unset), its keys from the script in KALIMOR_KEYS, its last
+// screen written to the file KALIMOR_SCREEN_DUMP at the end; unset, empty or "terminal" gives
+// the terminal. Any other value, an unknown key name or a wrong row count throws TerminalError.
+inline constexpr int kMaxHeadlessRows = 200;
 std::unique_ptr<Backend> make_backend_from_env();
 
 // Runs body in a session of make_backend_from_env() and gives the exit status: 0 when body
-// returns (or a headless key script ends), 1 after a run-time error that nothing recovered
-// (its message on standard error), 2 when the terminal cannot be used (message on standard
-// error). The terminal is given back before any message.
+// returns (or a headless key script ends), 1 after the cancel key (nothing said) or a run-time
+// error that nothing recovered, 2 when the terminal or the screen settings cannot be used.
+// Messages go to standard error as one line "PROGRAM: MESSAGE", after the terminal is given
+// back.
 int screen_main(const std::function<void()>& body);
 
 }  // namespace host

@@ -1,10 +1,14 @@
 // The terminal session of a program run, and the choice of backend.
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "host/backend_headless.h"
+#include "host/env.h"
 #include "host/keyboard.h"
 #include "host/recover.h"
 #include "host/screen.h"
@@ -56,11 +60,42 @@ ScreenSession::~ScreenSession() {
 
 Backend& ScreenSession::backend() { return *detail::screen().backend; }
 
+namespace {
+
+// KALIMOR_ROWS: the headless screen's rows, 25 when unset.
+int headless_rows() {
+  std::string_view text = env("KALIMOR_ROWS");
+  if (text.empty()) return kMinRows;
+  int rows = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rows);
+  if (ec != std::errc() || end != text.data() + text.size() || rows < kMinRows ||
+      rows > kMaxHeadlessRows)
+    throw TerminalError("KALIMOR_ROWS is \"" + std::string(text) + "\"; it must be a number of rows from " +
+                        std::to_string(kMinRows) + " to " + std::to_string(kMaxHeadlessRows));
+  return rows;
+}
+
+std::string program_name() {
+  std::string_view name = args().empty() ? program_invocation_short_name : args().front();
+  if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos)
+    name.remove_prefix(slash + 1);
+  return std::string(name.empty() ? "program" : name);
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> make_backend_from_env() {
-  if (std::string_view(env("KALIMOR_SCREEN")) != "headless") return make_terminal_backend();
-  int rows = std::atoi(env("KALIMOR_ROWS"));
-  auto b = std::make_unique<DumpingHeadless>(rows > 0 ? rows : kMinRows, env("KALIMOR_SCREEN_DUMP"));
-  b->feed(std::string_view(env("KALIMOR_KEYS")));
+  std::string_view screen = env("KALIMOR_SCREEN");
+  if (screen.empty() || screen == "terminal") return make_terminal_backend();
+  if (screen != "headless")
+    throw TerminalError("KALIMOR_SCREEN is \"" + std::string(screen) +
+                        "\"; it must be \"headless\", \"terminal\" or unset");
+  auto b = std::make_unique<DumpingHeadless>(headless_rows(), env("KALIMOR_SCREEN_DUMP"));
+  try {
+    b->feed(std::string_view(env("KALIMOR_KEYS")));
+  } catch (const std::invalid_argument& e) {
+    throw TerminalError("KALIMOR_KEYS: " + std::string(e.what()));
+  }
   return b;
 }
 
@@ -72,6 +107,8 @@ int screen_main(const std::function<void()>& body) {
     try {
       body();
     } catch (const ScriptEnded&) {
+    } catch (const Cancelled&) {
+      status = 1;  // the cancel key: nothing to say
     } catch (const RuntimeError& e) {
       message = e.what(), status = 1;
     } catch (const Break&) {
@@ -80,7 +117,7 @@ int screen_main(const std::function<void()>& body) {
   } catch (const TerminalError& e) {
     message = e.what(), status = 2;
   }
-  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
   return status;
 }
 

@@ -1,108 +1,179 @@
-// Host start-up and its settings queries.
+// Host start-up and its settings queries, driven by one table of the settings the host reads.
 #include "host/startup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include "host/env.h"
 #include "host/options.h"
+#include "host/state.h"
 
 namespace host {
 namespace {
 
-std::vector<Initializer>& initializers() {
-  static std::vector<Initializer> list;
-  return list;
+// How the host treats the answer to one of its queries. Numbers are the numeric lookup's
+// answers; -1 (absent) leaves the host's default for every treatment.
+enum class Treatment : std::uint8_t {
+  kNumber,       // the number as it comes
+  kPresence,     // a switch: any answer turns it on, and asked again it stays on
+  kInRange,      // the number held to low..high
+  kWordInRange,  // the answer as a 16-bit word (its range reaches 64,000), held to low..high
+  kSmallerOf,    // the smaller of the number and high
+  kZeroIsOne,    // 0 gives 1, any other number as it comes
+  kPath,         // text: one leading quote skipped, ends at a space or quote or after high
+};
+
+struct HostSetting {
+  const char* keyword;
+  Treatment how;
+  int low = 0, high = 0;  // the bounds the treatment names
+  int absent = 0;         // the host's default (numbers)
+  std::string_view absent_path = {};
+  int HostRecord::*number = nullptr;  // the record field: one of these three
+  bool HostRecord::*flag = nullptr;
+  std::string HostRecord::*text = nullptr;
+};
+
+constexpr HostSetting number(const char* keyword, Treatment how, int absent,
+                             int HostRecord::*field, int low = 0, int high = 0) {
+  return {keyword, how, low, high, absent, {}, field, nullptr, nullptr};
+}
+constexpr HostSetting presence(const char* keyword, bool HostRecord::*field) {
+  return {keyword, Treatment::kPresence, 0, 0, 0, {}, nullptr, field, nullptr};
+}
+constexpr HostSetting path(const char* keyword, std::string_view absent, int longest,
+                           std::string HostRecord::*field) {
+  return {keyword, Treatment::kPath, 0, longest, 0, absent, nullptr, nullptr, field};
 }
 
-HostRecord& current() {
-  static HostRecord r;
-  return r;
+constexpr int kEmsLimit = 8192;  // the host's own limit for E
+
+using enum Treatment;
+// Every setting the host reads, in the order in which the record is printed.
+constexpr std::array kSettings{
+    number("F", kNumber, 20, &HostRecord::files),
+    number("X", kNumber, 0, &HostRecord::x_kb),  // kilobytes; absent reads as 0
+    number("E", kSmallerOf, kEmsLimit, &HostRecord::ems_kb, 0, kEmsLimit),
+    number("SWAPK", kWordInRange, 0, &HostRecord::swap_kb, 256, 64000),
+    number("DYNF", kInRange, 2, &HostRecord::dynf, 1, 8),
+    number("XSEG", kInRange, 0, &HostRecord::xseg, 4, 16),
+    number("STDERR", kZeroIsOne, 2, &HostRecord::stderr_handle),
+    path("SWAPPATH", "\\", 66, &HostRecord::swappath),  // none: the root of the current drive
+    presence("INFO", &HostRecord::info),
+    presence("NOIDLE", &HostRecord::noidle),
+    presence("SQUAWK", &HostRecord::squawk),
+    presence("XSAFE", &HostRecord::xsafe),
+    presence("U", &HostRecord::u),
+    presence("NOALERT", &HostRecord::noalert),
+    presence("CGACURS", &HostRecord::cgacurs),
+    number("BADCACHE", kZeroIsOne, 0, &HostRecord::badcache),
+    number("SWAPTRACE", kZeroIsOne, 0, &HostRecord::swaptrace),
+};
+
+// The host's own order of asking: F twice, INFO at four places.
+constexpr std::string_view kQueryOrder[] = {
+    "F",         "INFO", "NOIDLE", "SQUAWK", "XSAFE",  "U",    "NOALERT",  "CGACURS", "BADCACHE",
+    "SWAPTRACE", "INFO", "XSEG",   "X",      "E",      "SWAPK", "INFO",    "STDERR",  "DYNF",
+    "SWAPPATH",  "F",    "INFO"};
+
+constexpr std::size_t row_of(std::string_view keyword) {
+  for (std::size_t i = 0; i < kSettings.size(); ++i) {
+    if (std::string_view(kSettings[i].keyword) == keyword) return i;
+  }
+  return kSettings.size();
 }
 
-std::int16_t ask(HostRecord& r, const char* keyword) {
-  r.queries.emplace_back(keyword);
-  return option_number(keyword);
-}
+constexpr auto kQueryRows = [] {
+  std::array<std::size_t, std::size(kQueryOrder)> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = row_of(kQueryOrder[i]);
+  return rows;
+}();
 
-bool present(HostRecord& r, const char* keyword) { return ask(r, keyword) != -1; }
+static_assert(std::ranges::all_of(kQueryRows, [](std::size_t r) { return r < kSettings.size(); }),
+              "every query names a setting of the table");
+static_assert(std::ranges::all_of(kSettings, [](const HostSetting& s) {
+                return std::ranges::find(kQueryOrder, s.keyword) != std::end(kQueryOrder);
+              }), "every setting of the table is asked for");
 
-int cache_style(std::int16_t n) { return n == -1 ? 0 : n == 0 ? 1 : n; }
-
-std::string swap_path(const char* answer) {
-  if (!answer) return "\\";
+std::string swap_path(const char* answer, const HostSetting& s) {
+  if (!answer) return std::string(s.absent_path);
   std::string_view p(answer);
   if (!p.empty() && (p.front() == '\'' || p.front() == '"')) p.remove_prefix(1);
-  std::size_t end = std::min(p.find_first_of(" '\""), std::size_t{66});
+  std::size_t end = std::min(p.find_first_of(" '\""), static_cast<std::size_t>(s.high));
   return std::string(p.substr(0, end));
+}
+
+int treated(const HostSetting& s, std::int16_t n) {
+  switch (s.how) {
+    case kInRange: return std::clamp<int>(n, s.low, s.high);
+    case kWordInRange: return std::clamp<int>(static_cast<std::uint16_t>(n), s.low, s.high);
+    case kSmallerOf: return std::min<int>(n, s.high);
+    case kZeroIsOne: return n == 0 ? 1 : n;
+    default: return n;
+  }
+}
+
+// One query of the host, and what it keeps of the answer.
+void ask(HostRecord& r, const HostSetting& s) {
+  r.queries.emplace_back(s.keyword);
+  if (s.how == kPath) {
+    r.*s.text = swap_path(option_text(s.keyword), s);
+    return;
+  }
+  std::int16_t n = option_number(s.keyword);
+  if (s.how == kPresence) {
+    r.*s.flag = r.*s.flag || n != -1;
+  } else if (n != -1) {
+    r.*s.number = treated(s, n);
+  }
 }
 
 }  // namespace
 
+HostRecord::HostRecord() {
+  for (const HostSetting& s : kSettings) {
+    if (s.number) this->*s.number = s.absent;
+    if (s.flag) this->*s.flag = false;
+    if (s.text) this->*s.text = std::string(s.absent_path);
+  }
+}
+
 bool add_initializer(Initializer fn) {
-  initializers().push_back(fn);
+  detail::state().initializers.push_back(fn);
   return true;
 }
 
 void run_initializers() {
-  for (Initializer fn : initializers()) fn();
+  for (Initializer fn : detail::state().initializers) fn();
 }
 
 HostRecord read_settings() {
   HostRecord r;
-  if (std::int16_t f = ask(r, "F"); f != -1) r.files = f;
-  r.info = present(r, "INFO");
-  r.noidle = present(r, "NOIDLE");
-  r.squawk = present(r, "SQUAWK");
-  r.xsafe = present(r, "XSAFE");
-  r.u = present(r, "U");
-  r.noalert = present(r, "NOALERT");
-  r.cgacurs = present(r, "CGACURS");
-  r.badcache = cache_style(ask(r, "BADCACHE"));
-  r.swaptrace = cache_style(ask(r, "SWAPTRACE"));
-  r.info = present(r, "INFO") || r.info;
-  if (std::int16_t n = ask(r, "XSEG"); n != -1) r.xseg = std::clamp<int>(n, 4, 16);
-  std::int16_t x = ask(r, "X");
-  r.x_kb = x == -1 ? 0 : x;
-  if (std::int16_t e = ask(r, "E"); e != -1) r.ems_kb = std::min<int>(e, kEmsLimit);
-  // The swap size is a 16-bit word (its range reaches 64,000), not a signed number.
-  if (std::int16_t s = ask(r, "SWAPK"); s != -1) {
-    r.swap_kb = std::clamp<int>(static_cast<std::uint16_t>(s), 256, 64000);
-  }
-  r.info = present(r, "INFO") || r.info;
-  if (std::int16_t s = ask(r, "STDERR"); s != -1) r.stderr_handle = s == 0 ? 1 : s;
-  std::int16_t d = ask(r, "DYNF");
-  r.dynf = std::clamp<int>(d == -1 ? 2 : d, 1, 8);
-  r.queries.emplace_back("SWAPPATH");
-  r.swappath = swap_path(option_text("SWAPPATH"));
-  if (std::int16_t f = ask(r, "F"); f != -1) r.files = f;
-  r.info = present(r, "INFO") || r.info;
+  for (std::size_t row : kQueryRows) ask(r, kSettings[row]);
   return r;
 }
 
-const HostRecord& record() { return current(); }
+const HostRecord& record() { return detail::state().record; }
 
 std::vector<std::pair<std::string, std::string>> record_fields(const HostRecord& r) {
-  auto n = [](int v) { return std::to_string(v); };
-  return {{"F", n(r.files)},          {"X", n(r.x_kb)},
-          {"E", n(r.ems_kb)},         {"SWAPK", n(r.swap_kb)},
-          {"DYNF", n(r.dynf)},        {"XSEG", n(r.xseg)},
-          {"STDERR", n(r.stderr_handle)}, {"SWAPPATH", r.swappath},
-          {"INFO", n(r.info)},        {"NOIDLE", n(r.noidle)},
-          {"SQUAWK", n(r.squawk)},    {"XSAFE", n(r.xsafe)},
-          {"U", n(r.u)},              {"NOALERT", n(r.noalert)},
-          {"CGACURS", n(r.cgacurs)},  {"BADCACHE", n(r.badcache)},
-          {"SWAPTRACE", n(r.swaptrace)}};
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (const HostSetting& s : kSettings) {
+    std::string value = s.text ? r.*s.text : std::to_string(s.flag ? int{r.*s.flag} : r.*s.number);
+    fields.emplace_back(s.keyword, std::move(value));
+  }
+  return fields;
 }
 
 int start(int argc, char** argv, MainProc main_proc) {
   set_args(std::vector<std::string>(argv, argv + argc));
   run_initializers();
-  current() = read_settings();
-  if (current().info) {
-    for (const auto& [keyword, value] : record_fields(current())) {
+  HostRecord& r = detail::state().record;
+  r = read_settings();
+  if (r.info) {
+    for (const auto& [keyword, value] : record_fields(r)) {
       std::fprintf(stderr, "host\t%s\t%s\n", keyword.c_str(), value.c_str());
     }
   }

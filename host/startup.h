@@ -15,26 +15,20 @@ using Initializer = void (*)();
 bool add_initializer(Initializer fn);
 void run_initializers();
 
-// Host defaults for settings that are absent.
-inline constexpr int kDefaultFiles = 20;
-inline constexpr int kDefaultStderr = 2;
-inline constexpr int kEmsLimit = 8192;
-inline constexpr int kDefaultSwapK = 0;  // 0: the host sizes its swap file itself
-inline constexpr int kDefaultXseg = 0;   // 0: the host chooses its segment count
-
-// What the host took from its settings queries, after its own treatment of each answer.
+// What the host took from its settings queries, after its own treatment of each answer. A fresh
+// record holds the host's defaults for settings that are absent (the table in startup.cpp).
 struct HostRecord {
-  int files = kDefaultFiles;  // F
-  int x_kb = 0;               // X
-  int ems_kb = kEmsLimit;     // E
-  int swap_kb = kDefaultSwapK;
-  int dynf = 2;
-  int xseg = kDefaultXseg;
-  int stderr_handle = kDefaultStderr;
-  std::string swappath = "\\";
-  bool info = false, noidle = false, squawk = false, xsafe = false, u = false, noalert = false,
-       cgacurs = false;
-  int badcache = 0, swaptrace = 0;
+  HostRecord();
+  int files;          // F
+  int x_kb;           // X
+  int ems_kb;         // E
+  int swap_kb;        // SWAPK; 0: the host sizes its swap file itself
+  int dynf;           // DYNF
+  int xseg;           // XSEG; 0: the host chooses its segment count
+  int stderr_handle;  // STDERR
+  std::string swappath;
+  bool info, noidle, squawk, xsafe, u, noalert, cgacurs;
+  int badcache, swaptrace;
   std::vector<std::string> queries;  // keywords asked, in order
 };
 

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "host/state.h"
+
 namespace host {
 
 int SysOps::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -28,17 +30,16 @@ ssize_t SysOps::copy_file_range(int in, off_t* in_off, int out, off_t* out_off, 
   return ::copy_file_range(in, in_off, out, out_off, n, 0);
 }
 
-namespace {
-SysOps default_ops;
-SysOps* current = &default_ops;
-}  // namespace
-
-SysOps& sys() { return *current; }
+SysOps& sys() {
+  static SysOps kernel;
+  SysOps* ops = detail::state().sysops;
+  return ops ? *ops : kernel;
+}
 
 SysOps* set_sysops(SysOps* ops) {
-  SysOps* previous = current;
-  current = ops ? ops : &default_ops;
-  return previous == &default_ops ? nullptr : previous;
+  SysOps* previous = detail::state().sysops;
+  detail::state().sysops = ops;
+  return previous;
 }
 
 }  // namespace host

@@ -111,26 +111,53 @@ void prepare_text(char* t, std::size_t n, std::vector<std::size_t>* line_starts)
   t[n + 2] = '\0';
 }
 
-PreparedFile::PreparedFile(std::string name, bool keep_lines) : name_(std::move(name)) {
+PreparedFile::PreparedFile(std::string name, FileRole role, bool keep_lines)
+    : name_(std::move(name)) {
   name_.resize(host::drop_trailing_spaces(name_).size());
-  Handle h{name_.empty() ? -1 : host::fopen(name_, host::OpenMode::kRead)};
-  if (h.fd < 0) return;
+  FileReport report;
+  report.role = role;
+  report.name = name_;
+  report.outcome = read(report, keep_lines);
+  if (report.outcome != FileOutcome::kRead) observer().file_tried(report);
+}
+
+FileOutcome PreparedFile::read(FileReport& report, bool keep_lines) {
+  if (name_.empty()) return FileOutcome::kNoName;
+  Handle h{host::fopen(name_, host::OpenMode::kRead)};
+  if (h.fd < 0) {
+    report.error = host::ferror();
+    return FileOutcome::kNotOpened;
+  }
   status_ = kOpened;
   long long size = host::fseek(h.fd, 0, 2);
-  if (size < 0 || host::fseek(h.fd, 0, 0) != 0) return;  // opened, but gives nothing
+  if (size < 0 || host::fseek(h.fd, 0, 0) != 0) {  // opened, but gives nothing
+    report.error = host::ferror();
+    return FileOutcome::kUnreadable;
+  }
+  report.size = size;
   if (static_cast<unsigned long long>(size) > kMaxFileSize) {
     status_ = kNoMemory;
-    return;
+    return FileOutcome::kTooLarge;
   }
   std::size_t n = static_cast<std::size_t>(size);
   text_ = static_cast<char*>(host::para_alloc((n + 15) / 16 + 1));
   if (!text_) {
     status_ = kNoMemory;
-    return;
+    return FileOutcome::kNoMemory;
   }
-  if (n > 0 && (host::fread(h.fd, text_, n) != n || host::ferror() != 0)) return;
-  prepare_text(text_, n, keep_lines ? &line_starts_ : nullptr);
+  if (n > 0 && (host::fread(h.fd, text_, n) != n || host::ferror() != 0)) {
+    report.error = host::ferror();
+    return FileOutcome::kUnreadable;
+  }
+  report.raw = std::string_view(text_, n);
+  observer().file_tried(report);
+  if (keep_lines) {
+    line_starts_ = Lines(report.raw).starts();
+    lines_kept_ = true;
+  }
+  prepare_text(text_, n, nullptr);
   usable_ = true;
+  return FileOutcome::kRead;
 }
 
 PreparedFile::~PreparedFile() {
@@ -138,10 +165,44 @@ PreparedFile::~PreparedFile() {
 }
 
 int PreparedFile::line_of(const char* at) const {
-  if (line_starts_.empty() || !text_) return 0;
+  if (!lines_kept_ || !text_) return 0;
   auto offset = static_cast<std::size_t>(at - text_);
   auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  return static_cast<int>(it - line_starts_.begin());
+  return static_cast<int>(it - line_starts_.begin()) + 1;
+}
+
+namespace {
+
+// Where the line after a line end at i begins, in prepared offsets, and where scanning goes on.
+// A CR the preparing sees turns the byte after it into ";", which stays with the line it ends;
+// that byte, when it is a CR itself, still ends a line for a reader.
+std::size_t after_line_end(std::string_view raw, std::size_t i, std::vector<std::size_t>& starts) {
+  const std::size_t n = raw.size();
+  if (raw[i] == '\n') {
+    starts.push_back(i + 1);
+    return i + 1;
+  }
+  starts.push_back(i + 2);  // a CR LF pair or a lone CR with the byte after it
+  if (i + 1 >= n || raw[i + 1] == '\n') return i + 2;
+  if (raw[i + 1] != '\r') return i + 2;
+  bool pair = i + 2 < n && raw[i + 2] == '\n';
+  starts.push_back(pair ? i + 3 : i + 2);
+  return pair ? i + 3 : i + 2;
+}
+
+}  // namespace
+
+Lines::Lines(std::string_view raw) {
+  for (std::size_t i = 0; i < raw.size();) {
+    i = raw[i] == '\r' || raw[i] == '\n' ? after_line_end(raw, i, starts_) : i + 1;
+  }
+  while (!starts_.empty() && starts_.back() >= raw.size()) starts_.pop_back();
+  count_ = raw.empty() ? 0 : static_cast<int>(starts_.size()) + 1;
+}
+
+int Lines::line_of(std::size_t offset) const {
+  auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  return static_cast<int>(it - starts_.begin()) + 1;
 }
 
 void apply_config_text(const char* text, bool first, const PreparedFile* from) {
@@ -159,13 +220,14 @@ void apply_config_text(const char* text, bool first, const PreparedFile* from) {
   for (std::size_t n = 0; n < count; ++n) {
     const char* value = values[n];
     if (!value) continue;
-    Source source{Source::kConfig, from ? from->name() : std::string(), from ? from->line_of(value) : 0};
+    Source source{Source::kConfig, from ? from->name() : std::string(),
+                  from ? from->line_of(value) : 0, static_cast<std::size_t>(value - text)};
     store_from_config(slots[n], value, source);
   }
 }
 
-PreparedFile::Status read_config_file(const std::string& name, bool first) {
-  PreparedFile file(name, observer().wants_lines());
+PreparedFile::Status read_config_file(const std::string& name, bool first, FileRole role) {
+  PreparedFile file(name, role, observer().wants_lines());
   if (file.text()) apply_config_text(file.text(), first, &file);
   return file.status();
 }
@@ -174,25 +236,34 @@ namespace {
 
 // The user id: the USERID variable's value without leading blanks, upper-cased.
 std::string user_id() {
-  if (!slot_flag(USERID)) return {};
+  if (!slot_flag(USERID)) {
+    observer().user_id({}, {});
+    return {};
+  }
   char* name = slot_text(USERID);
   if (char* space = std::strchr(name, ' ')) *space = '\0';
-  return host::ascii_upper(host::drop_leading_blanks(host::env_value(name)));
+  std::string id = host::ascii_upper(host::drop_leading_blanks(host::env_value(name)));
+  observer().user_id(name, id);
+  return id;
 }
 
 // Takes an entry's file name into CFGFILE and reads that file.
-PreparedFile::Status use_entry(const PreparedFile& log, const char* entry) {
+PreparedFile::Status use_entry(const PreparedFile& log, const char* entry, bool is_default) {
   while (*entry == ' ') ++entry;
-  copy_value(CFGFILE, entry, 32, true);
+  bool cut = copy_value(CFGFILE, entry, 32, true);
   set_flag(CFGFILE);
-  observer().slot_set(CFGFILE, {Source::kUserLog, log.name(), log.line_of(entry)});
-  return read_config_file(file_name_of(CFGFILE), false);
+  const Source from{Source::kUserLog, log.name(), log.line_of(entry),
+                    static_cast<std::size_t>(entry - log.text())};
+  observer().slot_set(CFGFILE, from);
+  observer().value_stored(CFGFILE, from, cut ? Stored::kCut : Stored::kWhole);
+  return read_config_file(file_name_of(CFGFILE), false,
+                          is_default ? FileRole::kDefaultConfig : FileRole::kUserConfig);
 }
 
 }  // namespace
 
 bool process_user_log() {
-  PreparedFile log(file_name_of(LOGFILE), observer().wants_lines());
+  PreparedFile log(file_name_of(LOGFILE), FileRole::kUserLog, observer().wants_lines());
   if (log.status() == PreparedFile::kNotOpened) return false;
   if (!log.text()) return true;
   std::string id = user_id();
@@ -203,7 +274,7 @@ bool process_user_log() {
   bool default_tried = false;
   for (;;) {
     if (entry) {
-      PreparedFile::Status s = use_entry(log, entry);
+      PreparedFile::Status s = use_entry(log, entry, default_tried);
       if (s != PreparedFile::kNotOpened) return true;
       clear_flag(CFGFILE);
       if (default_tried) return true;

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "settings/observer.h"
 
 namespace km5 {
 
@@ -18,8 +21,8 @@ class PreparedFile {
   enum Status { kOpened, kNotOpened, kNoMemory };
 
   // Opens name (trailing spaces are not part of it), reads it whole with one read and prepares
-  // it. Line starts are kept only when keep_lines is true.
-  PreparedFile(std::string name, bool keep_lines);
+  // it, telling the observer what became of it. Lines are counted only when keep_lines is true.
+  PreparedFile(std::string name, FileRole role, bool keep_lines);
   ~PreparedFile();
   PreparedFile(const PreparedFile&) = delete;
   PreparedFile& operator=(const PreparedFile&) = delete;
@@ -32,19 +35,42 @@ class PreparedFile {
   int line_of(const char* at) const;
 
  private:
+  FileOutcome read(FileReport& report, bool keep_lines);
+
   std::string name_;
   Status status_ = kNotOpened;
   char* text_ = nullptr;
   bool usable_ = false;
+  bool lines_kept_ = false;
   std::vector<std::size_t> line_starts_;
+};
+
+// The lines of a file as a reader of it sees them: a CR LF pair, a lone CR and a lone LF each end
+// a line, and a line end at the end of the file starts no further line. Offsets are those of the
+// prepared text, where the byte after a CR (made ";") still belongs to the line the CR ends.
+class Lines {
+ public:
+  explicit Lines(std::string_view raw);
+  // The line (from 1) of an offset; offsets past the end belong to the last line.
+  int line_of(std::size_t offset) const;
+  // Lines in the file: 0 for an empty file.
+  int count() const { return count_; }
+  const std::vector<std::size_t>& starts() const { return starts_; }
+
+ private:
+  std::vector<std::size_t> starts_;  // where lines 2, 3, ... begin
+  int count_ = 0;
 };
 
 // Prepares text in place: n bytes, with room for three more after them.
 void prepare_text(char* text, std::size_t n, std::vector<std::size_t>* line_starts);
 
 // Reads the configuration file name and applies its entries; first is true only for the file
-// named by the branded CFGFILE.
-PreparedFile::Status read_config_file(const std::string& name, bool first);
+// named by the branded CFGFILE. role says why it is read (for the observer).
+PreparedFile::Status read_config_file(const std::string& name, bool first, FileRole role);
+inline PreparedFile::Status read_config_file(const std::string& name, bool first) {
+  return read_config_file(name, first, first ? FileRole::kFirstConfig : FileRole::kVariableConfig);
+}
 // Applies a prepared configuration text to the slots.
 void apply_config_text(const char* text, bool first, const PreparedFile* from);
 

@@ -8,6 +8,7 @@
 #include "host/env.h"
 #include "settings/cfgfile.h"
 #include "settings/refblock.h"
+#include "settings/search.h"
 #include "settings/search_all.h"
 #include "settings/store.h"
 
@@ -20,19 +21,31 @@ bool outside_may_set(int i) {
          slot_name(i)[0] != '\0';
 }
 
-void read_named_config() {
-  if (read_config_file(file_name_of(CFGFILE), false) != PreparedFile::kOpened) clear_flag(CFGFILE);
+void read_named_config(FileRole role) {
+  if (read_config_file(file_name_of(CFGFILE), false, role) != PreparedFile::kOpened) {
+    clear_flag(CFGFILE);
+  }
 }
 
 // The EVAR variable's name (cut at its first space) and value; empty when not set.
 std::pair<std::string, std::string> evar_variable() {
-  if (!slot_flag(EVAR)) return {};
+  if (!slot_flag(EVAR)) {
+    observer().variable_read({}, {});
+    return {};
+  }
   char* name = slot_text(EVAR);
   if (char* space = std::strchr(name, ' ')) *space = '\0';
-  return {name, host::env_value(name)};
+  std::pair<std::string, std::string> variable{name, host::env_value(name)};
+  observer().variable_read(variable.first, variable.second);
+  return variable;
 }
 
-// The keywords steps 4 to 7 look for: CFGFILE first, then the names of the slots that the EVAR
+// Where a found value starts in its text; the empty value of environment mode has no place.
+std::size_t offset_in(const char* value, const std::string& text) {
+  return value == kEmptyValue ? Source::kNoOffset : static_cast<std::size_t>(value - text.c_str());
+}
+
+// The keywords the variable and the arguments are searched for: CFGFILE first, then the names of the slots that the EVAR
 // variable and the "//" arguments may set.
 struct Keywords {
   const char* names[kSlotCount + 1];
@@ -50,29 +63,34 @@ struct Keywords {
   }
 };
 
-// Steps 4 and 6: a configuration file named by the variable or an argument.
+// A configuration file named by the variable or an argument.
 void read_named_config_from(const char* value, const Source& from, bool env_mode) {
   if (!value) return;
   if (env_mode) {
     set_flag(CFGFILE);
-    copy_value(CFGFILE, value, 32, false);
+    bool cut = copy_value(CFGFILE, value, 32, false);
     observer().slot_set(CFGFILE, from);
+    observer().value_stored(CFGFILE, from, cut ? Stored::kCut : Stored::kWhole);
   } else {
     store_from_outside(CFGFILE, value, from);
   }
-  read_named_config();
+  read_named_config(env_mode ? FileRole::kVariableConfig : FileRole::kArgumentConfig);
 }
 
 // One pass over the variable's value finds every keyword.
 void apply_environment(const Keywords& k) {
-  auto [name, value] = evar_variable();
+  const std::pair<std::string, std::string> variable = evar_variable();
+  const std::string& name = variable.first;
+  const std::string& value = variable.second;
   if (value.empty()) return;
-  const Source from{Source::kEnvironment, name, 0};
   const char* found[kSlotCount + 1];
   search_all(value.c_str(), k.names, k.count, found, true);
-  read_named_config_from(found[0], from, true);
+  auto from = [&](std::size_t n) {
+    return Source{Source::kEnvironment, name, 0, offset_in(found[n], value)};
+  };
+  if (found[0]) read_named_config_from(found[0], from(0), true);
   for (std::size_t n = 1; n < k.count; ++n) {
-    if (found[n]) store_from_outside(k.slots[n], found[n], from);
+    if (found[n]) store_from_outside(k.slots[n], found[n], from(n));
   }
 }
 
@@ -84,6 +102,7 @@ void apply_arguments(const Keywords& k) {
   const std::vector<std::string>& list = host::args();
   for (std::size_t a = 0; a < list.size(); ++a) {
     if (list[a].compare(0, 2, "//") != 0) continue;
+    observer().argument_read(static_cast<int>(a), list[a]);
     const char* found[kSlotCount + 1];
     search_all(list[a].c_str(), k.names, k.count, found, false);
     for (std::size_t n = 0; n < k.count; ++n) {
@@ -93,9 +112,13 @@ void apply_arguments(const Keywords& k) {
       }
     }
   }
-  read_named_config_from(first[0], {Source::kArgument, {}, index[0]}, false);
+  auto from = [&](std::size_t n) {
+    const std::string& text = list[static_cast<std::size_t>(index[n])];
+    return Source{Source::kArgument, {}, index[n], offset_in(first[n], text)};
+  };
+  if (first[0]) read_named_config_from(first[0], from(0), false);
   for (std::size_t n = 1; n < k.count; ++n) {
-    if (first[n]) store_from_outside(k.slots[n], first[n], {Source::kArgument, {}, index[n]});
+    if (first[n]) store_from_outside(k.slots[n], first[n], from(n));
   }
 }
 
@@ -104,7 +127,8 @@ void apply_arguments(const Keywords& k) {
 void resolve() {
   restore_serial();
   if (slot_flag(CFGFILE) &&
-      read_config_file(file_name_of(CFGFILE), true) != PreparedFile::kOpened) {
+      read_config_file(file_name_of(CFGFILE), true, FileRole::kFirstConfig) !=
+          PreparedFile::kOpened) {
     clear_flag(CFGFILE);
   }
   if (slot_flag(LOGFILE)) process_user_log();

@@ -38,6 +38,12 @@ void remember_sources(bool with_lines) {
 
 bool remembering_sources() { return remembering; }
 
+void forget_sources() {
+  if (!remembering) return;
+  remembering = false;
+  if (&observer() == &recorder) set_observer(nullptr);
+}
+
 const Source& remembered_source(int i) { return recorder.at(i); }
 
 }  // namespace km5

@@ -10,6 +10,8 @@ namespace km5 {
 void remember_sources(bool with_lines);
 // Whether remember_sources was called.
 bool remembering_sources();
+// Stops remembering and removes the recorder, for a fresh start in tests.
+void forget_sources();
 // The source that set slot index i last; kBranded when nothing did.
 const Source& remembered_source(int i);
 

@@ -28,20 +28,33 @@ std::size_t copy_count(int slot, bool from_config) {
 void set_switch(int slot, bool on, const Source& from) {
   on ? set_flag(slot) : clear_flag(slot);
   observer().slot_set(slot, from);
+  observer().value_stored(slot, from, on ? Stored::kSwitchOn : Stored::kSwitchOff);
+}
+
+// Sets the flag and copies what the kind allows; the copy stops at a space only in files.
+void store_text_value(int slot, const char* v, const Source& from, bool from_config) {
+  set_flag(slot);
+  Stored what = Stored::kMarked;
+  if (std::size_t n = copy_count(slot, from_config)) {
+    what = copy_value(slot, v, n, from_config) ? Stored::kCut : Stored::kWhole;
+  }
+  observer().slot_set(slot, from);
+  observer().value_stored(slot, from, what);
 }
 
 }  // namespace
 
-void copy_value(int slot, const char* value, std::size_t count, bool stop_at_space) {
+bool copy_value(int slot, const char* value, std::size_t count, bool stop_at_space) {
   char buffer[40];
   std::size_t n = 0;
   count = count < slot_capacity(slot) ? count : slot_capacity(slot);
-  while (n < count) {
-    char c = value[n];
-    if (c == '\0' || c == ';' || (stop_at_space && c == ' ')) break;
-    buffer[n++] = host::ascii_upper(c);
+  auto ends = [&](char c) { return c == '\0' || c == ';' || (stop_at_space && c == ' '); };
+  while (n < count && !ends(value[n])) {
+    buffer[n] = host::ascii_upper(value[n]);
+    ++n;
   }
   store_text(slot, buffer, n);
+  return n == count && !ends(value[n]);
 }
 
 void store_from_config(int slot, const char* v, const Source& from) {
@@ -51,12 +64,12 @@ void store_from_config(int slot, const char* v, const Source& from) {
     } else if (v[0] == 'O' && v[1] == 'F' && v[2] == 'F' &&
                (v[3] == '\0' || v[3] == ' ' || v[3] == ';')) {
       set_switch(slot, false, from);
+    } else {
+      observer().value_stored(slot, from, Stored::kSwitchUnchanged);
     }
     return;
   }
-  set_flag(slot);
-  if (std::size_t n = copy_count(slot, true)) copy_value(slot, v, n, true);
-  observer().slot_set(slot, from);
+  store_text_value(slot, v, from, true);
 }
 
 void store_from_outside(int slot, const char* v, const Source& from) {
@@ -68,12 +81,12 @@ void store_from_outside(int slot, const char* v, const Source& from) {
       set_switch(slot, true, from);
     } else if (is(v[0], 'O') && is(v[1], 'F') && is(v[2], 'F') && v[3] == '\0') {
       set_switch(slot, false, from);
+    } else {
+      observer().value_stored(slot, from, Stored::kSwitchUnchanged);
     }
     return;
   }
-  set_flag(slot);
-  if (std::size_t n = copy_count(slot, false)) copy_value(slot, v, n, false);
-  observer().slot_set(slot, from);
+  store_text_value(slot, v, from, false);
 }
 
 }  // namespace km5

@@ -11,7 +11,7 @@ void store_from_config(int slot, const char* value, const Source& from);
 void store_from_outside(int slot, const char* value, const Source& from);
 
 // Copies value into the slot's cell: up to count characters, upper-casing "a" to "z", ending at
-// the zero byte, at ";" and (when stop_at_space) at a space.
-void copy_value(int slot, const char* value, std::size_t count, bool stop_at_space);
+// the zero byte, at ";" and (when stop_at_space) at a space. True when the value was cut.
+bool copy_value(int slot, const char* value, std::size_t count, bool stop_at_space);
 
 }  // namespace km5

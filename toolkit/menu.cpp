@@ -8,6 +8,7 @@
 #include "host/recover.h"
 #include "host/screen.h"
 #include "host/sets.h"
+#include "host/state.h"
 #include "toolkit/saycolor.h"
 
 namespace toolkit {
@@ -21,10 +22,13 @@ struct Prompt {
   std::string colour;  // the colour specification in force when the item was declared
 };
 
+// Items declared by XM_PROMPT and not yet taken by XM_MENU: the toolkit's only state, put back
+// with the rest of the process by host::reset_for_tests.
 std::vector<Prompt>& pending() {
   static std::vector<Prompt> list;
   return list;
 }
+const bool reset_registered = host::add_reset([] { pending().clear(); });
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

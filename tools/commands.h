@@ -19,6 +19,7 @@ struct Command {
 
 // Exit statuses for km5's own errors (branding failures exit with |code|).
 inline constexpr int kUsage = 64;
+inline constexpr int kOutputError = 74;  // standard output could not be written
 
 const std::vector<Command>& commands();
 

@@ -81,11 +81,14 @@ void print_json(const host::HostRecord& record, const Explainer& explainer) {
 // Resolves the block in memory with program_args as the command line and prints the result.
 int print_resolution(const std::vector<std::string>& program_args, bool explain, bool as_json) {
   Explainer explainer;
-  if (explain || as_json) km5::set_observer(&explainer);
-  host::set_args(program_args);
-  host::run_initializers();
-  host::HostRecord record = host::read_settings();
-  km5::set_observer(nullptr);
+  km5::ResolveObserver silent;
+  host::HostRecord record;
+  {
+    km5::ScopedObserver watching(explain || as_json ? explainer : silent);
+    host::set_args(program_args);
+    host::run_initializers();
+    record = host::read_settings();
+  }
   if (as_json) {
     print_json(record, explainer);
   } else {

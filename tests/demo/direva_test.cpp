@@ -7,6 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/fixtures.h"
 #include "support/terminal.h"
@@ -59,6 +63,41 @@ TEST_F(Folder, HeadlessRunPrintsTheRecordFirstAndLeavesThePanel) {
             std::string::npos) << s;
   EXPECT_NE(s.find("│ environment problems TODAY.  Be smart, safe and secure with Kalimor!     "),
             std::string::npos) << "the closing screen";
+}
+
+// Wrong screen settings and an unusable terminal: one line on standard error that starts with
+// the program's name, nothing on standard output, status 2, and nothing branded.
+TEST_F(Folder, WrongScreenSettingsAreOneMessageAndStatusTwo) {
+  struct Case {
+    const char* env;
+    const char* message;
+  } cases[] = {
+      {"KALIMOR_SCREEN=headles",
+       "KALIMOR_SCREEN is \"headles\"; it must be \"headless\", \"terminal\" or unset"},
+      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='e<Nope>'", "KALIMOR_KEYS: key script: unknown key <Nope>"},
+      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='<Enter'", "KALIMOR_KEYS: key script: no '>' after '<'"},
+      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='<F11>'", "KALIMOR_KEYS: key script: unknown key <F11>"},
+      {"KALIMOR_SCREEN=headless KALIMOR_ROWS=24",
+       "KALIMOR_ROWS is \"24\"; it must be a number of rows from 25 to 200"},
+      {"KALIMOR_SCREEN=headless KALIMOR_ROWS=5O",
+       "KALIMOR_ROWS is \"5O\"; it must be a number of rows from 25 to 200"},
+      {"KALIMOR_SCREEN=terminal",
+       "standard input and output must be a terminal; for a run without a terminal set "
+       "KALIMOR_SCREEN=headless"},
+  };
+  const std::string exe = run_command("cksum < " + (dir.path() / "direva.exe").string());
+  for (const Case& c : cases) {
+    std::string out = run_command(direva(c.env) + " 2>err.txt </dev/null; echo status=$?");
+    EXPECT_EQ(out, "status=2\n") << c.env;
+    std::ifstream in(dir.path() / "err.txt");
+    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(err, std::string("direva.exe: ") + c.message + "\n") << c.env;
+  }
+  // The cancel key in a key script: status 1 and nothing said, even after an edit.
+  std::string out = run_command(direva("KALIMOR_SCREEN=headless KALIMOR_KEYS='e<Space><Enter><A-C>'") +
+                                " 2>&1; echo status=$?");
+  EXPECT_EQ(out, "status=1\n");
+  EXPECT_EQ(run_command("cksum < " + (dir.path() / "direva.exe").string()), exe);
 }
 
 TEST_F(Folder, BrandOnARealTerminalAndSeeItAfterARestart) {
@@ -232,6 +271,139 @@ TEST_F(Folder, SignalsAndCtrlCGiveTheTerminalBack) {
     EXPECT_EQ(t.display("#{cursor_flag}"), "1\n") << sig;
     EXPECT_NE(t.text().find("icanon echo"), std::string::npos) << sig << "\n" << t.text();
     EXPECT_EQ(t.text().find("eXit"), std::string::npos) << "the demo's screen is gone";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Opens one screen of the demo from the main menu; the text that shows it is open.
+struct Screen {
+  const char* name;
+  const char* keys;  // tmux key names, sent one after the other
+  const char* shows;
+  const char* hides;  // what must be gone once it is open, or null
+  int escapes;        // Esc presses from it to the closing screen
+};
+const Screen kScreens[] = {
+    {"main menu", "", "eXit ", "to View", 1},
+    {"information page", "k", "F1 for Info)", "Telephone", 2},
+    {"how-to page over the information page", "k F1", "ESC to exit)", "F1 for Info", 3},
+    {"edit window, a switch", "e", "Space bar toggles entry", nullptr, 2},
+    {"edit window, a text field", "e Enter Enter Enter Enter", "[Branded with Kalimor",
+     "Space bar toggles entry", 2},
+};
+
+void open_screen(Tmux& t, const Screen& s) {
+  ASSERT_TRUE(t.wait_for("eXit ")) << t.text();
+  std::string keys = s.keys;
+  for (std::size_t at = 0; at < keys.size();) {
+    std::size_t end = keys.find(' ', at);
+    if (end == std::string::npos) end = keys.size();
+    t.keys(keys.substr(at, end - at));
+    at = end + 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  ASSERT_TRUE(t.wait_for(s.shows)) << s.name << "\n" << t.text();
+  if (s.hides) {
+    ASSERT_TRUE(t.wait_gone(s.hides)) << s.name << "\n" << t.text();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// From the screen to the closing screen, then a key to end it.
+void leave(Tmux& t, const Screen& s) {
+  for (int i = 0; i < s.escapes; ++i) {
+    t.keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  ASSERT_TRUE(t.wait_for("(press any key to continue)")) << s.name << "\n" << t.text();
+  t.keys("Enter");
+  EXPECT_TRUE(t.wait_for("status=0")) << s.name << "\n" << t.text();
+}
+
+std::string bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Shrinking the terminal in any screen shows the size notice and no cut rows; whatever sizes it
+// goes through, the screen comes back exactly as it was once the terminal has 80x25 again, and
+// the program goes on.
+TEST_F(Folder, ResizingInEachScreenRepaintsItWhole) {
+  SKIP_WITHOUT_TMUX();
+  for (const Screen& s : kScreens) {
+    Tmux t(direva());
+    open_screen(t, s);
+    const std::string before = t.text();
+    const std::string cursor = t.display("#{cursor_y} #{cursor_x} #{cursor_flag}");
+    for (auto [cols, rows] : {std::pair{60, 20}, {100, 24}, {79, 40}}) {
+      t.tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+      ASSERT_TRUE(t.wait_for("The terminal is " + std::to_string(cols) + "x" + std::to_string(rows)))
+          << s.name << "\n" << t.text();
+      EXPECT_TRUE(t.wait_for("Make it at least 80x25 to go on.")) << t.text();
+      EXPECT_EQ(t.text().find("Kalimor"), std::string::npos) << s.name << "\n" << t.text();
+    }
+    t.keys("Escape");  // dropped at the notice
+    t.tmux("resize-window -x 80 -y 25");
+    ASSERT_TRUE(t.wait_gone("Make it at least")) << s.name << "\n" << t.text();
+    ASSERT_TRUE(t.wait_for(s.shows)) << s.name << "\n" << t.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(t.text(), before) << s.name;
+    if (cursor.ends_with(" 1\n")) {  // where a hidden cursor stands does not count
+      EXPECT_EQ(t.display("#{cursor_y} #{cursor_x} #{cursor_flag}"), cursor) << s.name;
+    } else {
+      EXPECT_EQ(t.display("#{cursor_flag}"), "0\n") << s.name;
+    }
+    // Growing beyond 80x25 repaints too, and the keys work again.
+    t.tmux("resize-window -x 90 -y 30");
+    ASSERT_TRUE(t.wait_for(s.shows)) << s.name << "\n" << t.text();
+    leave(t, s);
+  }
+}
+
+// Alt-C (Esc then "c" at once) and Ctrl-Break (a zero byte; tmux sends one for C-Space) end the
+// program in every screen: status 1, terminal given back, nothing said and nothing branded,
+// even with edits made. Esc alone stays Esc, and Ctrl-C stays PgDn (tested above).
+TEST_F(Folder, CancelKeyEndsTheProgramInEachScreen) {
+  SKIP_WITHOUT_TMUX();
+  const std::string exe = bytes_of(dir.path() / "direva.exe");
+  dir.write("modes.sh", "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(echo|icanon)$' | tr '\\n' ' '\n");
+  std::vector<std::pair<const Screen*, const char*>> runs{{&kScreens[0], "M-C"}};
+  for (const Screen& s : kScreens)
+    for (const char* cancel : {"M-c", "C-Space"}) runs.emplace_back(&s, cancel);
+  for (auto [s, cancel] : runs) {
+    Tmux t(direva() + " 2>err.txt; s=$?; sh modes.sh; (exit $s)");
+    open_screen(t, *s);
+    if (s->escapes == 2 && std::string(s->name).find("text field") != std::string::npos)
+      t.type("C:\\CANCELLED");
+    t.keys(cancel);
+    ASSERT_TRUE(t.wait_for("status=", 5)) << s->name << " " << cancel << "\n" << t.text();
+    EXPECT_NE(t.text().find("status=1"), std::string::npos) << s->name << " " << cancel << "\n" << t.text();
+    EXPECT_EQ(t.display("#{alternate_on}"), "0\n");
+    EXPECT_EQ(t.display("#{cursor_flag}"), "1\n");
+    EXPECT_NE(t.text().find("icanon echo"), std::string::npos) << t.text();
+    EXPECT_EQ(bytes_of(dir.path() / "err.txt"), "");
+  }
+  EXPECT_TRUE(bytes_of(dir.path() / "direva.exe") == exe) << "nothing branded";
+}
+
+// A terminal that cannot place the cursor, or one of an unknown type, is refused before
+// anything is sent to it: one line, status 2, the terminal's modes and screen as they were.
+TEST_F(Folder, DumbAndUnknownTerminalsAreRefusedUntouched) {
+  SKIP_WITHOUT_TMUX();
+  for (auto [term, reason] : {std::pair{"dumb", "the terminal \"dumb\" cannot place the cursor"},
+                              {"no-such-terminal", "unknown terminal type \"no-such-terminal\""}}) {
+    Tmux t("stty -g > before.txt; " + direva(std::string("TERM=") + term) +
+           " 2>err.txt; s=$?; stty -g > after.txt; (exit $s)");
+    ASSERT_TRUE(t.wait_for("status=")) << t.text();
+    EXPECT_NE(t.text().find("status=2"), std::string::npos) << t.text();
+    EXPECT_EQ(bytes_of(dir.path() / "err.txt"),
+              std::string("direva.exe: ") + reason +
+                  "; for a run without a terminal set KALIMOR_SCREEN=headless\n");
+    EXPECT_EQ(bytes_of(dir.path() / "before.txt"), bytes_of(dir.path() / "after.txt"));
+    EXPECT_EQ(t.display("#{alternate_on}"), "0\n");
   }
 }
 

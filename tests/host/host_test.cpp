@@ -1,4 +1,5 @@
-// The host's Extend interface, file layer, memory, environment and own option lookups.
+// The host's Extend interface, file layer, memory, environment, own option lookups and its
+// treatment of the settings it reads at start.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include "host/files.h"
 #include "host/memory.h"
 #include "host/options.h"
+#include "host/startup.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -139,7 +141,7 @@ TEST(Environment, ExactNamesAndEmptyWhenAbsent) {
 
 TEST(HostLookups, ArgumentsFirstThenClipper) {
   ScopedEnv clipper("CLIPPER", "F:99;X:5 swapk:300");
-  host::restore_host_lookups();
+  host::reset_for_tests();
   host::set_args({"prog", "//F:10", "F:11", "//INFO"});
   EXPECT_STREQ(host::option_text("F"), "10");
   EXPECT_STREQ(host::option_text("X"), "5");
@@ -147,6 +149,68 @@ TEST(HostLookups, ArgumentsFirstThenClipper) {
   EXPECT_STREQ(host::option_text("INFO"), "");
   EXPECT_EQ(host::option_number("INFO"), 0);
   EXPECT_EQ(host::option_number("E"), -1);
+}
+
+// The host asks in its own order (F twice, INFO four times) and prints its record in another;
+// with nothing set the record holds its defaults.
+TEST(HostStartup, AsksInItsOrderAndPrintsTheDefaults) {
+  ScopedEnv clipper("CLIPPER", std::nullopt);
+  host::reset_for_tests();
+  host::set_args({"prog"});
+  host::HostRecord r = host::read_settings();
+  const std::vector<std::string> asked{
+      "F", "INFO", "NOIDLE", "SQUAWK", "XSAFE", "U", "NOALERT", "CGACURS", "BADCACHE", "SWAPTRACE",
+      "INFO", "XSEG", "X", "E", "SWAPK", "INFO", "STDERR", "DYNF", "SWAPPATH", "F", "INFO"};
+  EXPECT_EQ(r.queries, asked);
+  const std::vector<std::pair<std::string, std::string>> printed{
+      {"F", "20"},        {"X", "0"},      {"E", "8192"},    {"SWAPK", "0"},   {"DYNF", "2"},
+      {"XSEG", "0"},      {"STDERR", "2"}, {"SWAPPATH", "\\"}, {"INFO", "0"},    {"NOIDLE", "0"},
+      {"SQUAWK", "0"},    {"XSAFE", "0"},  {"U", "0"},       {"NOALERT", "0"}, {"CGACURS", "0"},
+      {"BADCACHE", "0"},  {"SWAPTRACE", "0"}};
+  EXPECT_EQ(host::record_fields(r), printed);
+  EXPECT_EQ(host::record_fields(host::HostRecord()), printed) << "a fresh record holds the defaults";
+}
+
+// Each answer by the host's rule for its keyword, given as a "//" argument.
+TEST(HostStartup, TreatsEachAnswerByItsRule) {
+  struct Case {
+    const char* arg;
+    const char* keyword;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"//F:0", "F", "0"},
+      {"//X:5", "X", "5"},
+      {"//E:9000", "E", "8192"},
+      {"//E:100", "E", "100"},
+      {"//XSEG:2", "XSEG", "4"},
+      {"//XSEG:65000", "XSEG", "4"},  // a negative number is held to the range too
+      {"//DYNF:0", "DYNF", "1"},
+      {"//DYNF:9", "DYNF", "8"},
+      {"//SWAPK:0", "SWAPK", "256"},
+      {"//SWAPK:65535", "SWAPK", "0"},  // reads as -1: absent
+      {"//STDERR:0", "STDERR", "1"},
+      {"//STDERR:5", "STDERR", "5"},
+      {"//BADCACHE", "BADCACHE", "1"},
+      {"//SWAPTRACE:7", "SWAPTRACE", "7"},
+      {"//NOIDLE:OFF", "NOIDLE", "1"},  // presence only
+      {"//INFO", "INFO", "1"},
+      {"//SWAPPATH:\"C:\\SW AP", "SWAPPATH", "C:\\SW"},
+      {"//SWAPPATH:'A'B", "SWAPPATH", "A"},
+      {"//SWAPPATH:", "SWAPPATH", ""},
+  };
+  ScopedEnv clipper("CLIPPER", std::nullopt);
+  host::reset_for_tests();
+  for (const Case& c : cases) {
+    host::set_args({"prog", c.arg});
+    for (const auto& [keyword, value] : host::record_fields(host::read_settings())) {
+      if (keyword == c.keyword) {
+        EXPECT_EQ(value, c.value) << c.arg;
+      }
+    }
+  }
+  host::set_args({"prog", "//SWAPPATH:" + std::string(70, 'P')});
+  EXPECT_EQ(host::read_settings().swappath, std::string(66, 'P'));
 }
 
 }  // namespace

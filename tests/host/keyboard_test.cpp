@@ -1,6 +1,9 @@
 // Keys: INKEY's three forms, the type-ahead buffer, LASTKEY, bindings and the wait-state reader.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "host/backend_headless.h"
 #include "host/keyboard.h"
 #include "host/recover.h"
@@ -75,9 +78,27 @@ TEST_F(Keys, InkeyDoesNotRunHandlersButWaitStatesDo) {
   EXPECT_FALSE(host::setkey(host::key::kF1));
 }
 
+// The cancel key ends the program from every read of the keyboard, typed ahead or waited for;
+// a KEYBOARD text cannot make it.
+TEST_F(Keys, CancelKeyThrowsFromEveryRead) {
+  for (auto read : std::vector<std::function<void()>>{[] { host::inkey(); }, [] { host::inkey(0); },
+                                                      [] { host::inkey(2); }, [] { host::nextkey(); },
+                                                      [] { host::clear_typeahead(); },
+                                                      [] { host::wait_key(); }}) {
+    term_.feed("<A-C>b");
+    EXPECT_THROW(read(), host::Cancelled);
+    EXPECT_EQ(term_.pending(), 1u) << "the keys after it are left alone";
+    while (term_.read_key(0)) {
+    }
+  }
+  host::keyboard("\x2e\x01");
+  EXPECT_EQ(host::inkey(), 0x2e);
+}
+
 TEST(KeyScript, NamesAndCodes) {
   EXPECT_EQ(host::parse_keys("a<Enter><Esc><F1><F2><F10><S-Tab><Lt><271><-3>"),
             (std::vector<int>{'a', 13, 27, 28, -1, -9, 271, '<', 271, -3}));
+  EXPECT_EQ(host::parse_keys("<A-C><302>"), (std::vector<int>{302, 302}));
   EXPECT_THROW(host::parse_keys("<Nope>"), std::invalid_argument);
   EXPECT_THROW(host::parse_keys("<Enter"), std::invalid_argument);
   EXPECT_THROW(host::parse_keys("<F11>"), std::invalid_argument);

@@ -49,7 +49,7 @@ Bytes expected_image() {
 }
 
 TEST(ReferenceBlock, ShippedBytesMatchTheLayout) {
-  km5::reset_block();
+  host::reset_for_tests();
   Bytes expected = expected_image();
   const unsigned char* actual = km5::block_bytes();
   for (std::size_t i = 0; i < 628; ++i) {
@@ -65,7 +65,7 @@ TEST(ReferenceBlock, ShippedBytesMatchTheLayout) {
 }
 
 TEST(ReferenceBlock, SlotOperationsGoThroughTheTable) {
-  km5::reset_block();
+  host::reset_for_tests();
   EXPECT_STREQ(km5::slot_name(km5::SWAPTRACE), "SWAPTRACE");
   EXPECT_STREQ(km5::slot_name(km5::UDK1), "DIREVA    ");
   EXPECT_STREQ(km5::slot_name(km5::UDK2), "");
@@ -123,7 +123,7 @@ void store_scrambled(const std::string& plain, bool set) {
 }
 
 TEST(RestoreSerial, RestoresOnceInPlace) {
-  km5::reset_block();
+  host::reset_for_tests();
   store_scrambled("AB-1234", true);
   km5::restore_serial();
   EXPECT_EQ(std::string(km5::slot_text(km5::SERIAL)), "AB-1234" + std::string(25, ' '));
@@ -132,7 +132,7 @@ TEST(RestoreSerial, RestoresOnceInPlace) {
 }
 
 TEST(RestoreSerial, StopsAtAStoredZeroByteAndSkipsUnsetSlots) {
-  km5::reset_block();
+  host::reset_for_tests();
   store_scrambled("ABCDEF", true);
   unsigned char* text = reinterpret_cast<unsigned char*>(km5::slot_text(km5::SERIAL));
   text[3] = 0;
@@ -141,7 +141,7 @@ TEST(RestoreSerial, StopsAtAStoredZeroByteAndSkipsUnsetSlots) {
   EXPECT_EQ(std::string(km5::slot_text(km5::SERIAL)), "ABC");
   EXPECT_EQ(text[4], after) << "bytes after a stored zero stay as stored";
 
-  km5::reset_block();
+  host::reset_for_tests();
   store_scrambled("ABCDEF", false);
   unsigned char before[32];
   std::memcpy(before, km5::slot_text(km5::SERIAL), 32);

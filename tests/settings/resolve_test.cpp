@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/memory.h"
 #include "host/startup.h"
+#include "settings/observer.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
 #include "support/fixtures.h"
@@ -96,7 +98,7 @@ TEST_F(Resolution, FilesInTheirOrderOfPrecedence) {
   dir.write("B.CFG", dos_lines({"F=5", "XSEG=5", "STDERR=5"}));
   ScopedEnv user("USER", "clerk");
   ScopedEnv direva("DIREVA", "CFGFILE:SALES.CFG;F:4;STDERR:4");
-  km5::reset_block();
+  host::reset_for_tests();
   km5::set_flag(km5::CFGFILE);
   km5::store_text(km5::CFGFILE, "A.CFG", 5);
   host::set_args({"prog", "//CFGFILE:B.CFG", "//F:6"});
@@ -112,7 +114,7 @@ TEST_F(Resolution, FilesInTheirOrderOfPrecedence) {
 }
 
 TEST_F(Resolution, BrandedCfgfileThatIsMissingIsCleared) {
-  km5::reset_block();
+  host::reset_for_tests();
   km5::set_flag(km5::CFGFILE);
   km5::store_text(km5::CFGFILE, "GONE.CFG  ", 10);
   host::set_args({"prog"});
@@ -154,7 +156,7 @@ TEST_F(Resolution, HostRecordTakesTheSlotsNotClipper) {
 TEST_F(Resolution, HostHoldsSwapkAsAWord) {
   const std::pair<const char*, int> cases[] = {
       {"SWAPK:100", 256}, {"SWAPK:2048", 2048}, {"SWAPK:40000", 40000},
-      {"SWAPK:64500", 64000}, {"SWAPK:65535", host::kDefaultSwapK}, {"SWAPK:0", 256},
+      {"SWAPK:64500", 64000}, {"SWAPK:65535", host::HostRecord().swap_kb}, {"SWAPK:0", 256},
   };
   for (const auto& [direva_value, expected] : cases) {
     ScopedEnv direva("DIREVA", direva_value);
@@ -179,7 +181,7 @@ TEST_F(Resolution, SwitchTurnedOffFromOutside) {
     ScopedEnv direva("DIREVA", c.direva);
     std::vector<std::string> args{"prog"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    km5::reset_block();
+    host::reset_for_tests();
     km5::set_flag(km5::NOIDLE);
     host::set_args(args);
     km5::install();
@@ -210,7 +212,7 @@ TEST_F(Resolution, MemoryThatCannotBeHadForAFile) {
     ScopedEnv direva("DIREVA", c.direva);
     std::vector<std::string> args{"prog"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    km5::reset_block();
+    host::reset_for_tests();
     if (c.branded) {
       km5::set_flag(km5::CFGFILE);
       km5::store_text(km5::CFGFILE, "A.CFG", 5);
@@ -230,7 +232,7 @@ TEST_F(Resolution, MemoryThatCannotBeHadForAFile) {
 
 TEST_F(Resolution, HostOwnLookupsReadArgumentsThenClipper) {
   ScopedEnv clipper("CLIPPER", "F:99;E:5 INFO");
-  host::restore_host_lookups();
+  host::reset_for_tests();
   host::set_args({"prog", "//F:12"});
   host::HostRecord r = host::read_settings();
   EXPECT_EQ(r.files, 12);
@@ -255,7 +257,7 @@ TEST(ResolutionResources, NothingStaysOpenOrTaken) {
   dir.write("A.CFG", dos_lines({"F=1"}));
   dir.write("USER.LOG", dos_lines({"CLERK=MISSING.CFG", "DEFAULT=A.CFG"}));
   dir.write("B.CFG", dos_lines({"X=1"}));
-  km5::reset_block();
+  host::reset_for_tests();
   km5::set_flag(km5::CFGFILE);
   km5::store_text(km5::CFGFILE, "A.CFG", 5);
   host::set_args({"prog", "//CFGFILE:A.CFG"});
@@ -266,6 +268,28 @@ TEST(ResolutionResources, NothingStaysOpenOrTaken) {
   EXPECT_EQ(open_descriptors(), fds);
   EXPECT_EQ(host::mem_counters().live_blocks, before.live_blocks);
   EXPECT_EQ(host::mem_counters().allocations, before.allocations + 5) << "one block per file read";
+}
+
+}  // namespace
+
+namespace {
+
+// An observer installed for a scope is removed on every way out of it, a throw included.
+TEST(ResolutionObserver, ScopeRemovesItOnEveryPath) {
+  struct Throws : km5::ResolveObserver {
+    void slot_set(int, const km5::Source&) override { throw std::runtime_error("observer"); }
+  } throws;
+  km5::ResolveObserver* before = &km5::observer();
+  ScopedEnv direva("DIREVA", "F:40");
+  testing_support::fresh_start();
+  try {
+    km5::ScopedObserver guard(throws);
+    EXPECT_EQ(&km5::observer(), &throws);
+    host::option_number("F");
+    ADD_FAILURE() << "the observer did not run";
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(&km5::observer(), before);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "host/env.h"
 #include "host/options.h"
+#include "host/state.h"
 #include "settings/lookup.h"
 #include "settings/refblock.h"
 
@@ -62,9 +63,9 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// The settings core as at program start, with the library installed and these arguments.
+// The process as at program start, with the library installed and these arguments.
 inline void fresh_start(std::vector<std::string> args = {"prog"}) {
-  km5::reset_block();
+  host::reset_for_tests();
   host::set_args(std::move(args));
   km5::install();
 }

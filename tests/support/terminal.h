@@ -99,6 +99,8 @@ class Tmux {
   void keys(const std::string& keys) { tmux("send-keys " + keys); }
   void type(const std::string& text) { tmux("send-keys -l '" + text + "'"); }
   std::string text() { return tmux("capture-pane -p"); }
+  // The screen text with lines that the terminal wrapped joined again.
+  std::string joined() { return tmux("capture-pane -p -J"); }
   std::vector<std::vector<TermCell>> cells() { return parse_capture(tmux("capture-pane -p -e")); }
   std::string display(const std::string& format) { return tmux("display -p '" + format + "'"); }
 

@@ -120,9 +120,9 @@ TEST(Terminal, TooSmallTerminalIsRefused) {
   SKIP_WITHOUT_TMUX();
   Tmux t(kProgram, 60, 20);
   ASSERT_TRUE(t.wait_for("status=2")) << t.text();
-  EXPECT_NE(t.text().find("the terminal is 60x20; this program needs at least 80x25"),
+  EXPECT_NE(t.joined().find("the terminal is 60x20; this program needs at least 80x25"),
             std::string::npos)
-      << t.text();
+      << t.joined();
 }
 
 TEST(Terminal, EightColourTerminalShowsBrightAsBold) {

@@ -79,3 +79,32 @@ TEST(Km5Query, OnlyControlBytesAreEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A CR LF pair, a lone CR and a lone LF each end a line of the file, as a reader of it sees them;
+// a line end at the end of the file starts no further line.
+TEST(Km5Query, ExplainCountsLinesAsTheFileShowsThem) {
+  struct {
+    const char* bytes;
+    const char* expected;
+  } const cases[] = {
+      {"NOIDLE\r", "4\tNOIDLE\tON\tcfg:C.CFG:1\n"},
+      {"NOIDLE", "4\tNOIDLE\tON\tcfg:C.CFG:1\n"},
+      {"X=1\r\nNOIDLE\r\n", "4\tNOIDLE\tON\tcfg:C.CFG:2\n"},
+      {"X=1\r\n\r\nNOIDLE", "4\tNOIDLE\tON\tcfg:C.CFG:3\n"},
+      {"# a\nb\r\nNOIDLE\r\n", "4\tNOIDLE\tON\tcfg:C.CFG:3\n"},
+      {"X=1\r\rNOIDLE\r", "4\tNOIDLE\tON\tcfg:C.CFG:3\n"},
+      {"X=1\r\r\n;NOIDLE\r\n", "4\tNOIDLE\tON\tcfg:C.CFG:3\n"},
+      {"NOIDLE\r;F=2\r\n", "14\tF\t2\tcfg:C.CFG:2\n"},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempDir dir;
+    dir.write("C.CFG", c.bytes);
+    dir.write("USER.LOG", dos_lines({"DEFAULT=C.CFG"}));
+    std::string out = km5({"query", "--explain"}, {});
+    EXPECT_NE(out.find(c.expected), std::string::npos) << testing::PrintToString(c.bytes) << out;
+  }
+}
+
+}  // namespace
