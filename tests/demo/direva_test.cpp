@@ -496,7 +496,8 @@ TEST_F(Folder, CancelKeyEndsTheProgramInEachScreen) {
 TEST_F(Folder, DumbAndUnknownTerminalsAreRefusedUntouched) {
   SKIP_WITHOUT_TMUX();
   for (auto [term, reason] : {std::pair{"dumb", "the terminal \"dumb\" cannot place the cursor"},
-                              {"no-such-terminal", "unknown terminal type \"no-such-terminal\""}}) {
+                              {"no-such-terminal", "unknown terminal type \"no-such-terminal\""},
+                              {"", "TERM is not set, so the terminal's type is unknown"}}) {
     Tmux t("stty -g > before.txt; " + direva(std::string("TERM=") + term) +
            " 2>err.txt; s=$?; stty -g > after.txt; (exit $s)");
     ASSERT_TRUE(t.wait_for("status=")) << t.text();
