@@ -2,10 +2,13 @@
 # pkg-config files and a relocatable CMake package with the components settings and screen.
 include(CMakePackageConfigHelpers)
 set(kalimor_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Kalimor)
+set(kalimor_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/kalimor)
 
-install(TARGETS kalimor_shared kalimor_static EXPORT KalimorSettingsTargets
+install(TARGETS kalimor_shared kalimor_block_static kalimor_static kalimor_settings_public
+  EXPORT KalimorSettingsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS kalimor_screen_shared kalimor_screen_static EXPORT KalimorScreenTargets
+install(TARGETS kalimor_screen_shared kalimor_screen_static kalimor_screen_public
+  EXPORT KalimorScreenTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/kalimor DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT KalimorSettingsTargets NAMESPACE Kalimor:: DESTINATION ${kalimor_cmake_dir})
@@ -30,4 +33,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/kalimor.3 DESTINATION ${CMAKE_INSTALL_MA
 install(FILES ${PROJECT_SOURCE_DIR}/tools/km5.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME km5)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${kalimor_doc_dir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${kalimor_doc_dir}/examples)

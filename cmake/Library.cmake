@@ -1,6 +1,10 @@
 # The libraries that other programs link, made of the objects of the in-tree libraries:
 # libkalimor (host core, settings, brander and the public interfaces) and libkalimor_screen
 # (screen, keyboard, form editor, viewer and toolkit), each static and shared.
+#
+# The settings block must stand in the program's own executable, where the brander finds it, so
+# the shared libkalimor leaves it out: libkalimor_block.a holds it, and Kalimor::settings (and
+# kalimor.pc) link it into the program, with --undefined so that the archive member is taken.
 set(kalimor_core_objects $<TARGET_OBJECTS:kalimor_host> $<TARGET_OBJECTS:kalimor_settings>
     $<TARGET_OBJECTS:kalimor_brander>)
 set(kalimor_screen_objects $<TARGET_OBJECTS:kalimor_screen> $<TARGET_OBJECTS:kalimor_toolkit>)
@@ -23,15 +27,28 @@ function(kalimor_public_library target type output export)
   target_compile_features(${target} INTERFACE cxx_std_20)
   if(type STREQUAL "SHARED")
     set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-    target_link_options(${target} PRIVATE LINKER:--no-undefined)
   endif()
 endfunction()
 
 # The public entry points reference the registration objects themselves, so a static link keeps
-# them without the --undefined option the in-tree libraries carry; a shared one keeps every object.
-kalimor_public_library(kalimor_shared SHARED kalimor settings ${kalimor_core_objects})
-kalimor_public_library(kalimor_static STATIC kalimor settings_static ${kalimor_core_objects})
-kalimor_public_library(kalimor_screen_shared SHARED kalimor_screen screen ${kalimor_screen_objects})
+# them without the --undefined options the in-tree libraries carry; a shared one keeps every object.
+kalimor_public_library(kalimor_shared SHARED kalimor shared_library ${kalimor_core_objects})
+kalimor_public_library(kalimor_block_static STATIC kalimor_block block $<TARGET_OBJECTS:kalimor_block>)
+kalimor_public_library(kalimor_static STATIC kalimor settings_static ${kalimor_core_objects}
+  $<TARGET_OBJECTS:kalimor_block>)
+kalimor_public_library(kalimor_screen_shared SHARED kalimor_screen screen_shared_library
+  ${kalimor_screen_objects})
 kalimor_public_library(kalimor_screen_static STATIC kalimor_screen screen_static ${kalimor_screen_objects})
-target_link_libraries(kalimor_screen_shared PUBLIC kalimor_shared PRIVATE Kalimor::curses)
+
+# What a program links: the shared libraries, and the block in its own executable.
+add_library(kalimor_settings_public INTERFACE)
+set_target_properties(kalimor_settings_public PROPERTIES EXPORT_NAME settings)
+target_link_libraries(kalimor_settings_public INTERFACE kalimor_block_static kalimor_shared)
+target_link_options(kalimor_settings_public INTERFACE "LINKER:--undefined=kalimor_reference_block")
+add_library(kalimor_screen_public INTERFACE)
+set_target_properties(kalimor_screen_public PROPERTIES EXPORT_NAME screen)
+target_link_libraries(kalimor_screen_public INTERFACE kalimor_screen_shared kalimor_settings_public)
+
+target_link_libraries(kalimor_screen_shared PRIVATE kalimor_shared Kalimor::curses)
+target_link_options(kalimor_screen_shared PRIVATE LINKER:--no-undefined)
 target_link_libraries(kalimor_screen_static PUBLIC kalimor_static PRIVATE Kalimor::curses)

@@ -151,7 +151,7 @@ void kmget() {
 }
 
 bool onoff(host::Get& oGet) {
-  const std::string spec = oGet.colorspec();
+  const std::string setting = oGet.colorspec();
   const std::string warn = warning_colour();
   const int cursor = host::setcursor();
   WindowRecord w = tw_makewnd(10, 23, 12, 49, Item{}, Item::text(warn));
@@ -167,14 +167,14 @@ bool onoff(host::Get& oGet) {
     } else if (key == host::key::kUp || key == host::key::kDown || key == host::key::kEnter) {
       break;
     } else if (key == host::key::kPgUp || key == host::key::kPgDn || key == host::key::kEsc) {
-      oGet.colordisp(spec);
+      oGet.colordisp(setting);
       tw_closwnd(w);
       host::setcursor(cursor);
       host::keyboard(std::string(1, static_cast<char>(key)));
       return true;
     }
   }
-  oGet.colordisp(spec);
+  oGet.colordisp(setting);
   tw_closwnd(w);
   host::setcursor(cursor);
   // The form types the value in again, unchanged (in insert mode too: each character pushes the

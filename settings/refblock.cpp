@@ -1,5 +1,4 @@
-// The block itself, placed in a writable section of its own so that it stands byte for byte in
-// the executable, and the slot operations over it.
+// The slot operations over the reference block (its storage is settings/storage.cpp).
 #include "settings/refblock.h"
 
 #include <cstring>
@@ -7,51 +6,11 @@
 namespace km5 {
 namespace {
 
-constexpr void put_word(Image& img, std::size_t at, std::uint16_t v) {
-  img[at] = static_cast<std::uint8_t>(v & 0xFF);
-  img[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-// Built at compile time only: the marker text appears nowhere else in the program.
-constexpr Image shipped_image() {
-  Image img{};
-  constexpr char marker[] = "KM5REFDATA 5.2";
-  for (std::size_t i = 0; i < 14; ++i) img[i] = static_cast<std::uint8_t>(marker[i]);
-  std::uint8_t* b = img.data() + kMarkerSize;
-  for (std::size_t i = 0; i < kSlotCount; ++i) {
-    const SlotDef& s = kSlots[i];
-    if (s.user_keyword) {
-      std::string_view name = i == UDK1 ? kShippedUdk1Name : std::string_view{};
-      for (std::size_t c = 0; c < name.size(); ++c) b[s.name_at + c] = static_cast<std::uint8_t>(name[c]);
-    } else {
-      for (std::size_t c = 0; c < s.name.size(); ++c) b[s.name_at + c] = static_cast<std::uint8_t>(s.name[c]);
-    }
-    b[s.cell_at] = static_cast<std::uint8_t>(s.kind | (s.shipped_set ? kFlag : 0));
-    for (std::size_t c = 0; c < s.shipped.size(); ++c) b[s.cell_at + 1 + c] = static_cast<std::uint8_t>(s.shipped[c]);
-    put_word(img, kMarkerSize + kTableAt + 4 * i, static_cast<std::uint16_t>(kDataOrigin + s.name_at));
-    put_word(img, kMarkerSize + kTableAt + 4 * i + 2, static_cast<std::uint16_t>(kDataOrigin + s.cell_at));
-  }
-  return img;
-}
-
-struct Storage {
-  std::uint8_t bytes[kBlockSize];
-};
-
-constexpr Storage make_storage() {
-  Storage s{};
-  Image img = shipped_image();
-  for (std::size_t i = 0; i < kBlockSize; ++i) s.bytes[i] = img[i];
-  return s;
-}
-
-[[gnu::section(".kalimor"), gnu::used]] constinit Storage g_block = make_storage();
-
 // A copy taken before the program runs, so that the block can be put back without a second
 // image of it (and its marker) in the executable.
 Image snapshot() {
   Image img;
-  std::memcpy(img.data(), g_block.bytes, kBlockSize);
+  std::memcpy(img.data(), kalimor_reference_block.bytes, kBlockSize);
   return img;
 }
 const Image g_pristine = snapshot();
@@ -81,7 +40,7 @@ void unscramble_serial_text(std::uint8_t* bytes) {
   for (std::size_t i = 0; i < 32 && bytes[i] != 0; ++i) bytes[i] ^= serial_mask(i);
 }
 
-std::uint8_t* block_bytes() { return g_block.bytes; }
+std::uint8_t* block_bytes() { return kalimor_reference_block.bytes; }
 LibraryState& state() { return g_state; }
 
 const char* slot_name(int i) {
@@ -108,7 +67,7 @@ void restore_serial() {
 }
 
 void reset_block() {
-  std::memcpy(g_block.bytes, g_pristine.data(), kBlockSize);
+  std::memcpy(kalimor_reference_block.bytes, g_pristine.data(), kBlockSize);
   g_state = LibraryState{};
 }
 

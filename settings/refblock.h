@@ -34,6 +34,10 @@ void scramble_serial(std::uint8_t* bytes32);
 // bytes after a stored zero stay as stored.
 void unscramble_serial_text(std::uint8_t* bytes32);
 
+struct BlockStorage {
+  std::uint8_t bytes[kBlockSize];
+};
+
 // The 628 bytes of the block in memory.
 std::uint8_t* block_bytes();
 inline std::uint8_t* body() { return block_bytes() + kMarkerSize; }
@@ -65,3 +69,7 @@ void reset_block();
 void load_stored_body(const std::uint8_t* body613);
 
 }  // namespace km5
+
+// The block in the program's data (settings/storage.cpp). A shared library leaves it to the
+// program, which links that object itself.
+extern "C" km5::BlockStorage kalimor_reference_block;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "brander/brand.h"
 #include "kalimor/settings.h"
 #include "settings/refblock.h"
 #include "support/fixtures.h"
@@ -89,6 +92,38 @@ TEST_F(Typed, SourcesWithAndWithoutLines) {
     EXPECT_EQ(kalimor::source(0).kind, SK::unknown);
     EXPECT_EQ(kalimor::value("X").str(), "2");
   }
+}
+
+// The result keeps the brander's code, its cause and the pair, counted from 1; nothing is
+// written on failure.
+TEST(Brand, ResultsCarryCodeCauseAndPair) {
+  testing_support::TempDir dir;
+  std::filesystem::copy_file(KM5_EXE, dir.path() / "prog");
+  using BC = kalimor::BrandCode;
+  struct Case {
+    const char* file;
+    std::vector<kalimor::Pair> pairs;
+    const char* identifier;
+    BC code;
+    int pair;
+  };
+  const Case cases[] = {
+      {"prog", {{"f", "40"}, {"swappath", "c:\\swap"}}, "DIREVA", BC::ok, 0},
+      {"prog", {{"F", "50"}, {"F", "5x"}}, "DIREVA", BC::pair_refused, 2},
+      {"prog", {{"F", "50"}}, "direva", BC::wrong_identifier, 0},
+      {"missing", {{"F", "50"}}, "DIREVA", BC::cannot_open, 0},
+  };
+  for (const auto& c : cases) {
+    kalimor::BrandResult r = kalimor::brand(c.file, c.pairs, c.identifier);
+    EXPECT_EQ(r.code, c.code) << r.cause;
+    EXPECT_EQ(r.pair, c.pair);
+    EXPECT_EQ(r.cause.empty(), c.code == BC::ok) << r.cause;
+    EXPECT_EQ(static_cast<bool>(r), c.code == BC::ok);
+  }
+  km5brand::StoredBlock block;
+  ASSERT_TRUE(km5brand::read_stored("prog", block).ok());
+  const std::uint8_t* f = block.body().data() + km5::kSlots[km5::F].cell_at + 1;
+  EXPECT_EQ(std::string(f, f + 4), "40  ") << "the failed brands wrote nothing";
 }
 
 }  // namespace
