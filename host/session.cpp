@@ -70,8 +70,9 @@ int headless_rows() {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rows);
   if (ec != std::errc() || end != text.data() + text.size() || rows < kMinRows ||
       rows > kMaxHeadlessRows)
-    throw TerminalError("KALIMOR_ROWS is \"" + std::string(text) + "\"; it must be a number of rows from " +
-                        std::to_string(kMinRows) + " to " + std::to_string(kMaxHeadlessRows));
+    throw TerminalError("KALIMOR_ROWS is \"" + std::string(text) +
+                        "\"; it must be a number of rows from " + std::to_string(kMinRows) +
+                        " to " + std::to_string(kMaxHeadlessRows));
   return rows;
 }
 
@@ -112,6 +113,9 @@ int screen_main(const std::function<void()>& body) {
       message = e.what(), status = 1;
     } catch (const Break&) {
       message = "BREAK outside any recovery sequence", status = 1;
+    } catch (const std::exception& e) {
+      // A fault of the program itself: still one line after the terminal is given back.
+      message = std::string("internal error: ") + e.what(), status = 1;
     }
   } catch (const TerminalError& e) {
     message = e.what(), status = 2;
