@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -18,18 +19,23 @@
 namespace host {
 namespace {
 
-// The headless backend of a program run: its last screen goes to a file at the end.
+// The headless backend of a program run: its last screen goes to a file at the end. The file
+// is opened at the start, so that a name that cannot be written is said before anything runs.
 class DumpingHeadless : public HeadlessBackend {
  public:
-  DumpingHeadless(int rows, std::string path) : HeadlessBackend(rows), path_(std::move(path)) {}
+  DumpingHeadless(int rows, const std::string& path) : HeadlessBackend(rows) {
+    if (path.empty()) return;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_)
+      throw TerminalError("KALIMOR_SCREEN_DUMP: cannot write \"" + path + "\": " +
+                          std::strerror(errno));
+  }
   ~DumpingHeadless() override {
-    if (path_.empty()) return;
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out << dump();
+    if (out_.is_open()) out_ << dump();
   }
 
  private:
-  std::string path_;
+  std::ofstream out_;
 };
 
 const char* env(const char* name) {

@@ -87,6 +87,8 @@ TEST_F(Folder, WrongScreenSettingsAreOneMessageAndStatusTwo) {
        "KALIMOR_ROWS is \"24\"; it must be a number of rows from 25 to 200"},
       {"KALIMOR_SCREEN=headless KALIMOR_ROWS=5O",
        "KALIMOR_ROWS is \"5O\"; it must be a number of rows from 25 to 200"},
+      {"KALIMOR_SCREEN=headless KALIMOR_SCREEN_DUMP=no/such/folder/screen.txt",
+       "KALIMOR_SCREEN_DUMP: cannot write \"no/such/folder/screen.txt\": No such file or directory"},
       {"KALIMOR_SCREEN=terminal",
        "standard input and output must be a terminal; for a run without a terminal set "
        "KALIMOR_SCREEN=headless"},
