@@ -36,7 +36,8 @@ const std::array<std::uint8_t, kMarkerChars>& marker_key() {
 }
 
 bool check_block(BlockView block, Layout* out) {
-  if (std::memcmp(block.data(), marker_key().data(), kMarkerChars) != 0 || block[kMarkerChars] != 0) {
+  if (std::memcmp(block.data(), marker_key().data(), kMarkerChars) != 0 ||
+      block[kMarkerChars] != 0) {
     return false;
   }
   ConstBody body = block.subspan<km5::kMarkerSize>();

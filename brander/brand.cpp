@@ -76,7 +76,9 @@ Result find_block(const host::ReplaceableFile& file, std::string_view name, Stor
   if (found.status == ScanResult::kReadFailed) {
     return failure(Code::kReadFailed, causes::read_failed(name));
   }
-  if (found.status == ScanResult::kNotFound) return failure(Code::kNoMarker, causes::no_marker(name));
+  if (found.status == ScanResult::kNotFound) {
+    return failure(Code::kNoMarker, causes::no_marker(name));
+  }
   out.offset = found.offset;
   return {};
 }
@@ -149,7 +151,9 @@ Result locate(const host::ReplaceableFile& file, std::string_view name, StoredBl
   std::uint8_t head[kHeaderBytes] = {};
   std::size_t head_size = file.size() < kHeaderBytes ? static_cast<std::size_t>(file.size())
                                                      : kHeaderBytes;
-  if (!file.read_exact(0, head, head_size)) return failure(Code::kReadFailed, causes::read_failed(name));
+  if (!file.read_exact(0, head, head_size)) {
+    return failure(Code::kReadFailed, causes::read_failed(name));
+  }
   Bytes head_bytes(head, head_size);
   out.format = classify(head_bytes);
   if (out.format == Format::kNone) {

@@ -93,7 +93,7 @@ Result apply_named(Body body, const Layout& layout, std::size_t slot, const std:
   if (kind == km5::kNumber && !all_digits(v)) return refused(k + " takes a number (digits only)");
   if (v.size() > layout.capacity(slot)) {
     // A user keyword reached by its full name carries the name's filling spaces.
-    return refused(k.substr(0, k.find_last_not_of(' ') + 1) + " holds at most " +
+    return refused(std::string(host::drop_trailing_spaces(k)) + " holds at most " +
                    std::to_string(layout.capacity(slot)) + " characters");
   }
   set_flag(cell[0], true);

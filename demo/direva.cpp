@@ -8,10 +8,8 @@
 
 namespace {
 
-int status = 0;
-
-void run_main() {
-  status = host::screen_main([] {
+int run_main() {
+  return host::screen_main([] {
     direva::bind_help();
     const auto& args = host::args();
     direva::main(args.size() > 1 ? host::Item::text(args[1]) : host::Item{});
@@ -20,7 +18,4 @@ void run_main() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  host::start(argc, argv, run_main);
-  return status;
-}
+int main(int argc, char** argv) { return host::start(argc, argv, run_main); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "demo/fields.h"
 #include "demo/palette.h"
 #include "demo/panel.h"
 #include "host/extend.h"
@@ -80,32 +81,21 @@ std::function<Item(const Item*)> bind(std::string& s) {
   };
 }
 
-// The 33 fields in the order the form visits them. User keyword names and values hold 10
-// characters in 8 columns and SWAPK five digits, so that what is stored comes back whole.
+// The 33 fields in the order the form visits them: one for each entry of the table, two (name,
+// then value) for each user keyword.
 host::GetList define_fields(Stuff& s) {
   host::GetList gets;
-  auto field = [&](std::size_t entry, const char* picture, bool switch_field) {
-    const Place& at = kValuePlaces[entry];
-    gets.emplace_back(at.row, at.col, bind(s[entry].value), picture,
-                      switch_field ? std::function<bool(host::Get&)>(onoff)
-                                   : std::function<bool(host::Get&)>{},
-                      s[entry].keyword);
+  auto add = [&gets](Place at, std::string& var, const Field& f, const std::string& name) {
+    std::function<bool(host::Get&)> when;
+    if (f.entry == Entry::kSwitch) when = onoff;
+    if (f.entry == Entry::kShown) when = [](host::Get&) { return false; };
+    gets.emplace_back(at.row, at.col, bind(var), std::string(f.picture), when, name);
     gets.back().display();
   };
-  for (std::size_t e = 0; e < 4; ++e) field(e, "", true);          // U INFO XSAFE NOIDLE
-  for (std::size_t e = 4; e < 9; ++e) field(e, "@K!", false);      // SWAPPATH .. CFGFILE
-  for (std::size_t e = 9; e < 14; ++e) field(e, "", true);         // SQUAWK .. SWAPTRACE
-  for (std::size_t e = 14; e < 21; ++e) field(e, e == 15 ? "@K 99999" : "@K 9999", false);
-  for (std::size_t e = 21; e < 23; ++e) field(e, "@K!", false);    // EVAR USERID
-  for (int n = 0; n < 5; ++n) {
-    StuffEntry& u = s[23 + static_cast<std::size_t>(n)];
-    const char* picture = n == 0 ? "@S8!" : "@KS8!";
-    std::function<bool(host::Get&)> when;
-    if (n == 0) when = [](host::Get&) { return false; };  // the brand identifier stays
-    gets.emplace_back(kUdkRow + n, kUdkNameCol, bind(u.keyword), picture, when, "UDK");
-    gets.back().display();
-    gets.emplace_back(kUdkRow + n, kUdkValueCol, bind(u.value), picture, when, u.keyword);
-    gets.back().display();
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    const Field& f = kFields[i];
+    if (is_user_keyword(f)) add(f.name_at, s[i].keyword, f, "UDK");
+    add(f.at, s[i].value, f, s[i].keyword);
   }
   return gets;
 }
@@ -161,7 +151,7 @@ void kmget() {
 }
 
 bool onoff(host::Get& oGet) {
-  const std::string spec = oGet.colorspec();
+  const std::string setting = oGet.colorspec();
   const std::string warn = warning_colour();
   const int cursor = host::setcursor();
   WindowRecord w = tw_makewnd(10, 23, 12, 49, Item{}, Item::text(warn));
@@ -177,14 +167,14 @@ bool onoff(host::Get& oGet) {
     } else if (key == host::key::kUp || key == host::key::kDown || key == host::key::kEnter) {
       break;
     } else if (key == host::key::kPgUp || key == host::key::kPgDn || key == host::key::kEsc) {
-      oGet.colordisp(spec);
+      oGet.colordisp(setting);
       tw_closwnd(w);
       host::setcursor(cursor);
       host::keyboard(std::string(1, static_cast<char>(key)));
       return true;
     }
   }
-  oGet.colordisp(spec);
+  oGet.colordisp(setting);
   tw_closwnd(w);
   host::setcursor(cursor);
   // The form types the value in again, unchanged (in insert mode too: each character pushes the

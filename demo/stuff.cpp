@@ -1,6 +1,7 @@
 // Edit table and pair list.
 #include "demo/stuff.h"
 
+#include "demo/fields.h"
 #include "host/text.h"
 #include "kalimor/settings.h"
 
@@ -14,29 +15,19 @@ std::string fit(std::string s, std::size_t width) {
 
 }  // namespace
 
-const std::array<const char*, 23> kStuffKeywords{
-    "U",      "INFO",    "XSAFE",   "NOIDLE",   "SWAPPATH",  "TEMPPATH", "SERIAL", "LOGFILE",
-    "CFGFILE", "SQUAWK", "CGACURS", "NOALERT",  "BADCACHE",  "SWAPTRACE", "STDERR", "SWAPK",
-    "XSEG",   "E",       "F",       "X",        "DYNF",      "EVAR",     "USERID"};
-
-std::size_t stuff_width(std::size_t entry) {
-  static constexpr std::size_t kWidths[23] = {3,  3, 3, 3, 32, 32, 32, 32, 32, 3, 3, 3,
-                                              3,  3, 0, 0, 0,  0,  0,  0,  0,  10, 10};
-  return entry < 23 ? kWidths[entry] : 10;
-}
-
 Stuff build_stuff() {
   Stuff stuff;
   for (std::size_t i = 0; i < stuff.size(); ++i) {
-    if (i < kStuffKeywords.size()) {
-      stuff[i].keyword = kStuffKeywords[i];
-      stuff[i].value = kalimor::value(kStuffKeywords[i]).str();
-    } else {
-      int n = static_cast<int>(i + 1);
-      stuff[i].keyword = fit(kalimor::name(n).value_or("NULL"), stuff_width(i));
+    const Field& f = kFields[i];
+    if (is_user_keyword(f)) {
+      int n = slot_number(f);
+      stuff[i].keyword = fit(kalimor::name(n).value_or("NULL"), f.width);
       stuff[i].value = kalimor::value(n).str();
+    } else {
+      stuff[i].keyword = km5::kSlots[f.slot].name;
+      stuff[i].value = kalimor::value(stuff[i].keyword).str();
     }
-    if (std::size_t w = stuff_width(i)) stuff[i].value = fit(stuff[i].value, w);
+    if (f.width) stuff[i].value = fit(stuff[i].value, f.width);
   }
   return stuff;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "demo/fields.h"
 #include "host/item.h"
 
 namespace direva {
@@ -13,15 +14,9 @@ struct StuffEntry {
   std::string value;
   std::string keyword;
 };
-using Stuff = std::array<StuffEntry, 28>;
+using Stuff = std::array<StuffEntry, kFields.size()>;
 
-// Entry order of the table: the panel's order, then the five user keywords.
-extern const std::array<const char*, 23> kStuffKeywords;
-
-// Width of an entry's value: filled with spaces or cut to it; 0 keeps the value as returned.
-// User keywords hold their full 10 characters, so that a save without edits brands back
-// exactly what is stored.
-std::size_t stuff_width(std::size_t entry);
+// Entries follow the demo's table of fields (demo/fields.h): its order, its widths.
 
 // Builds the table from KM5VALUE and KM5NAME.
 Stuff build_stuff();

@@ -1,5 +1,5 @@
-// Fuzz target: the host's colour notation. Input: an attribute byte, then a specification in
-// force and, after a LF, a specification applied over it.
+// Fuzz target: the host's colour notation. Input: an attribute byte, then a colour setting in
+// force and, after a LF, a colour setting applied over it.
 #include <cstdint>
 #include <string>
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                shown(spec->names[i]).c_str(), spec->attr[i], context.c_str());
     }
   }
-  // The text a specification gives back sets the same colours again.
+  // The text a colour setting gives back sets the same colours again.
   const host::ColourSpec again = host::apply_spec(now, next.text);
   KF_CHECK(again.attr == next.attr && again.names == next.names && again.text == next.text,
            "«%s» given back does not set the same colours: %s", shown(next.text).c_str(),

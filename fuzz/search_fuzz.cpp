@@ -27,9 +27,7 @@ long where(const char* found, const char* text, std::size_t len) {
 }
 
 char swap_case(char c) {
-  if (host::is_ascii_lower(c)) return host::ascii_upper(c);
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
-  return c;
+  return host::is_ascii_lower(c) ? host::ascii_upper(c) : host::ascii_lower(c);
 }
 
 }  // namespace

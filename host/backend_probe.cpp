@@ -2,10 +2,9 @@
 // cannot be used is refused with the terminal untouched.
 #include "host/backend_probe.h"
 
-#include <unistd.h>
-
 #include <curses.h>
 #include <term.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -14,16 +13,14 @@ std::optional<std::string> unusable_terminal(const char* term) {
   int err = 0;
   // Only reads the description; no output, no change of modes.
   if (setupterm(term, STDOUT_FILENO, &err) != OK) {
-    if (err == 0 || name.empty())
-      return "unknown terminal type \"" + name + "\"";
+    if (err == 0 || name.empty()) return "unknown terminal type \"" + name + "\"";
     return "no description of the terminal type \"" + name + "\" can be read";
   }
   char* cup = tigetstr("cup");
   bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
   bool hardcopy = tigetflag("hc") > 0;
   del_curterm(cur_term);
-  if (!addressable || hardcopy)
-    return "the terminal \"" + name + "\" cannot place the cursor";
+  if (!addressable || hardcopy) return "the terminal \"" + name + "\" cannot place the cursor";
   return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // The host's colour notation: one attribute per colour pair ("W+/B", "GR*/R", "I", "U", "X"),
-// and colour specifications of up to five comma-separated pairs.
+// and colour settings of up to five comma-separated pairs.
 #pragma once
 
 #include <array>
@@ -22,7 +22,7 @@ std::optional<Attr> parse_pair(std::string_view pair);
 std::string format_attr(Attr a);
 
 // The five entries in force (standard, enhanced, border, background, unselected) and the
-// specification text that set them, as SETCOLOR() gives it back.
+// colour setting's text that set them, as SETCOLOR() gives it back.
 struct ColourSpec {
   std::array<Attr, kColourEntries> attr{0x07, 0x70, 0x00, 0x00, 0x70};
   std::array<std::string, kColourEntries> names{"W/N", "N/W", "N", "N", "N/W"};
@@ -32,7 +32,7 @@ struct ColourSpec {
   Attr unselected() const { return attr[4]; }
 };
 
-// Applies a specification to the one in force. The empty text gives the default; entries that
+// Applies a colour setting to the one in force. The empty text gives the default; entries that
 // are left out take their default; an entry that cannot be read keeps its value in `now`;
 // entries after the fifth are ignored.
 ColourSpec apply_spec(const ColourSpec& now, std::string_view text);

@@ -8,20 +8,20 @@
 namespace host {
 namespace {
 
-std::string_view entry(std::string_view spec, int n) {
+std::string_view entry(std::string_view setting, int n) {
   for (; n > 1; --n) {
-    std::size_t comma = spec.find(',');
+    std::size_t comma = setting.find(',');
     if (comma == std::string_view::npos) return {};
-    spec.remove_prefix(comma + 1);
+    setting.remove_prefix(comma + 1);
   }
-  return spec.substr(0, spec.find(','));
+  return setting.substr(0, setting.find(','));
 }
 
-// The attribute of entry n of the field's specification: entry 2 falls back on entry 1, and an
+// The attribute of entry n of the field's colour setting: entry 2 falls back on entry 1, and an
 // entry that cannot be read on the colours of the moment.
-Attr field_attr(std::string_view spec, int n) {
-  std::optional<Attr> a = parse_pair(entry(spec, n));
-  if (!a && n == 2) a = parse_pair(entry(spec, 1));
+Attr field_attr(std::string_view setting, int n) {
+  std::optional<Attr> a = parse_pair(entry(setting, n));
+  if (!a && n == 2) a = parse_pair(entry(setting, 1));
   if (a) return *a;
   return n == 2 ? colour_spec().enhanced() : colour_spec().unselected();
 }
@@ -36,8 +36,8 @@ Get::Get(int row, int col, std::function<Item(const Item*)> accessor, std::strin
   colorspec_ = now.names[4] + "," + now.names[1];
 }
 
-void Get::colordisp(const std::string& spec) {
-  colorspec_ = spec;
+void Get::colordisp(const std::string& setting) {
+  colorspec_ = setting;
   display();
 }
 

@@ -28,9 +28,9 @@ class Get {
   // Entry 1 the unselected colour, entry 2 the colour while the field is edited (entry 1 too
   // when there is none). Made from entries 5 and 2 of SETCOLOR at construction.
   std::string colorspec() const { return colorspec_; }
-  void set_colorspec(std::string spec) { colorspec_ = std::move(spec); }
-  // Keeps spec as the colour specification and shows the field in it.
-  void colordisp(const std::string& spec);
+  void set_colorspec(std::string setting) { colorspec_ = std::move(setting); }
+  // Keeps setting as the field's colour setting and shows the field in it.
+  void colordisp(const std::string& setting);
 
   Item var_get() const;
   void var_put(const Item& value);

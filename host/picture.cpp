@@ -11,7 +11,7 @@ constexpr std::size_t kMaxScroll = 9999;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 128;
+  return is_ascii_lower(c) || is_ascii_upper(c) || static_cast<unsigned char>(c) >= 128;
 }
 
 void parse_functions(std::string_view f, Picture& p) {

@@ -38,7 +38,8 @@ void SizeKeeper::resized(int lines, int cols, Surface& s) {
   }
   for (int r = 0; r < rows_; ++r)
     for (int c = 0; c < kScreenCols; ++c)
-      s.put_cell(r, c, cells_[static_cast<std::size_t>(r) * kScreenCols + static_cast<std::size_t>(c)]);
+      s.put_cell(r, c,
+                 cells_[static_cast<std::size_t>(r) * kScreenCols + static_cast<std::size_t>(c)]);
   s.place_cursor(row_, col_, shape_);
 }
 

@@ -177,8 +177,7 @@ int start(int argc, char** argv, MainProc main_proc) {
       std::fprintf(stderr, "host\t%s\t%s\n", keyword.c_str(), value.c_str());
     }
   }
-  if (main_proc) main_proc();
-  return 0;
+  return main_proc ? main_proc() : 0;
 }
 
 }  // namespace host

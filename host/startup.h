@@ -39,9 +39,11 @@ const HostRecord& record();
 // The record as (KEYWORD, value) pairs in a fixed order, for printing.
 std::vector<std::pair<std::string, std::string>> record_fields(const HostRecord& r);
 
-using MainProc = void (*)();
+// The program's MAIN; what it returns is the program's exit status.
+using MainProc = int (*)();
 // Full start: keep the arguments, run the initialisers, read the settings (printing the record
-// on standard error when INFO is present), then run main_proc. Returns the exit status.
+// on standard error when INFO is present), then run main_proc. Returns MAIN's status (0 when
+// there is no MAIN).
 int start(int argc, char** argv, MainProc main_proc);
 
 }  // namespace host

@@ -11,7 +11,9 @@ namespace host {
 // Upper-casing touches "a" to "z" only: code page bytes above 0x7F stay as they are, whatever
 // the locale says.
 constexpr bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr char ascii_upper(char c) { return is_ascii_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_lower(char c) { return is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string ascii_upper(std::string_view text);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 

@@ -150,6 +150,7 @@ FileOutcome PreparedFile::read(FileReport& report, bool keep_lines) {
     return FileOutcome::kUnreadable;
   }
   report.raw = std::string_view(text_, n);
+  report.outcome = FileOutcome::kRead;
   observer().file_tried(report);
   if (keep_lines) {
     line_starts_ = Lines(report.raw).starts();

@@ -78,11 +78,15 @@ ResolveObserver& observer();
 // Installs an observer (nullptr for the silent default); returns the previous one.
 ResolveObserver* set_observer(ResolveObserver* o);
 
+// Puts the silent default back unless an observer is installed for a scope: that one stays
+// until its scope ends (the reset between tests keeps what a scope installed).
+void reset_observer();
+
 // Installs an observer for a scope and puts the previous one back on every way out of it.
 class ScopedObserver {
  public:
-  explicit ScopedObserver(ResolveObserver& o) : previous_(set_observer(&o)) {}
-  ~ScopedObserver() { set_observer(previous_); }
+  explicit ScopedObserver(ResolveObserver& o);
+  ~ScopedObserver();
   ScopedObserver(const ScopedObserver&) = delete;
   ScopedObserver& operator=(const ScopedObserver&) = delete;
 

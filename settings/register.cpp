@@ -18,6 +18,7 @@ namespace {
 void reset_settings() {
   km5::reset_block();
   km5::forget_sources();
+  km5::reset_observer();
 }
 
 const bool registered = host::add_initializer(km5::install) && host::add_reset(reset_settings) &&

@@ -15,7 +15,8 @@
 namespace km5 {
 namespace {
 
-// Slots that the EVAR variable and the "//" arguments may not set.
+// Whether the EVAR variable and the "//" arguments may set slot i: not the library's own
+// controls, nor a user keyword that has no name.
 bool outside_may_set(int i) {
   return i != EVAR && i != USERID && i != SERIAL && i != LOGFILE && i != CFGFILE &&
          slot_name(i)[0] != '\0';
@@ -45,8 +46,8 @@ std::size_t offset_in(const char* value, const std::string& text) {
   return value == kEmptyValue ? Source::kNoOffset : static_cast<std::size_t>(value - text.c_str());
 }
 
-// The keywords the variable and the arguments are searched for: CFGFILE first, then the names of the slots that the EVAR
-// variable and the "//" arguments may set.
+// The keywords that the EVAR variable and the "//" arguments are searched for: CFGFILE first,
+// then the names of the slots they may set.
 struct Keywords {
   const char* names[kSlotCount + 1];
   int slots[kSlotCount + 1];
@@ -63,7 +64,7 @@ struct Keywords {
   }
 };
 
-// A configuration file named by the variable or an argument.
+// The configuration file that CFGFILE names in the EVAR variable or in a "//" argument.
 void read_named_config_from(const char* value, const Source& from, bool env_mode) {
   if (!value) return;
   if (env_mode) {

@@ -37,7 +37,7 @@ struct SlotDef {
   std::uint16_t cell_at;  // block position of the value cell
   std::uint8_t size;      // cell size in bytes, kind byte and final zero included
   Kind kind;
-  std::uint8_t chars;     // characters the brander copies into the cell (its kind's; SWAPK one more)
+  std::uint8_t chars;     // characters branded into the cell: its kind's, SWAPK one more
   bool user_keyword;
   bool shipped_set;
   std::string_view shipped;  // shipped value text
@@ -126,7 +126,7 @@ constexpr bool chars_fit_kinds() {
   return true;
 }
 static_assert(kBlockSize == 628);
-static_assert(chars_fit_kinds(), "each slot takes its kind's characters (SWAPK one more) and they fit");
+static_assert(chars_fit_kinds(), "each slot takes its kind's characters (SWAPK one more)");
 static_assert(cells_follow_each_other(), "value cells must lie in slot order without gaps");
 static_assert(fixed_names_packed(), "fixed names must be packed, user names 11 bytes apart");
 static_assert(kSlots[SERIAL].cell_at == 339 && kSlots[SERIAL].size == 34);

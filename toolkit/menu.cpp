@@ -9,6 +9,7 @@
 #include "host/screen.h"
 #include "host/sets.h"
 #include "host/state.h"
+#include "host/text.h"
 #include "toolkit/saycolor.h"
 
 namespace toolkit {
@@ -19,7 +20,7 @@ struct Prompt {
   std::string text;
   std::string hot;  // the lower-cased character after the first tilde, or empty
   std::optional<std::string> message;
-  std::string colour;  // the colour specification in force when the item was declared
+  std::string colour;  // the colour setting in force when the item was declared
 };
 
 // Items declared by XM_PROMPT and not yet taken by XM_MENU: the toolkit's only state, put back
@@ -30,14 +31,12 @@ std::vector<Prompt>& pending() {
 }
 const bool reset_registered = host::add_reset([] { pending().clear(); });
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Entry 2 and its comma: the highlight keeps the hot letter in the highlight colour.
-std::string highlight_colour(std::string_view spec) {
-  std::size_t comma = spec.find(',');
-  if (comma != std::string_view::npos) spec.remove_prefix(comma + 1);
-  comma = spec.find(',');
-  return comma == std::string_view::npos ? std::string{} : std::string(spec.substr(0, comma + 1));
+std::string highlight_colour(std::string_view setting) {
+  std::size_t comma = setting.find(',');
+  if (comma != std::string_view::npos) setting.remove_prefix(comma + 1);
+  comma = setting.find(',');
+  return comma == std::string_view::npos ? std::string{} : std::string(setting.substr(0, comma + 1));
 }
 
 // The probe: reading a variable that does not exist creates it as a public variable. The
@@ -66,7 +65,9 @@ void draw_plain(const Prompt& p) {
 void xm_prompt(int row, int col, std::string_view text, std::optional<std::string> message) {
   Prompt p{row, col, std::string(text), {}, std::move(message), host::setcolor()};
   std::size_t at = text.find(kHotMarker);
-  if (at != std::string_view::npos && at + 1 < text.size()) p.hot = std::string(1, lower(text[at + 1]));
+  if (at != std::string_view::npos && at + 1 < text.size()) {
+    p.hot = std::string(1, host::ascii_lower(text[at + 1]));
+  }
   pending().push_back(p);
   saycolor(row, col, text, p.colour);
 }
@@ -114,7 +115,7 @@ int xm_menu(const host::Block& accessor, std::string_view var_name,
     } else if (key == host::key::kEnd) {
       current = count;
     } else if (key >= 32 && key <= 127) {
-      std::string wanted(1, lower(static_cast<char>(key)));
+      std::string wanted(1, host::ascii_lower(static_cast<char>(key)));
       for (int i = 0; i < count; ++i) {
         if (items[i].hot == wanted) {
           result = i + 1, current = 0;

@@ -29,6 +29,8 @@ int show_command(const Args& args);
 void show_help();
 int brand_command(const Args& args);
 void brand_help();
+int check_command(const Args& args);
+void check_help();
 
 // Names and messages are printed through host::escaped, so that no byte of a file name or
 // argument acts on the terminal.

@@ -16,6 +16,8 @@ const std::vector<Command>& commands() {
       {"query", "print the 28 settings a program would receive here", query_command, query_help},
       {"show", "print the 28 settings stored in an executable", show_command, show_help},
       {"brand", "write new settings into an executable", brand_command, brand_help},
+      {"check", "tell what each settings source offered and what became of it", check_command,
+       check_help},
   };
   return list;
 }

@@ -17,6 +17,8 @@ std::string cell_text(const std::uint8_t* cell, std::size_t capacity) {
 
 }  // namespace
 
+constexpr std::size_t kSerialChars = km5::kSlots[km5::SERIAL].chars;
+
 std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
   const std::uint8_t* body = block.body().data();
   std::vector<SlotView> views;
@@ -32,10 +34,10 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
     v.is_switch = v.kind == km5::kSwitch || v.kind == km5::kSwitchUdk;
     if (!v.is_switch && v.flag) {
       std::size_t capacity = block.layout.capacity(i);
-      if (i == km5::SERIAL && capacity >= 32) {
+      if (i == km5::SERIAL && capacity >= kSerialChars) {
         // Unscrambled as the program does at start: up to the first zero byte.
-        std::uint8_t text[33] = {};
-        std::memcpy(text, cell + 1, 32);
+        std::uint8_t text[kSerialChars + 1] = {};
+        std::memcpy(text, cell + 1, kSerialChars);
         km5::unscramble_serial_text(text);
         v.value = reinterpret_cast<const char*>(text);
       } else {

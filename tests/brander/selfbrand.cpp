@@ -8,7 +8,7 @@
 
 namespace {
 
-void main_proc() {
+int main_proc() {
   const auto& args = host::args();
   std::string f = host::call("KM5VALUE", {host::Item::text("F")}).str();
   if (args.size() == 4 && args[1] == "brand") {
@@ -19,6 +19,7 @@ void main_proc() {
     std::printf("KM_BRAND=%d\n", static_cast<int>(rc.num()));
   }
   std::printf("F=%s\n", f.c_str());
+  return 0;
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "demo/fields.h"
 #include "support/fixtures.h"
 #include "support/terminal.h"
 
@@ -232,6 +235,84 @@ TEST(Rundemo, WalksThroughTheChainWithTheRealProgram) {
   EXPECT_EQ(out.find("SwapTrace"), std::string::npos) << "the warning is closed before the panel is read";
   // Nothing in the folder changed.
   EXPECT_EQ(run_command("cd " + dir.path().string() + " && ls -l --time-style=+%s.%N && cat *"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The columns of a UTF-8 line, one character each.
+std::vector<std::string> columns(const std::string& line) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < line.size();) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(line.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+std::string fitted(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+// In every scene of rundemo, each of the 28 slots that km5 query explains for direva.exe stands
+// on the panel of that same direva.exe, where the demo's table of fields puts it. The
+// direva.exe beside rundemo has been branded, as the demo's Edit window does, so that its block
+// is not the one km5 carries.
+TEST(Rundemo, EachSceneShowsTheSameValuesInBothViews) {
+  testing_support::TempDir dir;
+  for (const auto& e : fs::directory_iterator(fs::path(KALIMOR_SOURCE_DIR) / "demo/folder"))
+    fs::copy_file(e.path(), dir.path() / e.path().filename());
+  fs::copy_file(kDireva, dir.path() / "direva.exe");
+  ASSERT_NE(run_command(kKm5 + " brand direva.exe NOIDLE=ON TEMPPATH=C:\\BRANDED UDK2=ABC").find("TEMPPATH"),
+            std::string::npos);
+  std::string out = run_command("RUNDEMO_SLOTS='.*' KM5=" + kKm5 + " " +
+                                (dir.path() / "rundemo").string() + " 2>&1");
+  std::vector<std::string> scenes;
+  for (std::size_t at = out.find("\n== "); at != std::string::npos;) {
+    std::size_t next = out.find("\n== ", at + 1);
+    scenes.push_back(out.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+    at = next;
+  }
+  EXPECT_EQ(scenes.size(), 10u) << out;
+  int compared = 0;
+  for (const std::string& scene : scenes) {
+    if (scene.starts_with("== Branded: a copy")) continue;     // the branding itself, no views
+    std::vector<std::vector<std::string>> panel;               // screen rows 3 to 12
+    std::map<int, std::pair<std::string, std::string>> slots;  // number: name, value
+    std::stringstream lines(scene);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("   ░")) panel.push_back(columns(line.substr(3)));
+      std::stringstream fields(line.substr(std::min<std::size_t>(3, line.size())));
+      std::string number, name, value;
+      if (std::getline(fields, number, '\t') && std::getline(fields, name, '\t') &&
+          std::getline(fields, value, '\t') && !number.empty() && std::isdigit(number[0]))
+        slots[std::stoi(number)] = {name, value};
+    }
+    const std::string title = scene.substr(0, scene.find('\n'));
+    ASSERT_EQ(panel.size(), 10u) << title;
+    ASSERT_EQ(slots.size(), 28u) << title;
+    auto shown = [&](direva::Place at, std::size_t n) {
+      std::string text;
+      for (std::size_t c = 0; c < n; ++c)
+        text +=
+            panel.at(static_cast<std::size_t>(at.row - 3)).at(static_cast<std::size_t>(at.col) + c);
+      return text;
+    };
+    for (const direva::Field& f : direva::kFields) {
+      const auto& [name, value] = slots.at(direva::slot_number(f));
+      if (direva::is_user_keyword(f)) {
+        EXPECT_EQ(shown(f.name_at, 20), fitted(name, 8) + ": " + fitted(value, 10)) << title;
+      } else {
+        EXPECT_EQ(shown(f.at, value.size()), value) << title << " " << name;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 9 * 28);
 }
 
 }  // namespace

@@ -7,8 +7,15 @@ kalimor_test(demo_screen_tests
 target_include_directories(demo_screen_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests
                            ${CMAKE_CURRENT_LIST_DIR})
 
-kalimor_test(direva_test SERIAL SOURCES ${CMAKE_CURRENT_LIST_DIR}/direva_test.cpp LIBS kalimor_host)
+kalimor_test(direva_test SERIAL SOURCES ${CMAKE_CURRENT_LIST_DIR}/direva_test.cpp LIBS direva_core)
 target_include_directories(direva_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(direva_test PRIVATE DIREVA_PATH="$<TARGET_FILE:direva.exe>"
                            KM5_PATH="$<TARGET_FILE:km5>")
 add_dependencies(direva_test direva.exe km5)
+
+kalimor_test(special_sources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/special_sources_test.cpp
+             LIBS kalimor_host)
+target_include_directories(special_sources_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(special_sources_test PRIVATE DIREVA_PATH="$<TARGET_FILE:direva.exe>"
+                           KM5_PATH="$<TARGET_FILE:km5>")
+add_dependencies(special_sources_test direva.exe km5)

@@ -3,26 +3,18 @@
 // it, and the program writes the block as DOS loaded it into memory. What it wrote must be the
 // branded block of the file, and the copy after the image must be as it was.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "settings/refblock.h"
 #include "support/fixtures.h"
-
-extern char** environ;
+#include "support/process.h"
 
 namespace {
 
@@ -51,45 +43,19 @@ std::string on_path(const std::string& name) {
   return "";
 }
 
-// Runs a program in its own process group with extra environment, output to log; its exit
-// status, or -1 when it did not end within limit (the group is then killed).
+// Runs a program with extra environment, its output into log; its exit status, or -1 when it
+// did not end within limit.
 int run(const std::vector<std::string>& words, const std::vector<std::string>& env_extra,
         std::chrono::seconds limit, const std::string& log) {
-  std::vector<std::string> store(words);
-  std::vector<char*> argv, envp;
-  for (auto& w : store) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env(env_extra);
-  for (char** e = environ; *e; ++e) env.push_back(*e);  // the first of a name wins
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testing_support::Program p;
+  p.argv = words;
+  p.env_extra = env_extra;
+  p.out = log;
+  p.err = log + ".err";
+  p.limit = limit;
+  int status = testing_support::run_program(p);
+  std::ofstream(log, std::ios::app) << slurp(p.err);
+  return status;
 }
 
 std::vector<std::size_t> marker_offsets(const Bytes& b) {

@@ -1,4 +1,4 @@
-// The colour notation: pairs, specifications, and SETCOLOR on the screen.
+// The colour notation: pairs, colour settings, and SETCOLOR on the screen.
 #include <gtest/gtest.h>
 
 #include "host/backend_headless.h"

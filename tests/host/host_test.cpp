@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "host/options.h"
 #include "host/startup.h"
 #include "support/fixtures.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -95,6 +97,28 @@ TEST(Files, HandlesAndTheLastErrorWord) {
   EXPECT_TRUE(host::fclose(h));
   EXPECT_EQ(host::read_whole_file("A.TXT").value_or(""), "hello");
   EXPECT_EQ(host::read_whole_file("A.TXT", 2).value_or(""), "he");
+}
+
+// A FIFO, a device, a socket or a directory is no file: it opens as a missing file would, at
+// once (a FIFO without a writer must not block), and FILE() says it does not exist.
+TEST(Files, SpecialFilesArePassedOverAtOnce) {
+  TempDir dir;
+  alarm(10);  // a blocking open fails the test instead of hanging it
+  for (testing_support::Special kind : testing_support::kSpecials) {
+    std::string name = std::string("SPECIAL") + std::to_string(static_cast<int>(kind));
+    ASSERT_TRUE(testing_support::make_special(kind, name)) << describe(kind);
+    EXPECT_EQ(host::fopen(name), -1) << describe(kind);
+    EXPECT_NE(host::ferror(), 0) << describe(kind);
+    EXPECT_EQ(host::fopen(name, host::OpenMode::kReadWrite), -1) << describe(kind);
+    EXPECT_FALSE(host::file_exists(name)) << describe(kind);
+    EXPECT_FALSE(host::read_whole_file(name).has_value()) << describe(kind);
+  }
+  EXPECT_EQ(host::fopen("/DEV/NULL"), -1) << "a device by its path, matched without case";
+  std::filesystem::create_symlink("REAL", "LINK");
+  dir.write("REAL", "r");
+  EXPECT_TRUE(host::file_exists("LINK")) << "a link to a regular file is that file";
+  EXPECT_EQ(host::read_whole_file("link").value_or(""), "r");
+  alarm(0);
 }
 
 TEST(Files, DosTimeRoundTrip) {

@@ -10,6 +10,9 @@ namespace {
 // Only "a" to "z" change: the neighbours of the letter ranges and code page bytes stay.
 TEST(Text, UpperCasingTouchesAToZOnly) {
   EXPECT_EQ(host::ascii_upper(std::string("az`{@[\xE9\xFF\x81" "1;")), "AZ`{@[\xE9\xFF\x81" "1;");
+  for (char c : std::string("@[`{\xC9\xE9")) EXPECT_EQ(host::ascii_lower(c), c);
+  EXPECT_EQ(host::ascii_lower('A'), 'a');
+  EXPECT_EQ(host::ascii_lower('Z'), 'z');
   EXPECT_TRUE(host::equal_ignoring_case("user.log", "USER.LOG"));
   EXPECT_FALSE(host::equal_ignoring_case("\xE9", "\xC9")) << "no case outside ASCII";
   EXPECT_FALSE(host::equal_ignoring_case("USER", "USER.LOG"));

@@ -1,8 +1,10 @@
 // A real program linked with the library: its host record shows that the install ran before the
 // host's first query, and that CLIPPER is no longer read.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -29,6 +31,15 @@ TEST(Program, HostTakesFFromTheEvarVariableNotClipper) {
 TEST(Program, ClipperAloneIsIgnoredAndNothingIsPrintedWithoutInfo) {
   std::string out = run("CLIPPER='F:99;INFO'");
   EXPECT_EQ(out, "KM5VALUE(F)=NULL\n");
+}
+
+TEST(Program, MainsStatusIsTheProgramsExitStatus) {
+  for (int status : {0, 3}) {
+    std::string command = "env -u DIREVA " HOSTPROBE " status=" + std::to_string(status) + " >/dev/null";
+    int rc = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << status;
+    EXPECT_EQ(WEXITSTATUS(rc), status);
+  }
 }
 
 TEST(Program, ArgumentsReachTheHostThroughTheSlots) {

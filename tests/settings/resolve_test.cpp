@@ -279,9 +279,9 @@ TEST(ResolutionObserver, ScopeRemovesItOnEveryPath) {
   struct Throws : km5::ResolveObserver {
     void slot_set(int, const km5::Source&) override { throw std::runtime_error("observer"); }
   } throws;
-  km5::ResolveObserver* before = &km5::observer();
   ScopedEnv direva("DIREVA", "F:40");
   testing_support::fresh_start();
+  km5::ResolveObserver* before = &km5::observer();
   try {
     km5::ScopedObserver guard(throws);
     EXPECT_EQ(&km5::observer(), &throws);

@@ -22,7 +22,7 @@ TEST_F(SayColor, HotLetterInEntryFiveUnderFiveEntries) {
   EXPECT_EQ(host::setcolor(), "BG/B");
 }
 
-TEST_F(SayColor, SpecificationsOfOneFiveAndSixEntries) {
+TEST_F(SayColor, ColourSettingsOfOneFiveAndSixEntries) {
   struct Case {
     const char* spec;
     const char* text_colour;

@@ -2,13 +2,7 @@
 // went away (with SIGPIPE ignored by the caller or not). Every command must say so on one km5:
 // line and fail, never report success or die silently.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,14 +11,13 @@
 
 #include "settings/slots.h"
 #include "support/fixtures.h"
-
-extern char** environ;
+#include "support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Output { kFile, kFullDisk, kClosed, kBrokenPipe, kBrokenPipeIgnored };
+using Output = testing_support::Program::Output;
 
 struct Outcome {
   int status = -1;
@@ -38,58 +31,18 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// Runs km5 with its standard output as given and its standard error in a file.
-Outcome km5(const std::vector<std::string>& args, Output output) {
-  std::vector<std::string> words{"km5"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int pipe_ends[2] = {-1, -1};
-  switch (output) {
-    case Output::kFile:
-      posix_spawn_file_actions_addopen(&actions, 1, "out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      break;
-    case Output::kFullDisk:
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-      break;
-    case Output::kClosed:
-      posix_spawn_file_actions_addclose(&actions, 1);
-      break;
-    case Output::kBrokenPipe:
-    case Output::kBrokenPipeIgnored:
-      EXPECT_EQ(::pipe(pipe_ends), 0);
-      ::close(pipe_ends[0]);  // the reader is gone before km5 writes
-      posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-      break;
-  }
-  // The caller's SIGPIPE: at its default, or ignored (which a program inherits).
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t pipe_only;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &pipe_only);
-  if (output != Output::kBrokenPipeIgnored) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &previous);
-
+// Runs km5 with its standard output as given (into "out" for a file) and its errors into "err".
+Outcome km5(const std::vector<std::string>& args, Output output, bool sigpipe_ignored = false) {
+  testing_support::Program p;
+  p.argv = {KM5_EXE};
+  p.argv.insert(p.argv.end(), args.begin(), args.end());
+  p.output = output;
+  p.out = "out";
+  p.err = "err";
+  p.sigpipe_ignored = sigpipe_ignored;
+  fs::remove("out");
   Outcome r;
-  pid_t pid;
-  if (posix_spawn(&pid, KM5_EXE, &actions, &attr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  ::sigaction(SIGPIPE, &previous, nullptr);
-  if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  r.status = testing_support::run_program(p);
   r.out = slurp("out");
   r.err = slurp("err");
   return r;
@@ -105,13 +58,14 @@ TEST(Km5Output, OutputThatCannotBeWrittenFailsEveryCommand) {
   };
   struct Broken {
     Output output;
+    bool sigpipe_ignored;
     const char* what;
     const char* says;
   } broken[] = {
-      {Output::kFullDisk, "full disk", "No space left on device"},
-      {Output::kClosed, "closed", "it is closed"},
-      {Output::kBrokenPipe, "broken pipe", "Broken pipe"},
-      {Output::kBrokenPipeIgnored, "broken pipe, SIGPIPE ignored", "Broken pipe"},
+      {Output::kFullDisk, false, "full disk", "No space left on device"},
+      {Output::kClosed, false, "closed", "it is closed"},
+      {Output::kPipeWithoutReader, false, "broken pipe", "Broken pipe"},
+      {Output::kPipeWithoutReader, true, "broken pipe, SIGPIPE ignored", "Broken pipe"},
   };
   for (const auto& args : commands) {
     std::string shown;
@@ -120,7 +74,7 @@ TEST(Km5Output, OutputThatCannotBeWrittenFailsEveryCommand) {
     ASSERT_EQ(fine.status, 0) << shown << fine.err;
     ASSERT_FALSE(fine.out.empty()) << shown;
     for (const auto& b : broken) {
-      Outcome r = km5(args, b.output);
+      Outcome r = km5(args, b.output, b.sigpipe_ignored);
       EXPECT_EQ(r.status, 74) << shown << b.what << ": " << r.err;
       EXPECT_EQ(r.err, std::string("km5: cannot write to standard output: ") + b.says + "\n")
           << shown << b.what;

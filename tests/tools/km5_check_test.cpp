@@ -1,0 +1,250 @@
+// km5 check on real files in a temporary directory, a chosen environment and a command line:
+// each source and each entry with what became of it, and the exit status scripts rely on.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace {
+
+using testing_support::dos_lines;
+
+struct Km5Run {
+  int status = -1;
+  std::string out;
+};
+
+// Runs km5 with these arguments and exactly this environment.
+Km5Run km5(const std::vector<std::string>& args, std::vector<std::string> env) {
+  std::vector<std::string> words{"km5"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv, envp;
+  for (auto& w : words) argv.push_back(w.data());
+  for (auto& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "check.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  Km5Run run;
+  int wait_status = 0;
+  if (posix_spawn(&pid, KM5_EXE, &actions, nullptr, argv.data(), envp.data()) == 0 &&
+      ::waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+    run.status = WEXITSTATUS(wait_status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::stringstream s;
+  s << std::ifstream("check.out").rdbuf();
+  run.out = s.str();
+  return run;
+}
+
+// Whether a line of out begins with "  WHERE", shows the entry's text and ends with fate.
+bool has_entry(const std::string& out, const std::string& where, const std::string& text,
+               const std::string& fate) {
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  " + where + " ", 0) != 0) continue;
+    if (line.find(" " + text + " ") == std::string::npos) continue;
+    if (line.size() >= fate.size() && line.compare(line.size() - fate.size(), fate.size(), fate) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// One scenario: the files of the directory (USER.LOG empty unless given), the environment, the
+// arguments after "--", and the lines expected in the report.
+struct Case {
+  const char* what;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+  struct Entry {
+    const char* where;
+    const char* text;
+    const char* fate;
+  };
+  std::vector<Entry> entries;
+  std::vector<std::string> headers;  // whole lines
+  int status;
+};
+
+void check(const Case& c) {
+  testing_support::TempDir dir;
+  if (!c.files.count("USER.LOG") && !c.files.count("USER.LOG/")) dir.write("USER.LOG", "");
+  for (const auto& [name, bytes] : c.files) {
+    if (name.back() == '/') {
+      std::filesystem::create_directory(dir.path() / name);
+    } else {
+      dir.write(name, bytes);
+    }
+  }
+  std::vector<std::string> args{"check"};
+  if (!c.args.empty()) args.push_back("--");
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  Km5Run run = km5(args, c.env);
+  EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.out;
+  for (const auto& e : c.entries) {
+    EXPECT_TRUE(has_entry(run.out, e.where, e.text, e.fate))
+        << c.what << ": no entry " << e.where << " " << e.text << " ... " << e.fate << "\n" << run.out;
+  }
+  for (const auto& h : c.headers) {
+    EXPECT_NE(run.out.find("\n" + h + "\n"), std::string::npos) << c.what << ": no line " << h << "\n" << run.out;
+  }
+}
+
+const std::string kDefaultLog = dos_lines({"DEFAULT=C.CFG"});
+
+TEST(Km5Check, EachFateOfAnEntry) {
+  const Case cases[] = {
+      {"applied", {}, {"DIREVA=F:40"}, {},
+       {{"position 1", "F:40", "applied to slot 14 (F)"}}, {"variable DIREVA: named by EVAR"}, 0},
+      {"overridden", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"F=20"})}}, {"DIREVA=F:40"}, {},
+       {{"line 1", "F=20", "overridden later by variable DIREVA"}}, {}, 0},
+      {"overridden by an argument", {}, {"DIREVA=X:3;F:40"}, {"//F:50"},
+       {{"position 5", "F:40", "overridden later by argument 1"},
+        {"position 3", "F:50", "applied to slot 14 (F)"}}, {"argument 1 //F:50: read"}, 0},
+      {"not a slot name", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"X=1", "SWAPATH=C:\\TMP"})}}, {}, {},
+       {{"line 2", "SWAPATH=C:\\TMP", "not a slot name (nearest: SWAPPATH)"}}, {}, 1},
+      {"switch value unusable", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"NOIDLE=YES"})}}, {}, {},
+       {{"line 1", "NOIDLE=YES", "unusable for slot 4 (NOIDLE): a switch takes ON, OFF or nothing; \"YES\" leaves it as it was"}}, {}, 1},
+      {"OFF before ; in the variable", {}, {"DIREVA=NOIDLE:OFF;F:20"}, {},
+       {{"position 1", "NOIDLE:OFF", "the switch stays as it was"}}, {}, 1},
+      {"number with letters", {}, {"DIREVA=F:2O"}, {},
+       {{"position 1", "F:2O", "unusable for slot 14 (F): \"2O\" is not a number: the host reads 2"}}, {}, 1},
+      {"number past 16 bits", {}, {"DIREVA=SWAPK:70000"}, {},
+       {{"position 1", "SWAPK:70000", "above 65535: the host reads 4464"}}, {}, 1},
+      {"\"F = 20\" gives \"=\"", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"F = 20"})}}, {}, {},
+       {{"line 1", "F = 20", "\"=\" is not a number: the host reads 0"}}, {}, 1},
+      {"cut", {}, {"DIREVA=F:12345"}, {},
+       {{"position 1", "F:12345", "cut to the cell's capacity: slot 14 (F) kept \"1234\""}}, {}, 1},
+      {"duplicate in a file", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"F=20", "f=40"})}}, {}, {},
+       {{"line 1", "F=20", "applied to slot 14 (F)"},
+        {"line 2", "f=40", "duplicate: line 1 won (the first entry for a keyword wins)"}}, {}, 1},
+      {"duplicate across arguments", {}, {}, {"//F:1", "//X:2;F:2"},
+       {{"position 7", "F:2", "duplicate: argument 1 position 3 won (the first entry for a keyword wins)"}}, {}, 1},
+      {"not allowed", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"CFGFILE=X.CFG", "LOGFILE=O.LOG", "SERIAL=1"})}},
+       {"DIREVA=EVAR:OTHER"}, {},
+       {{"line 1", "CFGFILE=X.CFG", "not allowed from this source: a configuration file never sets CFGFILE"},
+        {"line 2", "LOGFILE=O.LOG", "only the configuration file named by the branded CFGFILE sets LOGFILE"},
+        {"line 3", "SERIAL=1", "not allowed from this source: only branding sets SERIAL"},
+        {"position 1", "EVAR:OTHER", "the variable and the arguments never set EVAR"}}, {}, 1},
+      {"only marked set", {}, {"DIREVA=DIREVA:abc"}, {},
+       {{"position 1", "DIREVA:abc", "a user keyword takes its text from configuration files only: the slot is only marked set"}}, {}, 1},
+      {"keyword before ; in an argument", {}, {}, {"//NOIDLE;F:3"},
+       {{"position 3", "NOIDLE", "outside the variable such an entry is never found (write \"NOIDLE ;\")"}}, {}, 1},
+      {"not searched: DEFAULT after the user's own file",
+       {{"USER.LOG", dos_lines({"CLERK=CLERK.CFG", "DEFAULT=C.CFG", "BOB=B.CFG"})}, {"CLERK.CFG", dos_lines({"F=30"})}},
+       {"USER= clerk"}, {},
+       {{"line 1", "CLERK=CLERK.CFG", "applied to slot 23 (CFGFILE): chooses the configuration file of CLERK"},
+        {"line 2", "DEFAULT=C.CFG", "not searched: not needed: the configuration file of CLERK's entry was opened"},
+        {"line 3", "BOB=B.CFG", "passed by: not the entry of CLERK"}},
+       {"user log USER.LOG: read, 3 lines; user id CLERK (variable USER)",
+        "configuration file CLERK.CFG: chosen by the user's entry in the user log: read, 1 line"}, 0},
+      {"a line that ends in LF alone", {{"USER.LOG", kDefaultLog}, {"C.CFG", "NOIDLE\nF=1\r\n"}}, {}, {},
+       {{"line 1", "NOIDLE\\x0AF=1", "a line ends in LF alone, which does not end an entry: lines must end in CR LF"}}, {}, 1},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+TEST(Km5Check, EachFateOfASource) {
+  std::string big(65505, ' ');
+  const Case cases[] = {
+      {"user log a directory", {{"USER.LOG/", ""}}, {}, {}, {}, {"user log USER.LOG: a directory, not a file"}, 1},
+      {"no user id", {{"USER.LOG", kDefaultLog}, {"C.CFG", ""}}, {}, {},
+       {{"line 1", "DEFAULT=C.CFG", "applied to slot 23 (CFGFILE): the DEFAULT entry, used because no user id"}},
+       {"user log USER.LOG: read, 1 line; no user id: the variable USER is not set or holds only blanks"}, 0},
+      {"user not in the log, user's file missing, DEFAULT missing",
+       {{"USER.LOG", dos_lines({"BOB=NOPE.CFG", "DEFAULT=GONE.CFG"})}}, {"USER=bob"}, {},
+       {{"line 1", "BOB=NOPE.CFG", "overridden later by user log USER.LOG line 2: chooses the configuration file of BOB"},
+        {"line 2", "DEFAULT=GONE.CFG", "the file it names could not be read, so CFGFILE is left not set"}},
+       {"configuration file NOPE.CFG: chosen by the user's entry in the user log: missing",
+        "configuration file GONE.CFG: chosen by the user log's DEFAULT entry: missing"}, 1},
+      {"user not in the log", {{"USER.LOG", kDefaultLog}, {"C.CFG", ""}}, {"USER=ann"}, {},
+       {{"line 1", "DEFAULT=C.CFG", "the DEFAULT entry, used because ANN has no entry"}}, {}, 0},
+      {"file over 65,504 bytes", {{"BIG.CFG", big}}, {"DIREVA=CFGFILE:big.cfg"}, {},
+       {{"position 1", "CFGFILE:big.cfg", "applied to slot 23 (CFGFILE): the file it names could not be read, so CFGFILE is left not set"}},
+       {"configuration file BIG.CFG: named by CFGFILE in the variable: 65505 bytes, over the 65,504 that are read: refused whole"}, 1},
+      {"file named by an argument missing", {}, {}, {"//CFGFILE:gone.cfg"}, {},
+       {"configuration file GONE.CFG: named by a //CFGFILE argument: missing"}, 1},
+      {"variable not set, argument that is not a setting", {}, {}, {"F:30"}, {},
+       {"variable DIREVA: not set", "argument 1 F:30: not a settings argument: only those that begin with \"//\" are",
+        "configuration file: named by the branded CFGFILE: CFGFILE is not set"}, 0},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+// Real slips of the slot names and of the shipped user keyword get the name meant; words that
+// are no slip of any name get none.
+TEST(Km5Check, NearestNameForMisspeltKeywords) {
+  const std::pair<const char*, const char*> slips[] = {
+      {"SWAPATH", "SWAPPATH"}, {"NOIDEL", "NOIDLE"},  {"SWPAK", "SWAPK"},     {"BADCAHCE", "BADCACHE"},
+      {"TEMPATH", "TEMPPATH"}, {"CGACRUS", "CGACURS"}, {"SQAUWK", "SQUAWK"}, {"DYFN", "DYNF"},
+      {"XSGE", "XSEG"},        {"NOALRET", "NOALERT"}, {"STDER", "STDERR"},  {"INOF", "INFO"},
+      {"SWAPTRCE", "SWAPTRACE"}, {"DIRVEA", "DIREVA"}, {"DIREV", "DIREVA"}, {"FF", "F"},
+      {"LOGFLIE", "LOGFILE"},
+  };
+  const char* no_slip[] = {"FILES", "G", "COLOR", "USERNAME"};
+  std::vector<std::string> lines;
+  for (const auto& [slip, meant] : slips) lines.push_back(std::string(slip) + "=1");
+  for (const char* word : no_slip) lines.push_back(std::string(word) + "=1");
+  testing_support::TempDir dir;
+  dir.write("USER.LOG", kDefaultLog);
+  dir.write("C.CFG", dos_lines(lines));
+  Km5Run run = km5({"check"}, {});
+  int line = 1;
+  for (const auto& [slip, meant] : slips) {
+    std::string fate = "not a slot name (nearest: " + std::string(meant) + ")";
+    EXPECT_TRUE(has_entry(run.out, "line " + std::to_string(line++), std::string(slip) + "=1", fate)) << slip << run.out;
+  }
+  for (const char* word : no_slip) {
+    EXPECT_TRUE(has_entry(run.out, "line " + std::to_string(line++), std::string(word) + "=1", "not a slot name")) << word << run.out;
+  }
+}
+
+TEST(Km5Check, UsageErrors) {
+  testing_support::TempDir dir;
+  EXPECT_EQ(km5({"check", "--jsno"}, {}).status, 64);
+  EXPECT_EQ(km5({"check", "A", "B"}, {}).status, 64);
+}
+
+// The JSON document parses, and holds the same account: a file's bytes that are not UTF-8 come
+// as null with their hex beside them.
+TEST(Km5Check, JsonIsOneDocumentWithTheSameAccount) {
+  testing_support::TempDir dir;
+  dir.write("USER.LOG", kDefaultLog);
+  dir.write("C.CFG", dos_lines({"SWAPATH=\xFF", "F=20"}));
+  Km5Run run = km5({"check", "--json", "--", "//F:30"}, {"DIREVA=NOIDLE:YES"});
+  EXPECT_EQ(run.status, 1);
+  std::ofstream("check.json") << run.out;
+  const char* script =
+      "import json\n"
+      "d = json.load(open('check.json'))\n"
+      "src = {(s['source'], s.get('name')): s for s in d['sources']}\n"
+      "c = src[('config', 'C.CFG')]\n"
+      "assert c['role'] == 'default' and c['status'] == 'read' and c['lines'] == 2, c\n"
+      "e = c['entries']\n"
+      "assert e[0]['fate'] == 'not_a_slot' and e[0]['nearest'] == 'SWAPPATH' and e[0]['text'] is None, e[0]\n"
+      "assert e[0]['text_hex'] == '535741504154483DFF', e[0]\n"
+      "assert e[1] == {'line': 2, 'text': 'F=20', 'keyword': 'F', 'fate': 'overridden', 'slot': 14,\n"
+      "                'slot_name': 'F', 'by': 'argument 1'}, e[1]\n"
+      "v = src[('variable', 'DIREVA')]['entries'][0]\n"
+      "assert v['position'] == 1 and v['fate'] == 'unusable' and v['slot'] == 4, v\n"
+      "assert d['summary'] == {'sources': 6, 'entries': 9, 'applied': 6, 'overridden': 1,\n"
+      "                        'passed_over': 2, 'files_not_read': 0}, d['summary']\n"
+      "assert d['status'] == 1 and d['block'] == 'km5'\n";
+  std::ofstream("check.py") << script;
+  EXPECT_EQ(std::system("python3 check.py"), 0) << run.out;
+}
+
+}  // namespace

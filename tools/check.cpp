@@ -1,0 +1,101 @@
+// km5 check: run the stored block through the start-up resolution, here and now, and tell for
+// every source what it offered and what became of each entry.
+#include <cstdio>
+#include <string>
+
+#include "host/env.h"
+#include "host/startup.h"
+#include "settings/observer.h"
+#include "settings/refblock.h"
+#include "tools/check_print.h"
+#include "tools/check_record.h"
+#include "tools/check_report.h"
+#include "tools/commands.h"
+#include "tools/stored.h"
+
+namespace km5tool {
+namespace {
+
+constexpr const char* kUsageLine = "usage: km5 check [FILE] [--json] [-- ARG...]\n";
+
+Branded branded_slots() {
+  Branded b;
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    auto& slot = b[static_cast<std::size_t>(i)];
+    slot.flag = km5::slot_flag(i);
+    bool is_switch = km5::slot_kind(i) == km5::kSwitch || km5::slot_kind(i) == km5::kSwitchUdk;
+    if (slot.flag && !is_switch) {
+      slot.text = km5::slot_text(i);
+      slot.text.erase(slot.text.find_last_not_of(' ') + 1);
+    }
+  }
+  return b;
+}
+
+// Resolves the block in memory with program as the command line and gives the account.
+Report checked(const std::string& block, const std::vector<std::string>& program) {
+  Branded branded = branded_slots();
+  Recorder recorder;
+  {
+    km5::ScopedObserver watching(recorder);
+    host::set_args(program);
+    host::run_initializers();
+    host::read_settings();
+  }
+  // SERIAL is kept scrambled in the block until the resolution restores it.
+  if (branded[km5::SERIAL].flag) branded[km5::SERIAL].text = km5::slot_text(km5::SERIAL);
+  return build_report(block, branded, recorder.sources(), program);
+}
+
+int usage_error(const char* message, const std::string& what) {
+  std::fprintf(stderr, message, escaped(what).c_str());
+  std::fprintf(stderr, "%s", kUsageLine);
+  return kUsage;
+}
+
+}  // namespace
+
+int check_command(const Args& args) {
+  bool json = false;
+  std::vector<std::string> files;
+  std::size_t i = 0;
+  for (; i < args.size() && args[i] != "--"; ++i) {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return usage_error("km5: check: unexpected argument '%s'\n", args[i]);
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() > 1) return usage_error("km5: check: give at most one FILE%s\n", "");
+  std::vector<std::string> program{"km5"};
+  if (!files.empty()) {
+    km5brand::StoredBlock block;
+    if (int status = read_stored_or_report(files[0], block)) return status;
+    program[0] = files[0];
+    km5::load_stored_body(block.body().data());
+  }
+  for (++i; i < args.size(); ++i) program.push_back(args[i]);
+  Report report = checked(files.empty() ? "km5" : files[0], program);
+  json ? print_json(report, stdout) : print_text(report, stdout);
+  return report.status();
+}
+
+void check_help() {
+  std::printf(
+      "%s\n"
+      "Runs a settings block through the start-up resolution, as km5 query does (the block\n"
+      "stored in FILE, or without FILE the one held in km5 itself), in the current directory and\n"
+      "environment with ARG... as the program's command line, and prints every source in the\n"
+      "order the resolution met it: the branded values, each configuration file, the user log,\n"
+      "the variable named by EVAR and each \"//\" argument, with whether it was read and why\n"
+      "not, and under it each entry it holds (line or position) with what became of it.\n\n"
+      "  --json   the same as one JSON document\n\n"
+      "Exit status: 0 when nothing was passed over, 1 when an entry was passed over (not a slot\n"
+      "name, unusable, cut, a duplicate, not allowed from its source) or a named file was not\n"
+      "read, 64 on usage errors.\n",
+      kUsageLine);
+}
+
+}  // namespace km5tool

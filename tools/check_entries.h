@@ -1,0 +1,38 @@
+// km5 check's reading of a settings text into its entries, by the entry rules of the settings
+// text search, and the nearest slot name for a keyword that names no slot.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace km5tool {
+
+inline constexpr std::size_t kNoValue = static_cast<std::size_t>(-1);
+
+struct TextEntry {
+  std::size_t start = 0;         // the keyword's first byte
+  std::size_t end = 0;           // after the entry's last byte that is not a blank
+  std::string keyword;           // as written
+  std::size_t value = kNoValue;  // where the search puts its value; kNoValue: never matched
+  bool semicolon = false;        // ";" ends the keyword
+  bool blank_limit = false;      // the keyword lies beyond the search's blank steps
+};
+
+// The entries of text (up to its zero byte or, outside a prepared file, a CR LF pair), each
+// where the search sees it. In environment mode a keyword that ";" ends has an empty value.
+std::vector<TextEntry> split_entries(std::string_view text, bool environment_mode);
+
+// Whether an entry's keyword is the keyword sought by the search's rule: a space ends the one
+// sought, and a letter of the entry counts as its upper case.
+bool keyword_matches(std::string_view entry_keyword, std::string_view sought);
+
+// Damerau-Levenshtein distance (adjacent transpositions count one), ignoring ASCII case.
+std::size_t edit_distance(std::string_view a, std::string_view b);
+
+// The closest of names to keyword when it is close enough to be a slip (one edit for short
+// keywords, two for longer ones); "" when none is.
+std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names);
+
+}  // namespace km5tool

@@ -1,0 +1,64 @@
+// What became of one value the resolution stored, in km5 check's words; shared by the readers
+// of each kind of source.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <array>
+
+#include "tools/check_entries.h"
+#include "tools/check_record.h"
+#include "tools/check_report.h"
+
+namespace km5tool {
+
+// Everything the run stored, in order, and the slots as it left them.
+class RunValues {
+ public:
+  explicit RunValues(const std::vector<SourceRecord>& records);
+  // The first value stored into the same slot after v that changed it, or nullptr.
+  const StoredValue* later(const StoredValue& v) const;
+  const StoredValue* first_change(int slot) const;
+
+ private:
+  std::vector<const StoredValue*> all_;
+};
+
+// The slot's name as KM5NAME gives it (up to its first space).
+std::string slot_label(int slot);
+// Every slot name a keyword can reach (fixed names and named user keywords).
+std::vector<std::string> reachable_names();
+// "C.CFG line 3", "user log USER.LOG line 2", "variable DIREVA", "argument 2".
+std::string describe(const km5::Source& from);
+
+// Why a number slot's text is of no use to the host ("" when it is a number it reads).
+std::string number_trouble(int slot, const std::string& text);
+
+// The fate of entry e whose value v was stored: applied, overridden, cut or unusable.
+// value is the entry's value as the source gave it; outside is true for the variable and the
+// arguments.
+void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
+                     const RunValues& run, EntryReport& e);
+
+// A note for an applied CFGFILE that the run left not set.
+std::string cfgfile_note();
+
+// An entry of a source with its line or position and text, its fate not yet known.
+EntryReport entry_report(const SourceRecord& r, const TextEntry& e);
+// The fate of one entry of a configuration file, the variable or an argument. group holds the
+// records searched together with r (all the arguments); first_seen, where each slot's first
+// entry in the group stands, grows as the entries are taken in order.
+EntryReport text_entry_fate(const SourceRecord& r, const TextEntry& e,
+                            const std::vector<const SourceRecord*>& group, const RunValues& run,
+                            std::array<std::string, km5::kSlotCount>& first_seen);
+// The entry's value as the search gives it, to the end of the text ("" when it has none).
+std::string_view value_text(const SourceRecord& r, const TextEntry& e);
+// A file's header: read with its lines, or why it gave nothing.
+void file_status(const SourceRecord& r, SourceReport& out);
+
+// The lines or positions of a source, as entry_report gives them.
+std::string where(const SourceRecord& r, std::size_t offset);
+
+}  // namespace km5tool

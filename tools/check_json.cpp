@@ -1,0 +1,102 @@
+// km5 check --json: the account as one JSON document, texts as km5's other JSON outputs give
+// them (a text that is not UTF-8 as null with its bytes in hex beside it).
+#include <cstdio>
+#include <string>
+
+#include "tools/check_fates.h"
+#include "tools/check_print.h"
+#include "tools/json.h"
+
+namespace km5tool {
+namespace {
+
+class Object {
+ public:
+  explicit Object(std::string& out) : out_(out) { out_ += "{"; }
+  ~Object() { out_ += "}"; }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  void text(const char* key, const std::string& value) { member(json::text_member(key, value)); }
+  void number(const char* key, long long value) { raw(key, std::to_string(value)); }
+  void raw(const char* key, const std::string& value) { member(json::quoted(key) + ": " + value); }
+
+ private:
+  void member(const std::string& m) {
+    out_ += (first_ ? "" : ", ") + m;
+    first_ = false;
+  }
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+std::string entry_json(const EntryReport& e, const SourceReport& s) {
+  std::string out;
+  {
+    Object o(out);
+    if (s.kind != "branded") o.number(e.line > 0 ? "line" : "position", e.line > 0 ? e.line : e.position);
+    o.text("text", e.text);
+    o.text("keyword", e.keyword);
+    o.text("fate", fate_name(e.fate));
+    if (e.slot >= 0) {
+      o.number("slot", e.slot + 1);
+      o.text("slot_name", slot_label(e.slot));
+    }
+    if (!e.by.empty()) o.text("by", e.by);
+    if (e.fate == Fate::kCut) o.text("kept", e.kept);
+    if (!e.why.empty()) o.text("why", e.why);
+    if (!e.nearest.empty()) o.text("nearest", e.nearest);
+  }
+  return out;
+}
+
+std::string source_json(const SourceReport& s) {
+  std::string out;
+  {
+    Object o(out);
+    o.text("source", s.kind);
+    if (!s.role.empty()) o.text("role", s.role);
+    if (!s.name.empty()) o.text("name", s.name);
+    if (s.kind == "argument") o.number("number", s.number);
+    o.text("status", s.status);
+    o.text("detail", s.detail);
+    if (s.lines >= 0) o.number("lines", s.lines);
+    std::string entries = "[";
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+      entries += (i ? ", " : "") + entry_json(s.entries[i], s);
+    }
+    o.raw("entries", entries + "]");
+  }
+  return out;
+}
+
+}  // namespace
+
+void print_json(const Report& r, std::FILE* out) {
+  std::string doc;
+  {
+    Object o(doc);
+    o.text("block", r.block);
+    std::string sources = "[";
+    for (std::size_t i = 0; i < r.sources.size(); ++i) {
+      sources += (i ? ",\n  " : "\n  ") + source_json(r.sources[i]);
+    }
+    o.raw("sources", sources + "]");
+    const Summary& m = r.summary;
+    std::string summary;
+    {
+      Object s(summary);
+      s.number("sources", m.sources);
+      s.number("entries", m.entries);
+      s.number("applied", m.applied);
+      s.number("overridden", m.overridden);
+      s.number("passed_over", m.passed_over);
+      s.number("files_not_read", m.files_not_read);
+    }
+    o.raw("summary", summary);
+    o.number("status", r.status());
+  }
+  std::fprintf(out, "%s\n", doc.c_str());
+}
+
+}  // namespace km5tool

@@ -1,0 +1,111 @@
+// km5 check's account of the user log (which entry chose the configuration file, and why) and of
+// the branded values.
+#include "settings/refblock.h"
+#include "tools/check_fates.h"
+#include "tools/check_report.h"
+
+namespace km5tool {
+namespace {
+
+std::string id_words(const SourceRecord& r) {
+  if (!r.user_id_seen) return {};
+  if (r.user_variable.empty()) return "no user id: USERID is not set";
+  if (!r.user_id.empty()) return "user id " + r.user_id + " (variable " + r.user_variable + ")";
+  return "no user id: the variable " + r.user_variable + " is not set or holds only blanks";
+}
+
+const StoredValue* value_at(const SourceRecord& r, const TextEntry& e) {
+  for (const StoredValue& v : r.values) {
+    if (v.from.offset == e.value) return &v;
+  }
+  return nullptr;
+}
+
+// Why the DEFAULT entry was looked at.
+std::string default_reason(const SourceRecord& r, bool user_entry_used) {
+  if (r.user_id.empty()) return "no user id";
+  if (!user_entry_used) return r.user_id + " has no entry";
+  return "the file of " + r.user_id + "'s entry could not be opened";
+}
+
+struct LogWalk {
+  const SourceRecord& r;
+  const RunValues& run;
+  std::string user_first, default_first;  // where the first entry of each stands
+  bool user_used = false;
+};
+
+EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
+  EntryReport out = entry_report(w.r, e);
+  const std::string& id = w.r.user_id;
+  bool user = !id.empty() && keyword_matches(e.keyword, id) && e.value != kNoValue;
+  bool is_default = !user && keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue;
+  std::string& first = user ? w.user_first : w.default_first;
+  if (!user && !is_default) {
+    out.fate = Fate::kOtherId;
+    out.why = id.empty() ? "no user id: only the DEFAULT entry is looked for" : "not the entry of " + id;
+  } else if (!first.empty()) {
+    out.fate = Fate::kDuplicate;
+    out.by = first;
+    out.why = "the first entry for an id wins";
+  } else if (const StoredValue* v = (first = where(w.r, e.start), value_at(w.r, e))) {
+    fate_from_value(*v, value_text(w.r, e), false, w.run, out);
+    std::string note = user ? "chooses the configuration file of " + id
+                            : "the DEFAULT entry, used because " + default_reason(w.r, w.user_used);
+    out.why = out.why.empty() ? note : note + "; " + out.why;
+  } else {
+    out.fate = is_default ? Fate::kNotSearched : Fate::kUnusable;
+    out.why = is_default ? "not needed: the configuration file of " + id + "'s entry was opened"
+                         : "the search did not take it";
+  }
+  return out;
+}
+
+}  // namespace
+
+SourceReport user_log_source(const SourceRecord& r, const RunValues& run) {
+  SourceReport out;
+  out.kind = "user_log";
+  out.name = r.name;
+  file_status(r, out);
+  if (out.not_read) return out;
+  if (std::string ids = id_words(r); !ids.empty()) out.detail += "; " + ids;
+  const std::vector<TextEntry> entries = split_entries(r.text, false);
+  LogWalk walk{r, run, {}, {}, false};
+  for (const TextEntry& e : entries) {
+    if (!r.user_id.empty() && keyword_matches(e.keyword, r.user_id) && value_at(r, e)) walk.user_used = true;
+  }
+  for (const TextEntry& e : entries) out.entries.push_back(log_entry_fate(walk, e));
+  if (r.values.empty()) out.detail += "; no entry chose a configuration file";
+  return out;
+}
+
+SourceReport branded_source(const Branded& branded, const RunValues& run) {
+  SourceReport out;
+  out.kind = "branded";
+  out.status = "read";
+  out.detail = "the block as stored";
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    const BrandedSlot& b = branded[static_cast<std::size_t>(i)];
+    if (!b.flag) continue;
+    bool is_switch = km5::slot_kind(i) == km5::kSwitch || km5::slot_kind(i) == km5::kSwitchUdk;
+    EntryReport e;
+    e.position = i + 1;
+    e.slot = i;
+    e.keyword = slot_label(i);
+    e.text = is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text;
+    if (const StoredValue* w = run.first_change(i)) {
+      e.fate = Fate::kOverridden;
+      e.by = describe(w->from);
+    } else if (std::string trouble = number_trouble(i, b.text); !trouble.empty()) {
+      e.fate = Fate::kUnusable;
+      e.why = trouble;
+    } else if (i == km5::CFGFILE) {
+      e.why = cfgfile_note();
+    }
+    out.entries.push_back(std::move(e));
+  }
+  return out;
+}
+
+}  // namespace km5tool

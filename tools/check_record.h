@@ -1,0 +1,59 @@
+// What km5 check hears from the resolution: every source it met, in order, with the values that
+// were stored from it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "settings/cfgfile.h"
+#include "settings/observer.h"
+#include "settings/slots.h"
+
+namespace km5tool {
+
+// A value the resolution stored, with the slot as it stood right after.
+struct StoredValue {
+  int slot = 0;
+  km5::Source from;
+  km5::Stored what = km5::Stored::kWhole;
+  std::string text;  // the slot's text after storing
+  int order = 0;     // place among all the values stored in the run
+};
+
+struct SourceRecord {
+  enum Kind { kFile, kVariable, kArgument } kind = kFile;
+  km5::FileRole role = km5::FileRole::kFirstConfig;
+  km5::FileOutcome outcome = km5::FileOutcome::kRead;
+  std::string name;    // file or variable name ("" when EVAR is not set)
+  int error = 0;
+  long long size = -1;
+  int index = 0;       // argument index
+  std::string raw;     // a file's bytes, the variable's value, the argument
+  std::string text;    // the settings text the search reads (a file's prepared text)
+  std::vector<std::size_t> line_starts;
+  int lines = 0;
+  bool user_id_seen = false;
+  std::string user_variable, user_id;  // the user log's lookup
+  std::vector<StoredValue> values;
+};
+
+class Recorder : public km5::ResolveObserver {
+ public:
+  bool wants_lines() const override { return true; }
+  void file_tried(const km5::FileReport& file) override;
+  void user_id(std::string_view variable, std::string_view id) override;
+  void variable_read(std::string_view name, std::string_view value) override;
+  void argument_read(int index, std::string_view text) override;
+  void value_stored(int slot, const km5::Source& from, km5::Stored what) override;
+
+  const std::vector<SourceRecord>& sources() const { return sources_; }
+
+ private:
+  SourceRecord* owner_of(const km5::Source& from);
+
+  std::vector<SourceRecord> sources_;
+  int order_ = 0;
+};
+
+}  // namespace km5tool

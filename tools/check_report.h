@@ -1,0 +1,76 @@
+// km5 check's account of one resolution: every source in the order the resolution met it, each
+// entry it held and what became of it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "settings/slots.h"
+#include "tools/check_record.h"
+
+namespace km5tool {
+
+enum class Fate {
+  kApplied,      // the slot holds it
+  kOverridden,   // a later source set the slot again
+  kNotASlot,     // its keyword names no slot
+  kUnusable,     // its value is no use for the slot's kind
+  kCut,          // cut to the cell's capacity
+  kDuplicate,    // an earlier entry with the same keyword won
+  kNotAllowed,   // this source may not set that slot
+  kNotSearched,  // a user log entry that was not needed
+  kOtherId,      // a user log entry for another id
+};
+const char* fate_name(Fate f);
+// Fates that mean something offered was passed over.
+bool passed_over(Fate f);
+
+struct EntryReport {
+  int line = 0;      // files
+  int position = 0;  // the variable and arguments: character from 1; branded values: slot number
+  std::string text;  // as written
+  std::string keyword;
+  Fate fate = Fate::kApplied;
+  int slot = -1;     // index of the slot it names
+  std::string by;    // overridden: the later source; duplicate: the entry that won
+  std::string kept;  // cut: what the cell kept
+  std::string why;   // unusable, not allowed, not searched, another id; a note otherwise
+  std::string nearest;
+};
+
+struct SourceReport {
+  std::string kind;    // branded, config, user_log, variable, argument
+  std::string role;    // config: first, user, default, variable, argument
+  std::string name;
+  int number = 0;      // argument index
+  std::string status;  // read, not_set, missing, not_regular, ...
+  std::string detail;  // the words the header line prints
+  int lines = -1;      // a file that was read
+  bool not_read = false;  // a file that was named but gave nothing
+  std::vector<EntryReport> entries;
+};
+
+struct Summary {
+  int sources = 0, entries = 0, applied = 0, overridden = 0, passed_over = 0, files_not_read = 0;
+};
+
+struct Report {
+  std::string block;  // "km5" or the file the block came from
+  std::vector<SourceReport> sources;
+  Summary summary;
+  int status() const { return summary.passed_over + summary.files_not_read > 0 ? 1 : 0; }
+};
+
+// A slot as the block held it before the resolution.
+struct BrandedSlot {
+  bool flag = false;
+  std::string text;
+};
+using Branded = std::array<BrandedSlot, km5::kSlotCount>;
+
+// The account of the run recorded, taken after it (the slots as it left them).
+Report build_report(const std::string& block, const Branded& branded,
+                    const std::vector<SourceRecord>& records, const std::vector<std::string>& args);
+
+}  // namespace km5tool

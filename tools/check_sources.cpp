@@ -1,0 +1,214 @@
+// km5 check's account, source by source: the branded values, each file with what became of it,
+// the user log's choice, the variable and the arguments, in the order the resolution met them.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/files.h"
+#include "settings/refblock.h"
+#include "tools/check_fates.h"
+#include "tools/check_report.h"
+
+namespace km5tool {
+namespace {
+
+const char* role_name(km5::FileRole role) {
+  switch (role) {
+    case km5::FileRole::kFirstConfig: return "first";
+    case km5::FileRole::kUserConfig: return "user";
+    case km5::FileRole::kDefaultConfig: return "default";
+    case km5::FileRole::kVariableConfig: return "variable";
+    case km5::FileRole::kArgumentConfig: return "argument";
+    default: return "user_log";
+  }
+}
+
+std::string role_words(km5::FileRole role) {
+  switch (role) {
+    case km5::FileRole::kFirstConfig: return "named by the branded CFGFILE";
+    case km5::FileRole::kUserConfig: return "chosen by the user's entry in the user log";
+    case km5::FileRole::kDefaultConfig: return "chosen by the user log's DEFAULT entry";
+    case km5::FileRole::kVariableConfig: return "named by CFGFILE in the variable";
+    case km5::FileRole::kArgumentConfig: return "named by a //CFGFILE argument";
+    default: return "named by LOGFILE";
+  }
+}
+
+// Why a file could not be opened: from the error, and for special files from the file itself.
+void not_opened(const SourceRecord& r, SourceReport& out) {
+  struct stat st;
+  std::string path = host::dos_path(r.name);
+  if (r.error == EISDIR) {
+    out.status = "not_regular";
+    out.detail = "a directory, not a file";
+  } else if (r.error != ENOENT && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    out.status = "not_regular";
+    out.detail = "not a regular file";
+  } else if (r.error == ENOENT || r.error == ENOTDIR) {
+    out.status = "missing";
+    out.detail = "missing";
+  } else {
+    out.status = "cannot_open";
+    out.detail = std::string("cannot be opened: ") + std::strerror(r.error);
+  }
+}
+
+SourceReport config_source(const SourceRecord& r, const RunValues& run) {
+  SourceReport out;
+  out.kind = "config";
+  out.role = role_name(r.role);
+  out.name = r.name;
+  file_status(r, out);
+  out.detail = role_words(r.role) + ": " + out.detail;
+  std::array<std::string, km5::kSlotCount> first_seen;
+  for (const TextEntry& e : split_entries(r.text, false)) {
+    out.entries.push_back(text_entry_fate(r, e, {&r}, run, first_seen));
+  }
+  return out;
+}
+
+SourceReport variable_source(const SourceRecord& r, const RunValues& run) {
+  SourceReport out;
+  out.kind = "variable";
+  out.name = r.name;
+  if (r.name.empty()) {
+    out.status = "not_set";
+    out.detail = "EVAR is not set";
+    return out;
+  }
+  out.status = std::getenv(r.name.c_str()) ? (r.text.empty() ? "empty" : "read") : "not_set";
+  out.detail = out.status == "read" ? "named by EVAR" : out.status == "empty" ? "empty" : "not set";
+  std::array<std::string, km5::kSlotCount> first_seen;
+  for (const TextEntry& e : split_entries(r.text, true)) {
+    out.entries.push_back(text_entry_fate(r, e, {&r}, run, first_seen));
+  }
+  return out;
+}
+
+// The "//" arguments are searched as one group: the first argument that holds a keyword wins.
+void argument_sources(const std::vector<const SourceRecord*>& group, const RunValues& run,
+                      const std::vector<std::string>& args, std::vector<SourceReport>& out) {
+  std::array<std::string, km5::kSlotCount> first_seen;
+  std::size_t g = 0;
+  for (std::size_t a = 1; a < args.size(); ++a) {
+    SourceReport s;
+    s.kind = "argument";
+    s.number = static_cast<int>(a);
+    s.name = args[a];
+    if (g < group.size() && group[g]->index == static_cast<int>(a)) {
+      const SourceRecord& r = *group[g++];
+      s.status = "read";
+      s.detail = "read";
+      for (const TextEntry& e : split_entries(r.text, false)) {
+        s.entries.push_back(text_entry_fate(r, e, group, run, first_seen));
+      }
+    } else {
+      s.status = "not_settings";
+      s.detail = "not a settings argument: only those that begin with \"//\" are";
+    }
+    out.push_back(std::move(s));
+  }
+}
+
+}  // namespace
+
+SourceReport user_log_source(const SourceRecord& r, const RunValues& run);
+
+void file_status(const SourceRecord& r, SourceReport& out) {
+  using km5::FileOutcome;
+  out.not_read = r.outcome != FileOutcome::kRead;
+  switch (r.outcome) {
+    case FileOutcome::kRead:
+      out.status = "read";
+      out.lines = r.lines;
+      out.detail = "read, " + std::to_string(r.lines) + (r.lines == 1 ? " line" : " lines");
+      return;
+    case FileOutcome::kNoName:
+      out.status = "no_name";
+      out.detail = "no file name";
+      return;
+    case FileOutcome::kNotOpened: not_opened(r, out); return;
+    case FileOutcome::kUnreadable:
+      out.status = "unreadable";
+      out.detail = std::string("cannot be read: ") + std::strerror(r.error ? r.error : EIO);
+      return;
+    case FileOutcome::kTooLarge:
+      out.status = "too_large";
+      out.detail = std::to_string(r.size) + " bytes, over the 65,504 that are read: refused whole";
+      return;
+    case FileOutcome::kNoMemory:
+      out.status = "no_memory";
+      out.detail = "memory for its text could not be had";
+      return;
+  }
+}
+
+SourceReport branded_source(const Branded& branded, const RunValues& run);
+
+namespace {
+
+void count(Report& report) {
+  Summary& s = report.summary;
+  s = {};
+  for (const SourceReport& src : report.sources) {
+    ++s.sources;
+    if (src.not_read) ++s.files_not_read;
+    for (const EntryReport& e : src.entries) {
+      ++s.entries;
+      if (e.fate == Fate::kApplied) ++s.applied;
+      if (e.fate == Fate::kOverridden) ++s.overridden;
+      if (passed_over(e.fate)) ++s.passed_over;
+    }
+  }
+}
+
+SourceReport absent(const char* kind, const char* detail) {
+  SourceReport s;
+  s.kind = kind;
+  s.status = "not_set";
+  s.detail = detail;
+  return s;
+}
+
+}  // namespace
+
+Report build_report(const std::string& block, const Branded& branded,
+                    const std::vector<SourceRecord>& records, const std::vector<std::string>& args) {
+  Report report;
+  report.block = block;
+  const RunValues run(records);
+  report.sources.push_back(branded_source(branded, run));
+  auto has = [&](km5::FileRole role) {
+    for (const auto& r : records) {
+      if (r.kind == SourceRecord::kFile && r.role == role) return true;
+    }
+    return false;
+  };
+  if (!has(km5::FileRole::kFirstConfig)) {
+    report.sources.push_back(absent("config", "named by the branded CFGFILE: CFGFILE is not set"));
+    report.sources.back().role = "first";
+  }
+  if (!has(km5::FileRole::kUserLog)) report.sources.push_back(absent("user_log", "LOGFILE is not set"));
+  std::vector<const SourceRecord*> arguments;
+  for (const auto& r : records) {
+    if (r.kind == SourceRecord::kArgument) arguments.push_back(&r);
+  }
+  bool arguments_done = false;
+  for (const auto& r : records) {
+    if (r.kind == SourceRecord::kFile) {
+      report.sources.push_back(r.role == km5::FileRole::kUserLog ? user_log_source(r, run) : config_source(r, run));
+    } else if (r.kind == SourceRecord::kVariable) {
+      report.sources.push_back(variable_source(r, run));
+    } else if (!arguments_done) {
+      argument_sources(arguments, run, args, report.sources);
+      arguments_done = true;
+    }
+  }
+  if (!arguments_done) argument_sources(arguments, run, args, report.sources);
+  count(report);
+  return report;
+}
+
+}  // namespace km5tool
