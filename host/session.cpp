@@ -76,10 +76,9 @@ int headless_rows() {
 }
 
 std::string program_name() {
-  std::string_view name = args().empty() ? program_invocation_short_name : args().front();
-  if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos)
-    name.remove_prefix(slash + 1);
-  return std::string(name.empty() ? "program" : name);
+  std::string name = args().empty() ? program_invocation_short_name : args().front();
+  if (std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  return name.empty() ? "program" : name;
 }
 
 }  // namespace

@@ -444,6 +444,27 @@ TEST_F(Folder, ResizingInEachScreenRepaintsItWhole) {
   }
 }
 
+// The closing screen's 4-second wait does not run while the terminal is too small: the program
+// waits at the notice, and the wait goes on once the size is back.
+TEST_F(Folder, TimedWaitsStandStillWhileTheTerminalIsTooSmall) {
+  SKIP_WITHOUT_TMUX();
+  Tmux t(direva());
+  ASSERT_TRUE(t.wait_for("eXit ")) << t.text();
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("(press any key to continue)")) << t.text();
+  t.tmux("resize-window -x 70 -y 20");
+  ASSERT_TRUE(t.wait_for("Make it at least 80x25 to go on.")) << t.text();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_EQ(t.text().find("status="), std::string::npos) << "still waiting\n" << t.text();
+  t.tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(t.wait_for("(press any key to continue)")) << t.text();
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(t.wait_for("status=0", 8)) << t.text();
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GT(waited, 1.0) << "the rest of the 4 seconds is waited out";
+  EXPECT_LT(waited, 5.0);
+}
+
 // Alt-C (Esc then "c" at once) and Ctrl-Break (a zero byte; tmux sends one for C-Space) end the
 // program in every screen: status 1, terminal given back, nothing said and nothing branded,
 // even with edits made. Esc alone stays Esc, and Ctrl-C stays PgDn (tested above).
