@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -38,15 +39,14 @@ void put(std::vector<std::uint8_t>& chunk, std::uint64_t chunk_at, std::uint64_t
   }
 }
 
-}  // namespace
+// The file header and the one loadable segment, which ends where the section names begin.
+struct Headers {
+  Elf64_Ehdr file{};
+  Elf64_Phdr segment{};
+  std::array<Elf64_Shdr, kSections> sections{};
+};
 
-std::uint64_t elf_image_end(std::uint64_t size) { return layout_of(size).names_at; }
-
-void write_elf(const std::filesystem::path& file, std::uint64_t size, std::uint64_t block_at,
-               const km5::Image& block) {
-  Layout l = layout_of(size);
-  if (block_at < 4096 || block_at + block.size() > l.names_at) throw std::logic_error("block outside");
-
+Elf64_Ehdr file_header(const Layout& l) {
   Elf64_Ehdr eh{};
   std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
   eh.e_ident[EI_CLASS] = ELFCLASS64;
@@ -64,14 +64,23 @@ void write_elf(const std::filesystem::path& file, std::uint64_t size, std::uint6
   eh.e_shentsize = sizeof(Elf64_Shdr);
   eh.e_shnum = kSections;
   eh.e_shstrndx = 2;
+  return eh;
+}
+
+Elf64_Phdr load_segment(const Layout& l) {
   Elf64_Phdr ph{};
   ph.p_type = PT_LOAD;
   ph.p_flags = PF_R | PF_W;
   ph.p_vaddr = ph.p_paddr = kBase;
   ph.p_filesz = ph.p_memsz = l.names_at;
   ph.p_align = 4096;
-  // The bytes around the block belong to sections too, so that objcopy copies them all.
-  Elf64_Shdr sh[kSections]{};
+  return ph;
+}
+
+// The bytes around the block belong to sections too, so that objcopy copies them all.
+std::array<Elf64_Shdr, kSections> section_headers(const Layout& l, std::uint64_t block_at,
+                                                   std::uint64_t block_size) {
+  std::array<Elf64_Shdr, kSections> sh{};
   auto section = [&](int i, Elf64_Word name, Elf64_Word type, Elf64_Xword flags, std::uint64_t from,
                      std::uint64_t to) {
     sh[i].sh_name = name;
@@ -82,13 +91,17 @@ void write_elf(const std::filesystem::path& file, std::uint64_t size, std::uint6
     sh[i].sh_size = to - from;
     sh[i].sh_addralign = 1;
   };
-  section(1, 1, SHT_PROGBITS, SHF_ALLOC | SHF_WRITE, block_at, block_at + block.size());
+  section(1, 1, SHT_PROGBITS, SHF_ALLOC | SHF_WRITE, block_at, block_at + block_size);
   section(2, 10, SHT_STRTAB, 0, l.names_at, l.names_at + kNamesSize);
   section(3, 20, SHT_PROGBITS, SHF_ALLOC | SHF_EXECINSTR, 4096, block_at);
-  section(4, 26, SHT_PROGBITS, SHF_ALLOC | SHF_WRITE, block_at + block.size(), l.names_at);
+  section(4, 26, SHT_PROGBITS, SHF_ALLOC | SHF_WRITE, block_at + block_size, l.names_at);
+  return sh;
+}
 
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-  if (fd < 0) throw std::runtime_error("cannot create " + file.string());
+// Pseudo-random bytes with the headers, the block and the section names laid over them.
+void write_chunks(int fd, const std::filesystem::path& file, std::uint64_t size,
+                  std::uint64_t block_at, const km5::Image& block, const Layout& l,
+                  const Headers& h) {
   std::vector<std::uint8_t> chunk(1 << 20);
   std::uint64_t state = 0x9E3779B97F4A7C15ull ^ size ^ block_at;
   for (std::uint64_t at = 0; at < size; at += chunk.size()) {
@@ -97,15 +110,34 @@ void write_elf(const std::filesystem::path& file, std::uint64_t size, std::uint6
       state ^= state << 13, state ^= state >> 7, state ^= state << 17;
       std::memcpy(chunk.data() + i, &state, 8);
     }
-    put(chunk, at, 0, &eh, sizeof eh);
-    put(chunk, at, sizeof eh, &ph, sizeof ph);
+    put(chunk, at, 0, &h.file, sizeof h.file);
+    put(chunk, at, sizeof h.file, &h.segment, sizeof h.segment);
     put(chunk, at, block_at, block.data(), block.size());
     put(chunk, at, l.names_at, kNames, kNamesSize);
-    put(chunk, at, l.headers_at, sh, sizeof sh);
+    put(chunk, at, l.headers_at, h.sections.data(), sizeof h.sections);
     if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
-      ::close(fd);
       throw std::runtime_error("cannot write " + file.string());
     }
+  }
+}
+
+}  // namespace
+
+std::uint64_t elf_image_end(std::uint64_t size) { return layout_of(size).names_at; }
+
+void write_elf(const std::filesystem::path& file, std::uint64_t size, std::uint64_t block_at,
+               const km5::Image& block) {
+  Layout l = layout_of(size);
+  if (block_at < 4096 || block_at + block.size() > l.names_at) throw std::logic_error("block outside");
+  const Headers h{file_header(l), load_segment(l), section_headers(l, block_at, block.size())};
+
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  if (fd < 0) throw std::runtime_error("cannot create " + file.string());
+  try {
+    write_chunks(fd, file, size, block_at, block, l, h);
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   if (::close(fd) != 0) throw std::runtime_error("cannot write " + file.string());
 }

@@ -18,6 +18,7 @@
 #include "host/options.h"
 #include "settings/cfgfile.h"
 #include "settings/lookup.h"
+#include "settings/observer.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
 #include "settings/search.h"
@@ -46,6 +47,16 @@ void check(const bench::Scenario& s) {
 }
 
 void resolve(benchmark::State& state, const bench::Scenario* s) {
+  bench::enter(*s);
+  for (auto _ : state) resolve_once(*s);
+}
+
+// The same with an observer installed that does nothing: what listening costs the resolution
+// when nobody is told anything (the silent default must cost no more).
+void resolve_observed(benchmark::State& state, const bench::Scenario* s) {
+  struct DoNothing : km5::ResolveObserver {
+  } nothing;
+  km5::ScopedObserver watching(nothing);
   bench::enter(*s);
   for (auto _ : state) resolve_once(*s);
 }
@@ -98,6 +109,10 @@ int run(int argc, char** argv) {
     benchmark::RegisterBenchmark(("startup/" + s.name + "/resolve").c_str(), resolve, &s)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("startup/" + s.name + "/resolve, observer on").c_str(),
+                                 resolve_observed, &s)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("startup/" + s.name + "/floor").c_str(), floor, &s)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
@@ -116,6 +131,10 @@ int run(int argc, char** argv) {
                    "startup/realistic/floor", 0, 50},
                   {"start-up, every source at its largest", "startup/largest/resolve",
                    "startup/largest/floor", 5, 0},
+                  {"start-up, realistic: observer on / off", "startup/realistic/resolve, observer on",
+                   "startup/realistic/resolve", 0, 0},
+                  {"start-up, largest: observer on / off", "startup/largest/resolve, observer on",
+                   "startup/largest/resolve", 0, 0},
                   {"search, 26 names in 65,504 bytes: one pass / plain", "search/65504-byte file/all at once",
                    "search/65504-byte file/plain", 0, 0}},
                  std::cout);

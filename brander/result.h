@@ -24,7 +24,7 @@ enum class Code : int {
   kInvalidPair = -10,
 };
 
-struct Result {
+struct [[nodiscard]] Result {
   Code code = Code::kOk;
   // A sentence fragment without a final stop, such as "pair 2 'F=4x': F takes a number (digits
   // only)"; "" on success. File names, keywords and values stand in it as they were given, so a

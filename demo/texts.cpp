@@ -34,7 +34,10 @@ std::string read_viewed(const std::string& name) {
 std::string readcfg() { return read_viewed(value("CFGFILE")); }
 std::string readlog() { return read_viewed(value("LOGFILE")); }
 
-std::string promotext() {
+namespace {
+
+// The product and what it is for.
+std::string promo_intro() {
   std::string t;
   t += std::string(22, ' ') + "Kalimor for Clipper 5" + kEol + kEol;
   t += "Kalimor was the first library specifically designed to control your Clipper "
@@ -44,6 +47,12 @@ std::string promotext() {
        "executable itself, in a designated file, or in an environment variable of your "
        "choice. You decide which source wins, and your programs never need to change.";
   t += std::string(kEol) + kEol;
+  return t;
+}
+
+// Its three ways of control (branding, files, variables) and its other benefits.
+std::string promo_methods() {
+  std::string t;
   t += lines({
       "   1) SET CLIPPER values can be placed inside your EXE file by a process ",
       "   called \"branding\". The library creates 28 slots in your program: the",
@@ -93,6 +102,12 @@ std::string promotext() {
       "     find the TEMPPATH or SWAPPATH path for its temporary files.",
       "",
   });
+  return t;
+}
+
+// The settings' order, and why it helps.
+std::string promo_closing() {
+  std::string t;
   t += "Because every setting travels inside the program, the old troubles of a missing or "
        "mistyped SET CLIPPER line in somebody's start-up file are gone: the program starts with "
        "the values it was branded with, and any file, variable or argument you add only "
@@ -111,10 +126,14 @@ std::string promotext() {
   return t;
 }
 
-std::string demotext() {
-  const std::string cfg = value("CFGFILE");
-  const std::string log(host::drop_trailing_spaces(value("LOGFILE")));
-  const std::string user(host::drop_trailing_spaces(value("USERID")));
+}  // namespace
+
+std::string promotext() { return promo_intro() + promo_methods() + promo_closing(); }
+
+namespace {
+
+// What the demo is, before the walk through its files.
+std::string demo_intro() {
   std::string t;
   t += std::string(14, ' ') + "Kalimor for Clipper 5 Demonstration Program " + kEol + kEol;
   t += lines({
@@ -141,11 +160,23 @@ std::string demotext() {
       "",
   });
   t += std::string(75, '*') + kEol + kEol;
+  return t;
+}
+
+// The configuration file and the user log in use, quoted.
+std::string demo_files(const std::string& cfg, const std::string& log) {
+  std::string t;
   t += "Let's begin by looking at the current CFG file. As you can see, the CFGFILE slot "
        "currently contains the file name " + cfg + ". " + "The contents of " + cfg +
        " look like this: " + kEol + kEol + readcfg() + kEol;
   t += "Next, notice that the LOGFILE slot has been assigned the file name " + log + ". " +
        "If we look at " + log + ", we'll find the following: " + kEol + kEol + readlog() + kEol;
+  return t;
+}
+
+// How the USERID variable chooses a user's configuration file.
+std::string demo_users(const std::string& user) {
+  std::string t;
   t += "The USERID slot (upper right) contains the value " + user + ". " +
        "Kalimor reads the environment variable of that name and looks its value up in the "
        "user log. Each line of the log names a user and a configuration file, as follows: " +
@@ -171,6 +202,15 @@ std::string demotext() {
   t += std::string(kEol) + kEol;
   t += "To learn even more about Kalimor, just type RUNDEMO at the DOS prompt.";
   return t;
+}
+
+}  // namespace
+
+std::string demotext() {
+  const std::string cfg = value("CFGFILE");
+  const std::string log(host::drop_trailing_spaces(value("LOGFILE")));
+  const std::string user(host::drop_trailing_spaces(value("USERID")));
+  return demo_intro() + demo_files(cfg, log) + demo_users(user);
 }
 
 }  // namespace direva

@@ -60,6 +60,53 @@ void draw_plain(const Prompt& p) {
   if (p.message) saymessage(std::string(p.message->size(), ' '));
 }
 
+// Where the light bar stands: the current item (0 once the menu ends) and, when it has ended,
+// the item chosen (0 for none).
+struct Step {
+  int current;
+  int result;
+};
+
+void draw_highlighted(const Prompt& p) {
+  saycolor(p.row, p.col, p.text, highlight_colour(p.colour));
+  saymessage(p.message);
+}
+
+// The item whose hot letter the key is, or 0.
+int hot_item(const std::vector<Prompt>& items, int key) {
+  if (key < 32 || key > 127) return 0;
+  std::string wanted(1, host::ascii_lower(static_cast<char>(key)));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].hot == wanted) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+// What a key that no SETKEY handler takes does to the light bar.
+Step after_key(int key, int current, const std::vector<Prompt>& items,
+               const std::optional<std::vector<int>>& exit_keys) {
+  const int count = static_cast<int>(items.size());
+  const bool wrap = host::set_on(host::setting::kWrap);
+  auto ends = [](int chosen) { return Step{0, chosen}; };
+  if (exit_keys && std::find(exit_keys->begin(), exit_keys->end(), key) != exit_keys->end()) {
+    return ends(current);
+  }
+  switch (key) {
+    case host::key::kEnter:
+    case host::key::kPgUp:
+    case host::key::kPgDn: return ends(current);
+    case host::key::kEsc: return ends(0);
+    case host::key::kUp:
+    case host::key::kLeft: return {current > 1 ? current - 1 : wrap ? count : 1, 0};
+    case host::key::kDown:
+    case host::key::kRight: return {current < count ? current + 1 : wrap ? 1 : count, 0};
+    case host::key::kHome: return {1, 0};
+    case host::key::kEnd: return {count, 0};
+  }
+  if (int hot = hot_item(items, key)) return ends(hot);
+  return {current, 0};
+}
+
 }  // namespace
 
 void xm_prompt(int row, int col, std::string_view text, std::optional<std::string> message) {
@@ -77,56 +124,28 @@ int xm_menu(const host::Block& accessor, std::string_view var_name,
   std::vector<Prompt> items = std::move(pending());
   pending() = {};
   if (items.empty()) return 0;
-  const int count = static_cast<int>(items.size());
 
   probe(accessor, var_name);
-  int current = initial_choice(host::eval(accessor), count);
-  int last_drawn = 0, result = 0;
-  bool wrap = false;
-
-  while (current > 0) {
-    if (current != last_drawn) {
-      const Prompt& p = items[current - 1];
-      saycolor(p.row, p.col, p.text, highlight_colour(p.colour));
-      saymessage(p.message);
-      last_drawn = current;
+  Step at{initial_choice(host::eval(accessor), static_cast<int>(items.size())), 0};
+  int last_drawn = 0;
+  while (at.current > 0) {
+    if (at.current != last_drawn) {
+      draw_highlighted(items[at.current - 1]);
+      last_drawn = at.current;
     }
-    const Prompt& p = items[current - 1];
+    const Prompt& p = items[at.current - 1];
     host::setpos(p.row, p.col);
     int key = host::inkey(0);
-    wrap = host::set_on(host::setting::kWrap);
-
     if (host::Block handler = host::setkey(key)) {
-      host::eval(accessor, {host::Item::number(current)});
+      host::eval(accessor, {host::Item::number(at.current)});
       host::eval(handler, {host::Item::text(host::procname(caller)),
                            host::Item::number(host::procline(caller))});
-    } else if (exit_keys && std::find(exit_keys->begin(), exit_keys->end(), key) != exit_keys->end()) {
-      result = current, current = 0;
-    } else if (key == host::key::kEnter || key == host::key::kPgUp || key == host::key::kPgDn) {
-      result = current, current = 0;
-    } else if (key == host::key::kEsc) {
-      result = 0, current = 0;
-    } else if (key == host::key::kUp || key == host::key::kLeft) {
-      current = current > 1 ? current - 1 : wrap ? count : 1;
-    } else if (key == host::key::kDown || key == host::key::kRight) {
-      current = current < count ? current + 1 : wrap ? 1 : count;
-    } else if (key == host::key::kHome) {
-      current = 1;
-    } else if (key == host::key::kEnd) {
-      current = count;
-    } else if (key >= 32 && key <= 127) {
-      std::string wanted(1, host::ascii_lower(static_cast<char>(key)));
-      for (int i = 0; i < count; ++i) {
-        if (items[i].hot == wanted) {
-          result = i + 1, current = 0;
-          break;
-        }
-      }
+    } else {
+      at = after_key(key, at.current, items, exit_keys);
     }
-
-    if (current != last_drawn) draw_plain(items[last_drawn - 1]);
+    if (at.current != last_drawn) draw_plain(items[last_drawn - 1]);
   }
-  return result;
+  return at.result;
 }
 
 }  // namespace toolkit

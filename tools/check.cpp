@@ -5,6 +5,7 @@
 
 #include "host/env.h"
 #include "host/startup.h"
+#include "host/text.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
 #include "tools/check_print.h"
@@ -26,7 +27,7 @@ Branded branded_slots() {
     bool is_switch = km5::slot_kind(i) == km5::kSwitch || km5::slot_kind(i) == km5::kSwitchUdk;
     if (slot.flag && !is_switch) {
       slot.text = km5::slot_text(i);
-      slot.text.erase(slot.text.find_last_not_of(' ') + 1);
+      slot.text.resize(host::drop_trailing_spaces(slot.text).size());
     }
   }
   return b;
@@ -71,10 +72,7 @@ int check_command(const Args& args) {
   if (files.size() > 1) return usage_error("km5: check: give at most one FILE%s\n", "");
   std::vector<std::string> program{"km5"};
   if (!files.empty()) {
-    km5brand::StoredBlock block;
-    if (int status = read_stored_or_report(files[0], block)) return status;
-    program[0] = files[0];
-    km5::load_stored_body(block.body().data());
+    if (int status = start_from_stored(files[0], program)) return status;
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
   Report report = checked(files.empty() ? "km5" : files[0], program);

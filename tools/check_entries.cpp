@@ -3,12 +3,14 @@
 
 #include <algorithm>
 
+#include "host/text.h"
+
 namespace km5tool {
 namespace {
 
 constexpr int kMaxBlankSteps = 512;
 
-char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+using host::ascii_upper;
 
 class Cursor {
  public:
@@ -112,7 +114,7 @@ bool keyword_matches(std::string_view entry, std::string_view sought) {
   sought = sought.substr(0, sought.find(' '));
   if (sought.empty() || entry.size() != sought.size()) return false;
   for (std::size_t i = 0; i < entry.size(); ++i) {
-    if (entry[i] != sought[i] && up(entry[i]) != sought[i]) return false;
+    if (entry[i] != sought[i] && ascii_upper(entry[i]) != sought[i]) return false;
   }
   return true;
 }
@@ -124,9 +126,10 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
   for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= n; ++i) {
     for (std::size_t j = 1; j <= m; ++j) {
-      std::size_t cost = up(a[i - 1]) == up(b[j - 1]) ? 0 : 1;
+      std::size_t cost = ascii_upper(a[i - 1]) == ascii_upper(b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && up(a[i - 1]) == up(b[j - 2]) && up(a[i - 2]) == up(b[j - 1])) {
+      if (i > 1 && j > 1 && ascii_upper(a[i - 1]) == ascii_upper(b[j - 2]) &&
+          ascii_upper(a[i - 2]) == ascii_upper(b[j - 1])) {
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
       }
     }

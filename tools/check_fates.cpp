@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/text.h"
 #include "settings/refblock.h"
 
 namespace km5tool {
@@ -22,12 +23,13 @@ bool changes(const StoredValue& v) {
   return v.what != km5::Stored::kSwitchUnchanged && v.what != km5::Stored::kMarked;
 }
 
-char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+using host::ascii_upper;
 
 std::string switch_trouble(std::string_view value, bool outside) {
   std::string shown(value.substr(0, value.find_first_of(outside ? ";" : " ;")));
-  bool off = value.size() >= 3 && up(value[0]) == 'O' && up(value[1]) == 'F' && up(value[2]) == 'F';
-  bool on = value.size() >= 2 && up(value[0]) == 'O' && up(value[1]) == 'N';
+  bool off = value.size() >= 3 && ascii_upper(value[0]) == 'O' && ascii_upper(value[1]) == 'F' &&
+             ascii_upper(value[2]) == 'F';
+  bool on = value.size() >= 2 && ascii_upper(value[0]) == 'O' && ascii_upper(value[1]) == 'N';
   if (outside && off) return "OFF turns a switch off only at the very end of the text; here \"" + std::string(value.substr(3, 1)) + "\" follows it: the switch stays as it was";
   if (outside && on) return "ON must be followed by a space or the end of the text: the switch stays as it was";
   return "a switch takes ON, OFF or nothing; \"" + shown + "\" leaves it as it was";
@@ -81,7 +83,7 @@ std::string describe(const km5::Source& from) {
 
 std::string number_trouble(int slot, const std::string& text) {
   if (km5::slot_kind(slot) != km5::kNumber) return {};
-  std::string digits = text.substr(0, text.find_last_not_of(' ') + 1);
+  std::string digits(host::drop_trailing_spaces(text));
   bool all_digits = !digits.empty() &&
                     std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
   unsigned long n = 0;

@@ -44,6 +44,9 @@ EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
   if (!user && !is_default) {
     out.fate = Fate::kOtherId;
     out.why = id.empty() ? "no user id: only the DEFAULT entry is looked for" : "not the entry of " + id;
+    if (!id.empty() && !nearest_name(e.keyword, {id.substr(0, id.find(' '))}).empty()) {
+      out.why += ", though close to it";
+    }
   } else if (!first.empty()) {
     out.fate = Fate::kDuplicate;
     out.by = first;
@@ -55,7 +58,7 @@ EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
     out.why = out.why.empty() ? note : note + "; " + out.why;
   } else {
     out.fate = is_default ? Fate::kNotSearched : Fate::kUnusable;
-    out.why = is_default ? "not needed: the configuration file of " + id + "'s entry was opened"
+    out.why = is_default ? id + "'s own entry chose a file that opened"
                          : "the search did not take it";
   }
   return out;

@@ -121,10 +121,7 @@ int query_command(const Args& args) {
     return kUsage;
   }
   if (!files.empty()) {
-    km5brand::StoredBlock block;
-    if (int status = read_stored_or_report(files[0], block)) return status;
-    program[0] = files[0];
-    km5::load_stored_body(block.body().data());
+    if (int status = start_from_stored(files[0], program)) return status;
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
   return print_resolution(program, explain, as_json);

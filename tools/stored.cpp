@@ -77,4 +77,12 @@ int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block)
   return r.ok() ? 0 : report_failure(r);
 }
 
+int start_from_stored(const std::string& file, std::vector<std::string>& program) {
+  km5brand::StoredBlock block;
+  if (int status = read_stored_or_report(file, block)) return status;
+  program[0] = file;
+  km5::load_stored_body(block.body().data());
+  return 0;
+}
+
 }  // namespace km5tool

@@ -31,5 +31,8 @@ int report_failure(const km5brand::Result& result);
 // Reads the block stored in file for show and query: 0, or the exit status after reporting why
 // it could not be read.
 int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block);
+// Puts the block stored in file in memory, as a program of that name starts with it, and names
+// the program file in program[0]. 0, or the exit status once the failure is reported.
+int start_from_stored(const std::string& file, std::vector<std::string>& program);
 
 }  // namespace km5tool

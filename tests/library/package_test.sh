@@ -19,6 +19,13 @@ for f in share/man/man1/km5.1 share/man/man3/kalimor.3 share/bash-completion/com
          include/kalimor/settings.h include/kalimor/settings_c.h lib/pkgconfig/kalimor.pc; do
   [ -f "$usr/$f" ] || fail "missing $f"
 done
+# The installed completion offers the commands, and keywords after a brand's file.
+completions() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _km5; echo "${COMPREPLY[*]}"' \
+    _ "$usr/share/bash-completion/completions/km5" "$@"
+}
+[ "$(completions km5 br)" = brand ] || fail "completion of brand"
+[ "$(completions km5 brand prog sw)" = "SWAPTRACE= SWAPK= SWAPPATH=" ] || fail "completion of keywords"
 [ -L "$usr/lib/libkalimor.so.5" ] || fail "no soname link libkalimor.so.5"
 ! grep -rq "$build\|$source\|/usr/lib/x86_64-linux-gnu" "$usr/lib/cmake" "$usr/lib/pkgconfig" ||
   fail "absolute paths in the CMake package or pkg-config files"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -144,12 +145,13 @@ TEST(Km5Check, EachFateOfAnEntry) {
       {"keyword before ; in an argument", {}, {}, {"//NOIDLE;F:3"},
        {{"position 3", "NOIDLE", "outside the variable such an entry is never found (write \"NOIDLE ;\")"}}, {}, 1},
       {"not searched: DEFAULT after the user's own file",
-       {{"USER.LOG", dos_lines({"CLERK=CLERK.CFG", "DEFAULT=C.CFG", "BOB=B.CFG"})}, {"CLERK.CFG", dos_lines({"F=30"})}},
+       {{"USER.LOG", dos_lines({"CLERK=CLERK.CFG", "DEFAULT=C.CFG", "BOB=B.CFG", "CLREK=B.CFG"})}, {"CLERK.CFG", dos_lines({"F=30"})}},
        {"USER= clerk"}, {},
        {{"line 1", "CLERK=CLERK.CFG", "applied to slot 23 (CFGFILE): chooses the configuration file of CLERK"},
-        {"line 2", "DEFAULT=C.CFG", "not searched: not needed: the configuration file of CLERK's entry was opened"},
+        {"line 4", "CLREK=B.CFG", "passed by: not the entry of CLERK, though close to it"},
+        {"line 2", "DEFAULT=C.CFG", "not searched: CLERK's own entry chose a file that opened"},
         {"line 3", "BOB=B.CFG", "passed by: not the entry of CLERK"}},
-       {"user log USER.LOG: read, 3 lines; user id CLERK (variable USER)",
+       {"user log USER.LOG: read, 4 lines; user id CLERK (variable USER)",
         "configuration file CLERK.CFG: chosen by the user's entry in the user log: read, 1 line"}, 0},
       {"a line that ends in LF alone", {{"USER.LOG", kDefaultLog}, {"C.CFG", "NOIDLE\nF=1\r\n"}}, {}, {},
        {{"line 1", "NOIDLE\\x0AF=1", "a line ends in LF alone, which does not end an entry: lines must end in CR LF"}}, {}, 1},
@@ -245,6 +247,52 @@ TEST(Km5Check, JsonIsOneDocumentWithTheSameAccount) {
       "assert d['status'] == 1 and d['block'] == 'km5'\n";
   std::ofstream("check.py") << script;
   EXPECT_EQ(std::system("python3 check.py"), 0) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The block stored in FILE: its branded values, and the file its branded CFGFILE names, which
+// alone may set LOGFILE and USERID.
+TEST(Km5Check, BlockOfAFileAndItsFirstFile) {
+  testing_support::TempDir dir;
+  std::filesystem::copy_file(KM5_EXE, dir.path() / "prog");
+  ASSERT_EQ(km5({"brand", "prog", "CFGFILE=a.cfg", "F=30"}, {}).status, 0);
+  dir.write("A.CFG", dos_lines({"LOGFILE=O.LOG", "USERID=X", "F=40;X=2"}));
+  dir.write("O.LOG", "");
+  Km5Run run = km5({"check", "prog"}, {});
+  EXPECT_EQ(run.status, 1) << run.out;
+  const Case::Entry expected[] = {
+      {"slot 14", "F=30", "overridden later by A.CFG line 3"},
+      {"slot 23", "CFGFILE=A.CFG", "applied to slot 23 (CFGFILE)"},
+      {"line 1", "LOGFILE=O.LOG", "applied to slot 22 (LOGFILE)"},
+      {"line 2", "USERID=X", "only branding writes this slot's text: the slot is only marked set"},
+      {"line 3", "F=40", "applied to slot 14 (F)"},
+      {"line 3", "X=2", "applied to slot 15 (X)"},
+  };
+  for (const auto& e : expected) {
+    EXPECT_TRUE(has_entry(run.out, e.where, e.text, e.fate)) << e.where << " " << e.text << "\n" << run.out;
+  }
+  EXPECT_NE(run.out.find("\nconfiguration file A.CFG: named by the branded CFGFILE: read, 3 lines\n"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nuser log O.LOG: read, 0 lines; "), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO named as the user log or as a configuration file is passed over at once, and said so.
+TEST(Km5Check, SpecialFilesAreNotRegularFiles) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(::mkfifo("USER.LOG", 0644), 0);
+  ASSERT_EQ(::mkfifo("F.CFG", 0644), 0);
+  Km5Run run = km5({"check", "--", "//CFGFILE:f.cfg"}, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\nuser log USER.LOG: not a regular file\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nconfiguration file F.CFG: named by a //CFGFILE argument: not a regular file\n"),
+            std::string::npos) << run.out;
 }
 
 }  // namespace

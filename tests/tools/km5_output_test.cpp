@@ -54,7 +54,7 @@ TEST(Km5Output, OutputThatCannotBeWrittenFailsEveryCommand) {
   const std::vector<std::vector<std::string>> commands{
       {"query"},           {"query", "prog", "--explain"}, {"show", "prog"},
       {"show", "prog", "--json"}, {"brand", "prog", "F=40"},  {"--help"},
-      {"brand", "--help"},
+      {"brand", "--help"},        {"--version"},
   };
   struct Broken {
     Output output;
