@@ -1,10 +1,7 @@
 // km5 check on real files in a temporary directory, a chosen environment and a command line:
 // each source and each entry with what became of it, and the exit status scripts rely on.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <map>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace {
 
@@ -25,24 +23,15 @@ struct Km5Run {
 
 // Runs km5 with these arguments and exactly this environment.
 Km5Run km5(const std::vector<std::string>& args, std::vector<std::string> env) {
-  std::vector<std::string> words{"km5"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (auto& w : words) argv.push_back(w.data());
-  for (auto& e : env) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "check.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
+  testing_support::Program p;
+  p.argv = {KM5_EXE};
+  p.argv.insert(p.argv.end(), args.begin(), args.end());
+  p.env_extra = std::move(env);
+  p.inherit_env = false;
+  p.out = "check.out";
   Km5Run run;
-  int wait_status = 0;
-  if (posix_spawn(&pid, KM5_EXE, &actions, nullptr, argv.data(), envp.data()) == 0 &&
-      ::waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
-    run.status = WEXITSTATUS(wait_status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  int status = testing_support::run_program(p);
+  run.status = status >= 0 && status < 128 ? status : -1;
   std::stringstream s;
   s << std::ifstream("check.out").rdbuf();
   run.out = s.str();
