@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/env.h"
+#include "host/state.h"
 #include "kalimor/settings.h"
 #include "settings/lookup.h"
 #include "settings/query.h"
@@ -16,6 +17,8 @@ namespace kalimor {
 namespace {
 
 bool started = false;
+// After host::reset_for_tests the host's own lookups are back: the next query installs again.
+const bool reset_registered = host::add_reset([] { started = false; });
 
 // A program that queries without init still answers from the slots, not from the host's own
 // lookup of CLIPPER. Under the host run time the lookups are in place already; putting the same

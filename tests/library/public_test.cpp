@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brander/brand.h"
+#include "host/state.h"
 #include "kalimor/settings.h"
 #include "settings/refblock.h"
 #include "support/fixtures.h"
@@ -70,6 +71,15 @@ TEST_F(Typed, InitGivesTheArgumentsToTheFirstQuery) {
   kalimor::init(2, argv);
   EXPECT_EQ(kalimor::value("F").str(), "33");
   EXPECT_EQ(kalimor::source(14).kind, kalimor::Source::Kind::unknown) << "not asked for";
+}
+
+// A program that never called init answers from the slots, also after the host's reset put the
+// host's own lookups back.
+TEST_F(Typed, WithoutInitTheSlotsAnswer) {
+  testing_support::ScopedEnv clipper{"CLIPPER", "EVAR:HOST"};
+  EXPECT_EQ(kalimor::value("EVAR").str(), "DIREVA");
+  host::reset_for_tests();
+  EXPECT_EQ(kalimor::value("EVAR").str(), "DIREVA");
 }
 
 TEST_F(Typed, SourcesWithAndWithoutLines) {
