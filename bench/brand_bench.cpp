@@ -1,14 +1,16 @@
 // Branding cost: KM_BRAND on ELF executables of 1 MiB, 64 MiB and 512 MiB, with the block near
 // the end of the load image (where the scan starts) and near its start (the scan reads the whole
-// image), side by side with cp of the same file and objcopy --update-section of the block.
-// Each size runs on its own, in a directory of its own that is removed before the next size.
-// --brand_sizes=1,64 picks the sizes (in MiB).
+// image), side by side with the floor of writing the block's 628 bytes in place and flushing
+// them, with cp of the same file and with objcopy --update-section of the block; and the brand of
+// a running file (a copy renamed over it). Each size runs on its own, in a directory of its own
+// that is removed before the next size. --brand_sizes=1,64 picks the sizes (in MiB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -70,17 +72,24 @@ void fsync_file(const std::string& path) {
 struct SizeCase {
   std::string tag;  // "64 MiB"
   std::string near_end, near_start, copy, block;
+  std::uint64_t block_at = 0;  // in near_end
 };
 
-// For the breakdown only: the same branding with its flushes to disk left out.
-class NoFlush : public host::SysOps {
+// A running file: the system refuses to open it for writing, so the brand writes a copy.
+class Running : public host::SysOps {
  public:
-  int fsync(int) override { return 0; }
+  int open(const char* path, int flags, mode_t mode) override {
+    if ((flags & O_ACCMODE) != O_RDONLY && !(flags & O_CREAT)) {
+      errno = ETXTBSY;
+      return -1;
+    }
+    return SysOps::open(path, flags, mode);
+  }
 };
 
-void bench_brand(benchmark::State& state, const std::string* file, bool flush) {
-  NoFlush no_flush;
-  host::ScopedSysOps ops(flush ? nullptr : &no_flush);
+void bench_brand(benchmark::State& state, const std::string* file, bool running) {
+  Running busy;
+  host::ScopedSysOps ops(running ? &busy : nullptr);
   int n = 0;
   for (auto _ : state) {
     if (int rc = brand(*file, std::to_string(40 + (n++ % 2))); rc != 0) {
@@ -88,6 +97,38 @@ void bench_brand(benchmark::State& state, const std::string* file, bool flush) {
       break;
     }
   }
+}
+
+// What a change of the block costs at the least: its bytes written in place and flushed.
+void bench_floor(benchmark::State& state, const SizeCase* c) {
+  int fd = ::open(c->near_end.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    state.SkipWithError("cannot open the file for writing");
+    return;
+  }
+  std::vector<std::uint8_t> bytes(km5::kBlockSize);
+  if (::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(c->block_at)) !=
+      static_cast<ssize_t>(bytes.size())) {
+    state.SkipWithError("cannot read the block");
+    ::close(fd);
+    return;
+  }
+  // A byte of a value cell changes each time, and is as it was at the end.
+  const std::size_t cell = km5::kMarkerSize + 233;
+  const std::uint8_t was = bytes[cell];
+  int n = 0;
+  for (auto _ : state) {
+    bytes[cell] = static_cast<std::uint8_t>(was ^ (++n % 2));
+    if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(c->block_at)) !=
+            static_cast<ssize_t>(bytes.size()) ||
+        ::fdatasync(fd) != 0) {
+      state.SkipWithError("pwrite or fdatasync failed");
+      break;
+    }
+  }
+  bytes[cell] = was;
+  if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(c->block_at)) < 0) state.SkipWithError("restore failed");
+  ::close(fd);
 }
 
 // The copy goes to a new name each time, as the brander's does: overwriting a file that has data
@@ -137,26 +178,43 @@ std::vector<std::uint64_t> sizes_from(int& argc, char** argv) {
 void register_size(const SizeCase& c) {
   auto name = [&](const std::string& what) { return "brand " + c.tag + "/" + what; };
   auto add = [](benchmark::internal::Benchmark* b) { b->UseRealTime()->Unit(benchmark::kMillisecond); };
-  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near end").c_str(), bench_brand, &c.near_end, true));
-  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near start").c_str(), bench_brand, &c.near_start, true));
-  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near end, no fsync").c_str(), bench_brand, &c.near_end, false));
-  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near start, no fsync").c_str(), bench_brand, &c.near_start, false));
+  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near end").c_str(), bench_brand, &c.near_end, false));
+  add(benchmark::RegisterBenchmark(name("KM_BRAND, block near start").c_str(), bench_brand, &c.near_start, false));
+  add(benchmark::RegisterBenchmark(name("floor: pwrite 628 bytes, fdatasync").c_str(), bench_floor, &c));
+  add(benchmark::RegisterBenchmark(name("KM_BRAND, file running (copy)").c_str(), bench_brand, &c.near_end, true));
   add(benchmark::RegisterBenchmark(name("cp").c_str(), bench_cp, &c, false));
   add(benchmark::RegisterBenchmark(name("cp, then fsync").c_str(), bench_cp, &c, true));
   add(benchmark::RegisterBenchmark(name("objcopy --update-section").c_str(), bench_objcopy, &c));
 }
 
+std::string name_of(const std::string& tag, const std::string& what) {
+  return "brand " + tag + "/" + what;
+}
+
 std::vector<bench::Ratio> ratios_of(const std::string& tag) {
-  auto n = [&](const std::string& what) { return "brand " + tag + "/" + what; };
+  auto n = [&](const std::string& what) { return name_of(tag, what); };
+  // At least 10x faster than cp at 64 MiB; faster than objcopy everywhere.
+  double cp_target = tag == "64 MiB" ? 0.1 : 0;
   return {
-      {tag + ", block near end / cp", n("KM_BRAND, block near end"), n("cp"), 1.5, 0},
-      {tag + ", block near start / cp", n("KM_BRAND, block near start"), n("cp"), 1.5, 0},
-      {tag + ", block near end / cp, then fsync", n("KM_BRAND, block near end"), n("cp, then fsync"), 0, 0},
-      {tag + ", near end without fsync / cp", n("KM_BRAND, block near end, no fsync"), n("cp"), 0, 0},
-      {tag + ", near start without fsync / cp", n("KM_BRAND, block near start, no fsync"), n("cp"), 0, 0},
+      {tag + ", block near end / floor", n("KM_BRAND, block near end"), n("floor: pwrite 628 bytes, fdatasync"), 0, 0},
+      {tag + ", block near end / cp", n("KM_BRAND, block near end"), n("cp"), cp_target, 0},
+      {tag + ", block near start / cp", n("KM_BRAND, block near start"), n("cp"), cp_target, 0},
       {tag + ", block near end / objcopy", n("KM_BRAND, block near end"), n("objcopy --update-section"), 1, 0, true},
       {tag + ", block near start / objcopy", n("KM_BRAND, block near start"), n("objcopy --update-section"), 1, 0, true},
+      {tag + ", file running (copy) / cp, then fsync", n("KM_BRAND, file running (copy)"), n("cp, then fsync"), 0, 0},
   };
+}
+
+// The cost does not grow with the file: the largest size against the smallest.
+std::vector<bench::Ratio> across_sizes(const std::vector<std::uint64_t>& sizes) {
+  if (sizes.size() < 2) return {};
+  std::string small = std::to_string(sizes.front()) + " MiB", large = std::to_string(sizes.back()) + " MiB";
+  std::vector<bench::Ratio> out;
+  for (const char* what : {"KM_BRAND, block near end", "KM_BRAND, block near start", "floor: pwrite 628 bytes, fdatasync"}) {
+    double target = std::string(what) == "KM_BRAND, block near end" ? 1.5 : 0;
+    out.push_back({large + " / " + small + ", " + what, name_of(large, what), name_of(small, what), target, 0});
+  }
+  return out;
 }
 
 int run(int argc, char** argv) {
@@ -168,11 +226,11 @@ int run(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
   for (std::uint64_t mib : sizes) {
     bench::ScratchDir dir("brand-" + std::to_string(mib));
+    std::uint64_t size = mib * kMiB;
     SizeCase c{std::to_string(mib) + " MiB", (dir.path() / "end.exe").string(),
                (dir.path() / "start.exe").string(), (dir.path() / "copy.exe").string(),
-               (dir.path() / "block.bin").string()};
-    std::uint64_t size = mib * kMiB;
-    bench::write_elf(c.near_end, size, bench::elf_image_end(size) - 8192, block);
+               (dir.path() / "block.bin").string(), bench::elf_image_end(size) - 8192};
+    bench::write_elf(c.near_end, size, c.block_at, block);
     bench::write_elf(c.near_start, size, 8192, block);
     std::ofstream(c.block, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), block.size());
     if (brand(c.near_end, "40") != 0 || brand(c.near_start, "40") != 0) {
@@ -183,6 +241,7 @@ int run(int argc, char** argv) {
     benchmark::ClearRegisteredBenchmarks();
     for (auto& r : ratios_of(c.tag)) ratios.push_back(r);
   }
+  for (auto& r : across_sizes(sizes)) ratios.push_back(r);
   benchmark::Shutdown();
   reporter.print(ratios, std::cout);
   return 0;

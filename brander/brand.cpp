@@ -1,8 +1,9 @@
-// KM_BRAND, step by step: arguments, open, times, header, work buffer, scan, block, identifier,
-// pairs, serial, one replacement of the file.
+// KM_BRAND, step by step: arguments, open (under the file's lock), times, header, work buffer,
+// scan, block, identifier, pairs, serial, one write of the bytes that changed.
 #include "brander/brand.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,13 +119,31 @@ Result apply_pairs(const Request& request, StoredBlock& block) {
   return {};
 }
 
+// The file layer's result as the brander's: its kind gives the code, its words the cause.
+Result from_file(const host::FileResult& r, std::string fallback, Code code) {
+  using Kind = host::FileResult::Kind;
+  if (r.ok()) return {};
+  if (r.kind == Kind::kCannotOpen) code = Code::kCannotOpen;
+  if (r.kind == Kind::kReadFailed) code = Code::kReadFailed;
+  if (r.kind == Kind::kWriteFailed) code = Code::kWriteFailed;
+  return failure(code, r.cause.empty() ? std::move(fallback) : r.cause);
+}
+
+// Opens the file under its lock, a journal left by an earlier brand finished first.
+Result open_file(std::string_view name, host::ReplaceableFile::Access access,
+                 std::optional<host::ReplaceableFile>& file) {
+  bool branding = access == host::ReplaceableFile::Access::kReplace;
+  file.emplace(host::ReplaceableFile::open(name, access));
+  if (file->ok()) return {};
+  return from_file(file->failure(), causes::cannot_open(name, branding), Code::kCannotOpen);
+}
+
+// Writes the user-keyword names and value cells back: only the bytes that changed.
 Result write_back(host::ReplaceableFile& file, const Request& request, const StoredBlock& block) {
   std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
-  if (!file.replace_range(at, block.body().data() + kWrittenFrom, kWrittenTo - kWrittenFrom,
-                          request.keep_times)) {
-    return failure(Code::kWriteFailed, causes::write_failed(request.file));
-  }
-  return {};
+  return from_file(file.replace_range(at, block.body().data() + kWrittenFrom,
+                                      kWrittenTo - kWrittenFrom, request.keep_times),
+                   causes::write_failed(request.file), Code::kWriteFailed);
 }
 
 // The elements of KM_BRAND's pair array up to the first one that is not two character strings;
@@ -164,21 +183,22 @@ Result locate(const host::ReplaceableFile& file, std::string_view name, StoredBl
 }
 
 Result read_stored(std::string_view name, StoredBlock& out) {
-  auto file = host::ReplaceableFile::open(name, host::ReplaceableFile::Access::kRead);
-  if (!file.ok()) return failure(Code::kCannotOpen, causes::cannot_open(name, false));
-  return locate(file, name, out);
+  std::optional<host::ReplaceableFile> file;
+  if (Result r = open_file(name, host::ReplaceableFile::Access::kRead, file); !r.ok()) return r;
+  return locate(*file, name, out);
 }
 
 Result brand(const Request& request) {
-  auto file = host::ReplaceableFile::open(request.file, host::ReplaceableFile::Access::kReplace);
-  if (!file.ok()) return failure(Code::kCannotOpen, causes::cannot_open(request.file, true));
+  std::optional<host::ReplaceableFile> file;
+  Result opened = open_file(request.file, host::ReplaceableFile::Access::kReplace, file);
+  if (!opened.ok()) return opened;
   if (request.bad_fourth_argument) return failure(Code::kBadArguments, causes::bad_arguments());
   StoredBlock block;
-  if (Result r = locate(file, request.file, block); !r.ok()) return r;
+  if (Result r = locate(*file, request.file, block); !r.ok()) return r;
   const StoredBlock before = block;
   Result result = check_identifier(request.identifier, request.file, block);
   if (result.ok()) result = apply_pairs(request, block);
-  if (result.ok()) result = write_back(file, request, block);
+  if (result.ok()) result = write_back(*file, request, block);
   result.before = before;
   if (result.ok()) result.after = block;
   return result;

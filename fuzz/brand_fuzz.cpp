@@ -1,5 +1,6 @@
 // Fuzz target: KM_BRAND on an arbitrary file, served from memory through the system-call seam,
-// the replacement of the file included, with faults planted in any of its calls.
+// the write of the file included (in place behind its journal, or by a copy when the file is
+// running), with faults planted in any of its calls.
 //
 // Input: 9 control bytes, then the identifier and the pairs (one per line, KEYWORD=VALUE), then
 // "\n%%\n" and the file's bytes (without the separator: no pairs, the shipped identifier).
@@ -10,7 +11,7 @@
 //   5: decoy kind (bits 0-1) and place (bits 2-7, in 64ths of the file)
 //   6: header written over the start: 1 MZ, 2 MZ with 700 bytes appended, 3 ELF64, 4 ELF32,
 //      5 ELF64 with 700 bytes appended, else the bytes as they are
-//   7: the file is grown by this many 512-byte pages of zeros
+//   7: the file is grown by this many 512-byte pages of zeros (bits 0-6), 80 the file is running
 //   8: 01 the shipped identifier, 02 fourth argument not a logical, 04 pairs not an array,
 //      08 identifier not a string, 10 the block as branding left it, 20 copies in 4 KiB chunks,
 //      40 set-user-id file, 80 no memory for the work buffer
@@ -157,7 +158,7 @@ Input parse(const std::uint8_t* data, std::size_t size) {
 std::string build_file(const Input& in, const km5::Image& genuine) {
   const std::uint8_t* c = in.c;
   std::string b = in.file;
-  b.resize(b.size() + 512u * c[7], '\0');
+  b.resize(b.size() + 512u * (c[7] & 0x7F), '\0');
   if ((c[0] & 0x01) && b.size() < 2 * km5::kBlockSize) b.resize(2 * km5::kBlockSize, '\0');
   if (c[0] & 0x02) plant_decoy(b, c[5], genuine);
   if (c[0] & 0x01) {
@@ -253,6 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   how.no_kernel_copy = c[1] & 0x80;
   how.copy_chunk = (c[8] & 0x20) ? 4096 : 0;
   how.chown_denied = c[0] & 0x40;
+  how.busy = c[7] & 0x80;
   kfuzz::ReplaceFs fs(where.dir, how);
   kfuzz::ReplaceFs::Node original;
   original.bytes = file;
@@ -260,6 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   original.uid = 1234;
   original.gid = 99;
   original.atime = original.mtime = kTime;
+  original.ino = fs.next_ino();
   fs.files()[where.path] = original;
 
   std::vector<host::Item> args{
@@ -297,9 +300,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool show = std::getenv("KFUZZ_SHOW") != nullptr;  // for looking at seeds
   if (show) std::fprintf(stderr, "result %d, expected %d, fault %d\n", rc, expected, fs.fault_fired());
   if (fs.fault_fired()) {
-    // A failed read ends the scan, a failed step of the replacement ends the branding; only a
+    // A failed read ends the scan, a failed step of the write ends the branding (as cannot open
+    // where the step finds the file cannot be written: its open, the times it must keep); only a
     // short read while copying may be read on from.
-    KF_CHECK(rc == code(Code::kReadFailed) || rc == code(Code::kWriteFailed) ||
+    KF_CHECK(rc == code(Code::kCannotOpen) || rc == code(Code::kReadFailed) ||
+                 rc == code(Code::kWriteFailed) ||
                  (fs.fault_harmless() && rc == expected),
              "a planted fault gave %d (without it %d): %s", rc, expected, ctx.c_str());
   } else {
@@ -310,7 +315,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              rc, ctx.c_str());
     return 0;
   }
-  KF_CHECK(fs.renames() == 1, "%d renames for one branding: %s", fs.renames(), ctx.c_str());
+  // Only a changed running file is replaced by a copy; any other change is written in place, and
+  // a brand that changes no byte writes none.
+  const bool changed = branded != file;
+  const int renames = changed && how.busy ? 1 : 0;
+  KF_CHECK(fs.renames() == renames, "%d renames for one branding (expected %d): %s", fs.renames(),
+           renames, ctx.c_str());
+  KF_CHECK(changed || fs.written_in_place() == 0, "%zu bytes written, none changed: %s",
+           fs.written_in_place(), ctx.c_str());
+  KF_CHECK(renames == 1 || now.ino == original.ino, "the file's inode changed: %s", ctx.c_str());
   KF_CHECK(now.bytes.size() == file.size(), "the file's size changed: %s", ctx.c_str());
   for (std::size_t i = 0; i < file.size(); ++i) {
     KF_CHECK(now.bytes[i] == branded[i], "byte %zu is %02X, expected %02X (was %02X): %s", i,
@@ -318,10 +331,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              static_cast<unsigned char>(file[i]), ctx.c_str());
   }
   mode_t mode = original.mode & 07777;
-  if (how.chown_denied) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  if (how.chown_denied && renames == 1) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
   KF_CHECK(now.mode == mode, "mode %o after branding a file of mode %o: %s", now.mode,
            original.mode, ctx.c_str());
-  KF_CHECK(how.chown_denied || (now.uid == original.uid && now.gid == original.gid),
+  KF_CHECK((how.chown_denied && renames == 1) || (now.uid == original.uid && now.gid == original.gid),
            "owner not kept: %s", ctx.c_str());
   if (c[0] & 0x04 && !(c[0] & 0x08)) {
     KF_CHECK(now.mtime.tv_sec == kTime.tv_sec && now.mtime.tv_nsec == kTime.tv_nsec,

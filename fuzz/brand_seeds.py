@@ -89,6 +89,11 @@ def main():
     write("brand", brand_seed(control(keep), elf, ["ABCDEFGHIJK=1", "F=" + "1" * 33]))
     for fault in (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x44, 0x45, 0x86, 0x87, 0x88):
         write("brand", brand_seed(control(keep | 0x80, fault=fault), elf, pairs))
+    # The file running: the copy renamed over it, with faults in its steps too.
+    busy = 0x80
+    for fault in (0, 3, 6, 9, 0x45, 0x87):
+        write("brand", brand_seed(control(keep | 0x80, fault=fault, grow=busy), elf, pairs))
+    write("brand", brand_seed(control(keep | 0x40, grow=busy, misc=0x41), elf, ["F=1"]))
     write("brand", brand_seed(control(keep | 0x40, misc=0x41), elf, ["F=1"]))  # set-user-id
     write("brand", brand_seed(control(0x20), elf, ["F=1"]))  # read-only
     write("brand", brand_seed(control(0x10), elf, ["F=1"]))  # missing

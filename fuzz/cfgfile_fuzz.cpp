@@ -1,6 +1,7 @@
 // Fuzz target: configuration file preparation and application. Input: a file's bytes.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,9 +77,12 @@ void check_read(const std::string& bytes, bool memory, const std::string& contex
   km5::state().first_query = false;
   const km5::Image before = kfuzz::current_image();
   const std::size_t live = host::mem_counters().live_blocks;
-  if (!memory) host::set_alloc_failure([](std::size_t) { return true; });
-  km5::PreparedFile::Status status = km5::read_config_file("a.cfg  ", false);
-  host::set_alloc_failure(nullptr);
+  km5::PreparedFile::Status status;
+  {
+    std::function<bool(std::size_t)> none_left = [](std::size_t) { return true; };
+    host::ScopedAllocFailure failing(memory ? nullptr : none_left);
+    status = km5::read_config_file("a.cfg  ", false);
+  }
 
   const bool fits = bytes.size() <= km5::kMaxFileSize;
   auto expected = memory && fits ? km5::PreparedFile::kOpened : km5::PreparedFile::kNoMemory;

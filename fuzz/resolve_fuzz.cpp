@@ -68,21 +68,20 @@ class LineObserver : public km5::ResolveObserver {
   std::vector<std::string> texts_;
 };
 
-// The resolution as the host's first query starts it, with an observer installed or not.
-void run_resolution(const kfuzz::Scenario& s, const std::vector<std::string>& args,
-                    kfuzz::MemFs& fs, km5::ResolveObserver* watching) {
+// The block of the scenario and its arguments, as at program start.
+void start_fresh(const kfuzz::Scenario& s, const std::vector<std::string>& args) {
   kfuzz::fresh_block(s.variant);
   host::set_args(args);
   km5::install();
+}
+
+// The resolution as the host's first query starts it, with an observer installed or not.
+void first_query(const kfuzz::Scenario& s, kfuzz::MemFs& fs, km5::ResolveObserver* watching) {
   km5::ResolveObserver silent;
   km5::ScopedObserver guard(watching ? *watching : silent);
   host::ScopedSysOps seam(&fs);
-  int taken = 0;
-  if (s.fail_allocation) {
-    host::set_alloc_failure([&, n = s.fail_allocation](std::size_t) { return ++taken == n; });
-  }
+  host::ScopedAllocFailure failing(host::nth_allocation_fails(s.fail_allocation));
   host::option_number("F");
-  host::set_alloc_failure(nullptr);
 }
 
 // The keywords asked after the resolution: every stored name and a few that name nothing.
@@ -136,24 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> args{"prog"};
   args.insert(args.end(), s.args.begin(), s.args.end());
 
-  kfuzz::fresh_block(s.variant);
-  host::set_args(args);
-  km5::install();
+  start_fresh(s, args);
   const km5::Image before = kfuzz::current_image();
   const std::size_t live = host::mem_counters().live_blocks;
   kfuzz::DescriptorProbe probe;
   LineObserver lines(fs, context);
-  if (s.lines) km5::set_observer(&lines);
-  {
-    host::ScopedSysOps seam(&fs);
-    int taken = 0;
-    if (s.fail_allocation) {
-      host::set_alloc_failure([&, n = s.fail_allocation](std::size_t) { return ++taken == n; });
-    }
-    host::option_number("F");
-    host::set_alloc_failure(nullptr);
-  }
-  km5::set_observer(nullptr);
+  first_query(s, fs, s.lines ? &lines : nullptr);
 
   KF_CHECK(!km5::state().first_query, "the first query did not resolve: %s", context.c_str());
   KF_CHECK(fs.open_handles() == 0, "file left open: %s", context.c_str());
@@ -177,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same run with every event listened to gives the same slots as the run above.
   const km5::Image resolved = kfuzz::current_image();
   LineObserver every(fs, context);
-  run_resolution(s, args, fs, &every);
+  start_fresh(s, args);
+  first_query(s, fs, &every);
   kfuzz::compare_block(resolved, "resolution with an observer", context);
   return 0;
 }

@@ -27,12 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool opened;
   {
     host::ScopedSysOps seam(&fs);
-    int taken = 0;
-    if (s.fail_allocation) {
-      host::set_alloc_failure([&, n = s.fail_allocation](std::size_t) { return ++taken == n; });
-    }
+    host::ScopedAllocFailure failing(host::nth_allocation_fails(s.fail_allocation));
     opened = km5::process_user_log();
-    host::set_alloc_failure(nullptr);
   }
 
   KF_CHECK(fs.open_handles() == 0, "file left open: %s", context.c_str());

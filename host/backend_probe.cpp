@@ -10,10 +10,11 @@ namespace host {
 
 std::optional<std::string> unusable_terminal(const char* term) {
   std::string name = term ? term : "";
+  if (name.empty()) return std::string("TERM is not set, so the terminal's type is unknown");
   int err = 0;
   // Only reads the description; no output, no change of modes.
   if (setupterm(term, STDOUT_FILENO, &err) != OK) {
-    if (err == 0 || name.empty()) return "unknown terminal type \"" + name + "\"";
+    if (err == 0) return "unknown terminal type \"" + name + "\"";
     return "no description of the terminal type \"" + name + "\" can be read";
   }
   char* cup = tigetstr("cup");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "host/state.h"
 
@@ -74,6 +75,15 @@ MemCounters mem_counters() { return detail::state().counters; }
 
 void set_alloc_failure(std::function<bool(std::size_t)> hook) {
   detail::state().alloc_failure = std::move(hook);
+}
+
+ScopedAllocFailure::ScopedAllocFailure(std::function<bool(std::size_t)> hook)
+    : previous_(std::exchange(detail::state().alloc_failure, std::move(hook))) {}
+
+ScopedAllocFailure::~ScopedAllocFailure() { detail::state().alloc_failure = std::move(previous_); }
+
+std::function<bool(std::size_t)> nth_allocation_fails(int n) {
+  return [n, taken = 0](std::size_t) mutable { return n > 0 && ++taken == n; };
 }
 
 }  // namespace host

@@ -30,4 +30,19 @@ MemCounters mem_counters();
 // Test seam: when set, an allocation of n bytes fails whenever the hook returns true.
 void set_alloc_failure(std::function<bool(std::size_t)> hook);
 
+// The seam for a scope: the hook before it is back when the scope ends, however it ends.
+class ScopedAllocFailure {
+ public:
+  explicit ScopedAllocFailure(std::function<bool(std::size_t)> hook);
+  ~ScopedAllocFailure();
+  ScopedAllocFailure(const ScopedAllocFailure&) = delete;
+  ScopedAllocFailure& operator=(const ScopedAllocFailure&) = delete;
+
+ private:
+  std::function<bool(std::size_t)> previous_;
+};
+
+// A hook under which the n-th allocation after it is made fails, and no other (n = 0: none).
+std::function<bool(std::size_t)> nth_allocation_fails(int n);
+
 }  // namespace host

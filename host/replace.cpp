@@ -1,16 +1,15 @@
-// Replacing a file by a changed copy renamed over it, through the system calls of the seam.
+// Opening a file under its lock, finishing what a journal left, and writing a change in place.
 #include "host/replace.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <linux/fs.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "host/files.h"
@@ -19,174 +18,304 @@
 namespace host {
 namespace {
 
-std::string dir_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+bool pwrite_all(int fd, const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = sys().pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
 }
 
-std::string base_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+bool pread_exact(int fd, void* buffer, std::size_t n, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return false;
+  ssize_t got = sys().pread(fd, buffer, n, static_cast<off_t>(offset));
+  return got >= 0 && static_cast<std::size_t>(got) == n;
 }
 
-bool may_write(const char* path, int mode) {
-  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS) == 0;
+std::string errno_text(int error) { return std::strerror(error); }
+
+// What the kernel takes off a file that is written: its file capability always, its set-id bits
+// when the writer may not keep them. Saved before a write in place and put back after it where
+// the caller may (otherwise the loss is the kernel's rule for who may keep them).
+struct Privileges {
+  mode_t mode = 0;
+  std::optional<std::string> capability;
+};
+
+constexpr const char* kCapability = "security.capability";
+
+Privileges privileges_of(int fd, const struct stat& st) {
+  Privileges p;
+  p.mode = st.st_mode & 07777;
+  char value[64];
+  ssize_t n = sys().fgetxattr(fd, kCapability, value, sizeof value);
+  if (n >= 0) p.capability = std::string(value, static_cast<std::size_t>(n));
+  return p;
 }
 
-// Writes all n bytes; a write that comes short counts as failed, since on a regular file it only
-// happens when the disk is full or the call was cut off.
-bool write_all(int fd, const void* data, std::size_t n) {
-  if (n == 0) return true;
-  ssize_t put = sys().write(fd, data, n);
-  return put >= 0 && static_cast<std::size_t>(put) == n;
+bool restore_privileges(int fd, const Privileges& p) {
+  struct stat now {};
+  if (sys().fstat(fd, &now) != 0) return false;
+  if ((now.st_mode & 07777) != p.mode && sys().fchmod(fd, p.mode) != 0 && errno != EPERM) {
+    return false;
+  }
+  if (!p.capability) return true;
+  int rc = sys().fsetxattr(fd, kCapability, p.capability->data(), p.capability->size(), 0);
+  return rc == 0 || errno == EPERM;
 }
 
-void sync_directory(const std::string& dir) {
-  int d = sys().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (d < 0) return;
-  sys().fsync(d);
-  sys().close(d);
+// Why a file that we may read cannot be written, in the words its state calls for.
+std::string unwritable_cause(const std::string& name, int error, int fd) {
+  if (error == EROFS) {
+    return "cannot brand " + name + ": it is on a read-only file system; nothing was written";
+  }
+  int flags = 0;
+  if (error == EPERM && sys().ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    if (flags & FS_IMMUTABLE_FL) {
+      return "cannot brand " + name + ": it is marked immutable (chattr -i removes the mark); "
+             "nothing was written";
+    }
+    if (flags & FS_APPEND_FL) {
+      return "cannot brand " + name + ": it is marked append-only (chattr -a removes the mark); "
+             "nothing was written";
+    }
+  }
+  if (error == EACCES || error == EPERM) {
+    return "cannot brand " + name + ": it is read-only; make it writable (chmod u+w) and try again";
+  }
+  return "cannot brand " + name + ": " + errno_text(error);
 }
-
-std::atomic<unsigned> sequence{0};
 
 }  // namespace
 
 ReplaceableFile ReplaceableFile::open(std::string_view name, Access access) {
   ReplaceableFile file;
+  bool branding = access == Access::kReplace;
+  file.name_ = std::string(name);
   std::string written = dos_path(name);
-  if (written.empty()) return file;
-  char* real = ::realpath(written.c_str(), nullptr);
-  if (!real) return file;
-  file.path_ = real;
-  std::free(real);
-
-  int fd = sys().open(file.path_.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return file;
-  bool usable = sys().fstat(fd, &file.st_) == 0 && S_ISREG(file.st_.st_mode);
-  // A file without any write permission is read-only for everybody, root included, as the
-  // read-only attribute is on DOS.
-  if (usable && access == Access::kReplace) {
-    usable = may_write(file.path_.c_str(), W_OK) && (file.st_.st_mode & 0222) != 0 &&
-             may_write(dir_of(file.path_).c_str(), W_OK | X_OK);
-  }
-  if (!usable) {
-    sys().close(fd);
+  char* real = written.empty() ? nullptr : ::realpath(written.c_str(), nullptr);
+  if (!real) {
+    file.failure_ = FileResult::cannot_open("cannot open " + file.name_ +
+                                            (branding ? " for branding" : " for reading") +
+                                            ": no such file; check the name");
     return file;
   }
-  file.fd_ = fd;
+  file.path_ = real;
+  std::free(real);
+  file.failure_ = file.lock_and_settle(branding ? LockKind::kExclusive : LockKind::kShared, branding);
+  if (file.failure_ && branding) file.failure_ = file.writable();
+  if (!file.failure_) file.file_.release();
   return file;
 }
 
-ReplaceableFile::ReplaceableFile(ReplaceableFile&& other) noexcept
-    : fd_(other.fd_), st_(other.st_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
+FileResult ReplaceableFile::lock_and_settle(LockKind kind, bool branding) {
+  // Finishing a journal by a copy gives the name a new file: lock that one in turn.
+  for (int round = 0; round < 4; ++round) {
+    if (FileResult r = LockedFile::open(name_, path_, kind, branding, file_); !r) return r;
+    struct stat st {};
+    if (kind == LockKind::kShared) {
+      if (sys().stat(journal_path(path_).c_str(), &st) != 0 && errno == ENOENT) {
+        return FileResult::success();
+      }
+      // A journal may need finishing, which takes the file to itself.
+      file_.release();
+      kind = LockKind::kExclusive;
+      --round;
+      continue;
+    }
+    ino_t before = file_.status().st_ino;
+    if (FileResult r = settle_journal(branding); !r) return r;
+    if (sys().stat(path_.c_str(), &st) == 0 && st.st_ino == before) return FileResult::success();
+    file_.release();
+  }
+  return FileResult::cannot_open("cannot open " + name_ + ": it keeps being replaced");
 }
 
-ReplaceableFile::~ReplaceableFile() {
-  if (fd_ >= 0) sys().close(fd_);
+FileResult ReplaceableFile::settle_journal(bool branding) {
+  const std::string journal = journal_path(path_);
+  JournalRecord record;
+  switch (read_journal(journal, record)) {
+    case JournalRead::kNone:
+      return FileResult::success();
+    case JournalRead::kTorn:
+      // Cut off while being written, so before the file was touched: it describes nothing.
+      if (remove_journal(journal, false) || !branding) return FileResult::success();
+      return FileResult::cannot_open("cannot remove the unfinished journal " + journal + ": " +
+                                     errno_text(errno));
+    case JournalRead::kFailed:
+      if (!branding) return FileResult::success();
+      return FileResult::cannot_open("cannot read the journal " + journal + " beside " + name_ +
+                                     ": " + errno_text(errno));
+    case JournalRead::kFound:
+      break;
+  }
+  std::vector<std::uint8_t> current(record.new_bytes.size());
+  if (record.offset > size() || current.size() > size() - record.offset ||
+      !pread_exact(file_.fd(), current.data(), current.size(), record.offset)) {
+    current.clear();
+  }
+  switch (journal_fit(record, file_.status(), current)) {
+    case JournalFit::kDone:
+      remove_journal(journal, false);
+      return FileResult::success();
+    case JournalFit::kRedo:
+      return finish_journal(record, branding);
+    case JournalFit::kForeign:
+      break;
+  }
+  if (!branding) return FileResult::success();
+  return FileResult::cannot_open("the journal " + journal + " beside " + name_ + " describes a "
+                                 "change of another file, or of other bytes; it was left alone "
+                                 "(remove it when no brand of that file is pending)");
+}
+
+FileResult ReplaceableFile::finish_journal(const JournalRecord& record, bool branding) {
+  const std::string journal = journal_path(path_);
+  Outcome outcome;
+  FileResult r = write_in_place(record, outcome);
+  if (outcome == Outcome::kBusy) r = write_copy(record);
+  if (r) {
+    remove_journal(journal, false);
+    return r;
+  }
+  if (branding) return r;
+  // A reader that may not write sees the change as the journal will leave it.
+  pending_ = record;
+  return FileResult::success();
+}
+
+FileResult ReplaceableFile::writable() const {
+  const struct stat& st = file_.status();
+  // A file without any write permission is read-only for everybody, root included, as the
+  // read-only attribute is on DOS.
+  if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+    return FileResult::cannot_open(unwritable_cause(name_, errno, file_.fd()));
+  }
+  if ((st.st_mode & 0222) == 0) return FileResult::cannot_open(unwritable_cause(name_, EACCES, -1));
+  // The access check knows an immutable file but not an append-only one, which takes no write
+  // in place (and no new times) either.
+  int flags = 0;
+  if (sys().ioctl(file_.fd(), FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    return FileResult::cannot_open(unwritable_cause(name_, EPERM, file_.fd()));
+  }
+  if (::faccessat(AT_FDCWD, dir_of(path_).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return FileResult::cannot_open("cannot brand " + name_ + ": its directory does not take new "
+                                   "files (the journal or the branded copy is written beside it); "
+                                   "check the directory's permissions");
+  }
+  return FileResult::success();
 }
 
 bool ReplaceableFile::read_exact(std::uint64_t offset, void* buffer, std::size_t n) const {
-  if (fd_ < 0 || offset > static_cast<std::uint64_t>(LLONG_MAX)) return false;
-  ssize_t got = sys().pread(fd_, buffer, n, static_cast<off_t>(offset));
-  return got >= 0 && static_cast<std::size_t>(got) == n;
-}
-
-bool ReplaceableFile::copy_range(int out, std::uint64_t from, std::uint64_t to) {
-  off_t at = static_cast<off_t>(from);
-  bool kernel_copy = true;
-  std::vector<char> buffer;
-  while (static_cast<std::uint64_t>(at) < to) {
-    std::size_t want = static_cast<std::size_t>(to - static_cast<std::uint64_t>(at));
-    if (kernel_copy) {
-      ssize_t moved = sys().copy_file_range(fd_, &at, out, nullptr, want);
-      if (moved > 0) continue;
-      if (moved == 0) return false;  // the file ended early: it changed under us
-      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
-      kernel_copy = false;  // not offered here: copy through a buffer instead
-      buffer.resize(1 << 16);
-    }
-    std::size_t chunk = want < buffer.size() ? want : buffer.size();
-    ssize_t got = sys().pread(fd_, buffer.data(), chunk, at);
-    if (got <= 0) return false;
-    if (!write_all(out, buffer.data(), static_cast<std::size_t>(got))) return false;
-    at += got;
+  if (!file_.ok() || !pread_exact(file_.fd(), buffer, n, offset)) return false;
+  if (pending_ && pending_->offset < offset + n && offset < pending_->offset + pending_->new_bytes.size()) {
+    std::uint64_t from = std::max(offset, pending_->offset);
+    std::uint64_t to = std::min(offset + n, pending_->offset + pending_->new_bytes.size());
+    std::memcpy(static_cast<std::uint8_t*>(buffer) + (from - offset),
+                pending_->new_bytes.data() + (from - pending_->offset), to - from);
   }
   return true;
 }
 
-bool ReplaceableFile::write_copy(int out, std::uint64_t offset, const void* patch, std::size_t n) {
-  std::uint64_t end = size();
-  if (offset > end || n > end - offset) return false;
-  return copy_range(out, 0, offset) && write_all(out, patch, n) &&
-         copy_range(out, offset + n, end);
+FileResult ReplaceableFile::write_in_place(const JournalRecord& r, Outcome& outcome) {
+  outcome = Outcome::kUndone;
+  Fd out(sys().open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
+  if (!out.ok()) {
+    // A running program: only a copy renamed over it can change it.
+    if (errno == ETXTBSY) outcome = Outcome::kBusy;
+    return outcome == Outcome::kBusy
+               ? FileResult::success()
+               : FileResult::cannot_open(unwritable_cause(name_, errno, file_.fd()));
+  }
+  struct stat st {};
+  if (sys().fstat(out.get(), &st) != 0 || st.st_ino != file_.status().st_ino) {
+    return FileResult::write_failed("writing " + name_ + " failed: it was replaced while being "
+                                    "branded; the file is unchanged");
+  }
+  struct timespec times[2] = {r.atime, r.mtime};
+  const Privileges privileges = privileges_of(file_.fd(), file_.status());
+  auto put = [&](const std::vector<std::uint8_t>& bytes) {
+    return pwrite_all(out.get(), bytes, r.offset) && restore_privileges(out.get(), privileges) &&
+           (!r.keep_times || sys().futimens(out.get(), times) == 0) &&
+           sys().fdatasync(out.get()) == 0;
+  };
+  if (put(r.new_bytes)) {
+    static_cast<void>(out.close());  // flushed already: a failing close loses nothing
+    outcome = Outcome::kWritten;
+    return FileResult::success();
+  }
+  int error = errno;
+  std::string what = "writing " + name_ + " in place failed (" + errno_text(error) + ")";
+  if (put(r.old_bytes)) return FileResult::write_failed(what + "; the file is unchanged");
+  // Neither state is known to be on disk: the journal stays and the next command finishes it.
+  outcome = Outcome::kPending;
+  return FileResult::write_failed(what + "; the journal beside it completes the change at the "
+                                  "next brand, show or query");
 }
 
-bool ReplaceableFile::replace_range(std::uint64_t offset, const void* patch, std::size_t n,
-                                    bool keep_times) {
-  if (fd_ < 0) return false;
-  std::string prefix = replacement_prefix(path_);
-  std::string temp;
-  int out = -1;
-  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
-    out = sys().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0 && errno != EEXIST) return false;
+FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patch, std::size_t n,
+                                          bool keep_times) {
+  if (!file_.ok()) return failure_;
+  if (offset > size() || n > size() - offset || n > kJournalMaxBytes) {
+    return FileResult::write_failed("the change lies outside " + name_);
   }
-  if (out < 0) return false;
+  JournalRecord r;
+  if (FileResult narrowed = changed_bytes(offset, patch, n, r); !narrowed) return narrowed;
+  if (r.new_bytes.empty()) return FileResult::success();  // nothing to write, so nothing is
+  const struct stat& st = file_.status();
+  r.keep_times = keep_times;
+  r.atime = st.st_atim;
+  r.mtime = st.st_mtim;
+  if (FileResult can = times_settable(r); !can) return can;
 
-  bool ok = write_copy(out, offset, patch, n);
-  if (ok) {
-    // Owner first: changing it clears the set-id bits, which the mode then puts back, but only
-    // when the owner could be kept, so that nobody gains a set-id program of somebody else's.
-    bool owner_kept = sys().fchown(out, st_.st_uid, st_.st_gid) == 0;
-    mode_t mode = st_.st_mode & 07777;
-    if (!owner_kept) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
-    ok = sys().fchmod(out, mode) == 0;
-  }
-  if (ok && keep_times) {
-    struct timespec times[2] = {st_.st_atim, st_.st_mtim};
-    ok = sys().futimens(out, times) == 0;
-  }
-  if (ok) ok = sys().fsync(out) == 0;
-  if (sys().close(out) != 0) ok = false;
-  if (ok) ok = sys().rename(temp.c_str(), path_.c_str()) == 0;
-  if (!ok) {
-    sys().unlink(temp.c_str());
-    return false;
-  }
-  sync_directory(dir_of(path_));
   remove_stale_replacements(path_);
-  return true;
+  const std::string journal = journal_path(path_);
+  if (FileResult j = write_journal(journal, r, name_, (st.st_mode & 0444) | 0200); !j) return j;
+  Outcome outcome;
+  FileResult done = write_in_place(r, outcome);
+  if (outcome == Outcome::kPending) return done;
+  remove_journal(journal, outcome != Outcome::kWritten);
+  return outcome == Outcome::kBusy ? write_copy(r) : done;
 }
 
-std::string replacement_prefix(const std::string& path) {
-  // Room for the suffix within the longest name a directory takes.
-  std::string base = base_of(path).substr(0, 200);
-  std::string dir = dir_of(path);
-  return (dir == "/" ? "" : dir) + "/." + base + ".new~";
-}
-
-int remove_stale_replacements(const std::string& path) {
-  std::string prefix = replacement_prefix(path);
-  std::string dir = dir_of(path);
-  std::string name_prefix = prefix.substr(prefix.rfind('/') + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return 0;
-  int removed = 0;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name.compare(0, name_prefix.size(), name_prefix) != 0) continue;
-    char* end = nullptr;
-    long pid = std::strtol(name.c_str() + name_prefix.size(), &end, 10);
-    if (pid <= 0 || *end != '-' || pid == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    if (sys().unlink((dir + "/" + name).c_str()) == 0) ++removed;
+FileResult ReplaceableFile::changed_bytes(std::uint64_t offset, const void* patch, std::size_t n,
+                                          JournalRecord& r) const {
+  std::vector<std::uint8_t> now(n);
+  if (n > 0 && !pread_exact(file_.fd(), now.data(), n, offset)) {
+    return FileResult::read_failed("reading " + name_ + " failed; the file is unchanged");
   }
-  ::closedir(d);
-  return removed;
+  const auto* wanted = static_cast<const std::uint8_t*>(patch);
+  std::size_t first = 0, last = n;
+  while (first < n && now[first] == wanted[first]) ++first;
+  while (last > first && now[last - 1] == wanted[last - 1]) --last;
+  const struct stat& st = file_.status();
+  r.dev = st.st_dev;
+  r.ino = st.st_ino;
+  r.size = static_cast<std::uint64_t>(st.st_size);
+  r.offset = offset + first;
+  r.old_bytes.assign(now.begin() + static_cast<std::ptrdiff_t>(first),
+                     now.begin() + static_cast<std::ptrdiff_t>(last));
+  r.new_bytes.assign(wanted + first, wanted + last);
+  return FileResult::success();
+}
+
+FileResult ReplaceableFile::times_settable(const JournalRecord& r) const {
+  if (!r.keep_times) return FileResult::success();
+  // Only the owner may set a file's times: find out before the file is touched. Setting the
+  // times it has changes nothing but the change time, which the write changes anyway.
+  struct timespec times[2] = {r.atime, r.mtime};
+  if (sys().futimens(file_.fd(), times) == 0) return FileResult::success();
+  if (errno == EPERM || errno == EACCES) {
+    return FileResult::cannot_open("cannot keep the date and time of " + name_ + ": only its "
+                                   "owner may set them; brand it as its owner, or let the time "
+                                   "change (--touch)");
+  }
+  return FileResult::write_failed("setting the times of " + name_ + " failed (" +
+                                  errno_text(errno) + "); the file is unchanged");
 }
 
 }  // namespace host

@@ -82,8 +82,9 @@ inline constexpr int kMaxHeadlessRows = 200;
 std::unique_ptr<Backend> make_backend_from_env();
 
 // Runs body in a session of make_backend_from_env() and gives the exit status: 0 when body
-// returns (or a headless key script ends), 1 after the cancel key (nothing said) or a run-time
-// error that nothing recovered, 2 when the terminal or the screen settings cannot be used.
+// returns (or a headless key script ends), 1 after the cancel key (nothing said), a run-time
+// error that nothing recovered or any other exception, 2 when the terminal or the screen
+// settings cannot be used.
 // Messages go to standard error as one line "PROGRAM: MESSAGE", after the terminal is given
 // back.
 int screen_main(const std::function<void()>& body);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -18,18 +19,23 @@
 namespace host {
 namespace {
 
-// The headless backend of a program run: its last screen goes to a file at the end.
+// The headless backend of a program run: its last screen goes to a file at the end. The file
+// is opened at the start, so that a name that cannot be written is said before anything runs.
 class DumpingHeadless : public HeadlessBackend {
  public:
-  DumpingHeadless(int rows, std::string path) : HeadlessBackend(rows), path_(std::move(path)) {}
+  DumpingHeadless(int rows, const std::string& path) : HeadlessBackend(rows) {
+    if (path.empty()) return;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_)
+      throw TerminalError("KALIMOR_SCREEN_DUMP: cannot write \"" + path + "\": " +
+                          std::strerror(errno));
+  }
   ~DumpingHeadless() override {
-    if (path_.empty()) return;
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out << dump();
+    if (out_.is_open()) out_ << dump();
   }
 
  private:
-  std::string path_;
+  std::ofstream out_;
 };
 
 const char* env(const char* name) {
@@ -70,8 +76,9 @@ int headless_rows() {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rows);
   if (ec != std::errc() || end != text.data() + text.size() || rows < kMinRows ||
       rows > kMaxHeadlessRows)
-    throw TerminalError("KALIMOR_ROWS is \"" + std::string(text) + "\"; it must be a number of rows from " +
-                        std::to_string(kMinRows) + " to " + std::to_string(kMaxHeadlessRows));
+    throw TerminalError("KALIMOR_ROWS is \"" + std::string(text) +
+                        "\"; it must be a number of rows from " + std::to_string(kMinRows) +
+                        " to " + std::to_string(kMaxHeadlessRows));
   return rows;
 }
 
@@ -112,6 +119,9 @@ int screen_main(const std::function<void()>& body) {
       message = e.what(), status = 1;
     } catch (const Break&) {
       message = "BREAK outside any recovery sequence", status = 1;
+    } catch (const std::exception& e) {
+      // A fault of the program itself: still one line after the terminal is given back.
+      message = std::string("internal error: ") + e.what(), status = 1;
     }
   } catch (const TerminalError& e) {
     message = e.what(), status = 2;

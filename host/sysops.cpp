@@ -2,7 +2,10 @@
 #include "host/sysops.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +31,22 @@ int SysOps::rename(const char* from, const char* to) { return std::rename(from, 
 int SysOps::unlink(const char* path) { return ::unlink(path); }
 ssize_t SysOps::copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) {
   return ::copy_file_range(in, in_off, out, out_off, n, 0);
+}
+ssize_t SysOps::pwrite(int fd, const void* buf, std::size_t n, off_t offset) {
+  return ::pwrite(fd, buf, n, offset);
+}
+int SysOps::fdatasync(int fd) { return ::fdatasync(fd); }
+int SysOps::flock(int fd, int operation) { return ::flock(fd, operation); }
+int SysOps::stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int SysOps::ioctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
+ssize_t SysOps::flistxattr(int fd, char* list, std::size_t size) {
+  return ::flistxattr(fd, list, size);
+}
+ssize_t SysOps::fgetxattr(int fd, const char* name, void* value, std::size_t size) {
+  return ::fgetxattr(fd, name, value, size);
+}
+int SysOps::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  return ::fsetxattr(fd, name, value, size, flags);
 }
 
 SysOps& sys() {

@@ -28,6 +28,15 @@ class SysOps {
   virtual int rename(const char* from, const char* to);
   virtual int unlink(const char* path);
   virtual ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n);
+  // The calls of writing a file in place under a lock, and of copying its extended attributes.
+  virtual ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t offset);
+  virtual int fdatasync(int fd);
+  virtual int flock(int fd, int operation);
+  virtual int stat(const char* path, struct stat* st);
+  virtual int ioctl(int fd, unsigned long request, void* arg);
+  virtual ssize_t flistxattr(int fd, char* list, std::size_t size);
+  virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
+  virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
 };
 
 // The calls in force; the default passes straight to the kernel.

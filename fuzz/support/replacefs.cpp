@@ -2,6 +2,7 @@
 #include "replacefs.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,16 +55,25 @@ int ReplaceFs::open(const char* path, int flags, mode_t mode) {
     if (fault(ENOSPC)) return -1;
     Node n;
     n.mode = mode & 07777;
+    n.ino = next_ino_++;
     files_[p] = n;
-    handles_[fd] = {p, true, 0};
+    handles_[fd] = {p, true, 0, 0};
     return fd;
   }
-  KF_CHECK((flags & O_ACCMODE) == O_RDONLY, "«%s» opened for writing in place", shown(p).c_str());
   if (!files_.count(p)) {
     errno = ENOENT;
     return -1;
   }
-  handles_[fd] = {p, false, 0};
+  bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if (writing) {
+    KF_CHECK(locked_exclusively(p), "«%s» opened for writing without its lock", shown(p).c_str());
+    if (how_.busy) {
+      errno = ETXTBSY;
+      return -1;
+    }
+    if (fault(EACCES)) return -1;
+  }
+  handles_[fd] = {p, writing, 0, 0};
   return fd;
 }
 
@@ -123,20 +133,95 @@ int ReplaceFs::close(int fd) {
   return writable && fault(EIO) ? -1 : 0;
 }
 
-int ReplaceFs::fstat(int fd, struct stat* st) {
-  Handle& h = handle(fd, "fstat");
+void ReplaceFs::fill_stat(const Node& n, struct stat* st) const {
   std::memset(st, 0, sizeof *st);
-  if (h.path.empty()) {
-    st->st_mode = S_IFDIR | 0755;
-    return 0;
-  }
-  const Node& n = node(h, "fstat");
+  st->st_dev = 1;
+  st->st_ino = n.ino;
+  st->st_nlink = 1;
   st->st_mode = S_IFREG | n.mode;
   st->st_size = static_cast<off_t>(n.bytes.size());
   st->st_uid = n.uid;
   st->st_gid = n.gid;
   st->st_atim = n.atime;
   st->st_mtim = n.mtime;
+}
+
+int ReplaceFs::fstat(int fd, struct stat* st) {
+  Handle& h = handle(fd, "fstat");
+  if (h.path.empty()) {
+    std::memset(st, 0, sizeof *st);
+    st->st_mode = S_IFDIR | 0755;
+    return 0;
+  }
+  fill_stat(node(h, "fstat"), st);
+  return 0;
+}
+
+int ReplaceFs::stat(const char* path, struct stat* st) {
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    errno = ENOENT;
+    return -1;
+  }
+  fill_stat(it->second, st);
+  return 0;
+}
+
+bool ReplaceFs::locked_exclusively(const std::string& path) const {
+  for (const auto& [fd, h] : handles_) {
+    if (h.path == path && h.lock == LOCK_EX) return true;
+  }
+  return false;
+}
+
+int ReplaceFs::flock(int fd, int operation) {
+  Handle& h = handle(fd, "flock");
+  KF_CHECK(operation & LOCK_NB, "a lock waited for without a bound");
+  h.lock = operation & (LOCK_SH | LOCK_EX);
+  return 0;
+}
+
+ssize_t ReplaceFs::pwrite(int fd, const void* buf, std::size_t n, off_t offset) {
+  Handle& h = handle(fd, "pwrite");
+  KF_CHECK(h.writable, "pwrite to «%s», opened for reading", shown(h.path).c_str());
+  KF_CHECK(offset >= 0, "pwrite at a negative offset");
+  std::string& b = node(h, "pwrite").bytes;
+  std::size_t at = static_cast<std::size_t>(offset);
+  KF_CHECK(at <= b.size() && n <= b.size() - at, "pwrite past the end of «%s»", shown(h.path).c_str());
+  if (fault(ENOSPC)) {
+    if (!how_.fail_short || n < 2) return -1;
+    n = n / 2;
+  }
+  std::memcpy(b.data() + at, buf, n);
+  in_place_ += n;
+  return static_cast<ssize_t>(n);
+}
+
+int ReplaceFs::fdatasync(int fd) {
+  Handle& h = handle(fd, "fdatasync");
+  KF_CHECK(h.writable, "fdatasync of «%s», opened for reading", shown(h.path).c_str());
+  return fault(EIO) ? -1 : 0;
+}
+
+int ReplaceFs::ioctl(int fd, unsigned long, void*) {
+  handle(fd, "ioctl");
+  errno = EOPNOTSUPP;  // no clones, no inode flags
+  return -1;
+}
+
+ssize_t ReplaceFs::flistxattr(int fd, char*, std::size_t) {
+  handle(fd, "flistxattr");
+  return 0;
+}
+
+ssize_t ReplaceFs::fgetxattr(int fd, const char*, void*, std::size_t) {
+  handle(fd, "fgetxattr");
+  errno = ENODATA;
+  return -1;
+}
+
+int ReplaceFs::fsetxattr(int fd, const char*, const void*, std::size_t, int) {
+  handle(fd, "fsetxattr");
   return 0;
 }
 
@@ -170,7 +255,10 @@ int ReplaceFs::fchown(int fd, uid_t uid, gid_t gid) {
 
 int ReplaceFs::futimens(int fd, const struct timespec times[2]) {
   Handle& h = handle(fd, "futimens");
-  KF_CHECK(h.writable, "futimens of the original «%s»", shown(h.path).c_str());
+  // The original's times are set (before a write in place, to find out whether they can be)
+  // only under its lock.
+  KF_CHECK(h.writable || locked_exclusively(h.path), "futimens of «%s» without its lock",
+           shown(h.path).c_str());
   if (fault(EPERM)) return -1;
   Node& n = node(h, "futimens");
   n.atime = times[0];
@@ -181,6 +269,7 @@ int ReplaceFs::futimens(int fd, const struct timespec times[2]) {
 int ReplaceFs::rename(const char* from, const char* to) {
   auto it = files_.find(from);
   KF_CHECK(it != files_.end(), "rename of «%s», which does not exist", shown(from).c_str());
+  KF_CHECK(locked_exclusively(to), "rename over «%s» without its lock", shown(to).c_str());
   for (const auto& [fd, h] : handles_) {
     KF_CHECK(!(h.writable && h.path == from), "rename of «%s» while it is open for writing",
              shown(from).c_str());

@@ -1,6 +1,7 @@
 // One directory of files held in memory behind the host's system-call seam, with the calls that
-// replacing a file needs (a temporary created beside it, written, flushed, given mode and times,
-// renamed over the original), and faults planted in them: a chosen call fails or comes short.
+// changing a file needs (a lock, a journal created beside it, the changed bytes written in place
+// and flushed; or, when the file is running, a temporary written, flushed, given mode and times
+// and renamed over the original), and faults planted in them: a chosen call fails or comes short.
 // The brander's fuzz target reads and "writes" its executable here without touching the disk.
 #pragma once
 
@@ -22,6 +23,7 @@ class ReplaceFs : public host::SysOps {
     mode_t mode = 0644;
     uid_t uid = 0;
     gid_t gid = 0;
+    ino_t ino = 0;  // given when the node is stored by open or by the caller
     struct timespec atime {}, mtime {};
   };
 
@@ -32,6 +34,7 @@ class ReplaceFs : public host::SysOps {
     bool no_kernel_copy = false;  // copy_file_range is not offered (EXDEV)
     std::size_t copy_chunk = 0;   // copy_file_range moves at most this much per call (0: all)
     bool chown_denied = false;    // fchown fails with EPERM, as for a user who is not root
+    bool busy = false;            // the file is running: opening it for writing fails (ETXTBSY)
   };
 
   ReplaceFs(std::string dir, Behaviour behaviour) : dir_(std::move(dir)), how_(behaviour) {}
@@ -42,6 +45,10 @@ class ReplaceFs : public host::SysOps {
   // The planted fault was a read that came short, which a careful reader takes in its stride.
   bool fault_harmless() const { return harmless_; }
   int renames() const { return renames_; }
+  // Bytes written into existing files in place.
+  std::size_t written_in_place() const { return in_place_; }
+  // Inode numbers for nodes the caller stores.
+  ino_t next_ino() { return next_ino_++; }
 
   int open(const char* path, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buf, std::size_t n) override;
@@ -57,13 +64,25 @@ class ReplaceFs : public host::SysOps {
   int rename(const char* from, const char* to) override;
   int unlink(const char* path) override;
   ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) override;
+  ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t offset) override;
+  int fdatasync(int fd) override;
+  int flock(int fd, int operation) override;
+  int stat(const char* path, struct stat* st) override;
+  int ioctl(int fd, unsigned long request, void* arg) override;
+  ssize_t flistxattr(int fd, char* list, std::size_t size) override;
+  ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size) override;
+  int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) override;
 
  private:
   struct Handle {
     std::string path;  // "" for the directory
     bool writable = false;
     off_t pos = 0;
+    int lock = 0;  // LOCK_SH or LOCK_EX once taken
   };
+  void fill_stat(const Node& n, struct stat* st) const;
+  // Whether some open handle holds the exclusive lock of the node at path.
+  bool locked_exclusively(const std::string& path) const;
   Handle& handle(int fd, const char* call);
   Node& node(const Handle& h, const char* call);
   // Whether this faultable call is the one that fails; sets errno when it is.
@@ -78,6 +97,8 @@ class ReplaceFs : public host::SysOps {
   bool fired_ = false;
   bool harmless_ = false;
   int renames_ = 0;
+  std::size_t in_place_ = 0;
+  ino_t next_ino_ = 100;
 };
 
 }  // namespace kfuzz

@@ -219,7 +219,10 @@ TEST_F(Codes, EmptyPairListWritesTheBlockBackUnchanged) {
   expect_unchanged("empty list");
   struct stat st_after;
   ::stat("prog", &st_after);
-  EXPECT_NE(st_before.st_ino, st_after.st_ino) << "a new file was written";
+  // Nothing differs, so nothing is written: the same file, not even its change time moved.
+  EXPECT_EQ(st_before.st_ino, st_after.st_ino);
+  EXPECT_EQ(st_before.st_ctim.tv_sec, st_after.st_ctim.tv_sec);
+  EXPECT_EQ(st_before.st_ctim.tv_nsec, st_after.st_ctim.tv_nsec);
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
-// How a branded file is written: beside the original and renamed over it, with mode, owner,
-// times, links and directory entries as they should be; and every read and write of the file
-// layer made to fail or come short in turn, the file byte-identical afterwards each time.
+// How a branded file is written: in place behind a journal, or, when it is running, beside the
+// original and renamed over it, with mode, owner, times, links and directory entries as they
+// should be; and every call of the file layer made to fail or come short in turn on both paths,
+// the file byte-identical to the old or the new one afterwards each time.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <set>
+#include <tuple>
 
 #include "brander/brand.h"
 #include "host/replace.h"
@@ -90,11 +100,16 @@ TEST_F(Files, SymlinkStaysALinkAndItsTargetIsBranded) {
   EXPECT_EQ(dir_entries("real"), std::vector<std::string>{"prog"});
 }
 
-TEST_F(Files, OtherHardLinksKeepTheOldFile) {
+TEST_F(Files, HardLinksShareTheBrandedFile) {
   ASSERT_EQ(::link("prog", "other"), 0);
+  struct stat before, after;
+  ::stat("prog", &before);
   ASSERT_EQ(brand_prog(), 0);
+  ::stat("prog", &after);
   EXPECT_EQ(read_bytes("prog"), branded_);
-  EXPECT_EQ(read_bytes("other"), original_) << "the name branded gets a new file";
+  EXPECT_EQ(read_bytes("other"), branded_) << "written in place, so every link sees it";
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
 }
 
 TEST_F(Files, DosStyleNameFindsTheFile) {
@@ -119,9 +134,90 @@ TEST_F(Files, LeftoverCopiesOfKilledRunsAreRemovedByTheNextSuccess) {
   std::string dead = prefix + "99999999-0", mine = prefix + std::to_string(::getpid()) + "-999";
   write_bytes(dead, {1, 2, 3});
   write_bytes(mine, {1, 2, 3});
+  // Names the brander does not make, though they begin like its copies.
+  const std::string others[] = {prefix + "notes", prefix + "123-4.bak", prefix + "-5", prefix + "6-"};
+  for (const auto& o : others) write_bytes(o, {1});
   ASSERT_EQ(brand_prog(), 0);
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_TRUE(std::filesystem::exists(mine)) << "a running process's copy is left alone";
+  for (const auto& o : others) EXPECT_TRUE(std::filesystem::exists(o)) << o;
+}
+
+TEST_F(Files, BrandThatChangesNoByteWritesNothing) {
+  ASSERT_EQ(brand_prog(false), 0);
+  struct stat before, after;
+  ::stat("prog", &before);
+  ASSERT_EQ(brand_prog(false), 0) << "the same values again";
+  ::stat("prog", &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "not even the change time moved";
+}
+
+TEST_F(Files, FifoDeviceSocketAndDirectoryAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  ::mkdir("dir", 0755);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, "sock");
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct Case {
+    const char* name;
+    const char* says;
+  } cases[] = {{"fifo", "a FIFO"}, {"/dev/null", "a device"}, {"sock", "socket"}, {"dir", "a directory"}};
+  for (const auto& c : cases) {
+    auto t0 = std::chrono::steady_clock::now();
+    km5brand::Result r = brand_result(c.name, {{"F", "40"}});
+    EXPECT_EQ(r.value(), -2) << c.name;
+    EXPECT_NE(r.cause.find(c.says), std::string::npos) << r.cause;
+    km5brand::StoredBlock block;
+    r = km5brand::read_stored(c.name, block);
+    EXPECT_EQ(r.value(), -2) << c.name;
+    EXPECT_NE(r.cause.find(c.says), std::string::npos) << r.cause;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << c.name << " was waited on";
+  }
+  ::close(sock);
+}
+
+// Flags of the inode (chattr): set with the right to, always cleared again.
+class InodeFlags {
+ public:
+  InodeFlags(const char* path, int flags) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+    int now = 0;
+    ok_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &now) == 0 && (now |= flags, true) &&
+          ::ioctl(fd_, FS_IOC_SETFLAGS, &now) == 0;
+    flags_ = flags;
+  }
+  ~InodeFlags() {
+    int now = 0;
+    if (ok_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &now) == 0) {
+      now &= ~flags_;
+      ::ioctl(fd_, FS_IOC_SETFLAGS, &now);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  int flags_ = 0;
+  bool ok_ = false;
+};
+
+TEST_F(Files, ImmutableAndAppendOnlyFilesAreReportedAsSuch) {
+  for (auto [flag, says] : {std::pair{FS_IMMUTABLE_FL, "immutable"}, std::pair{FS_APPEND_FL, "append-only"}}) {
+    InodeFlags marked("prog", flag);
+    if (!marked.ok()) GTEST_SKIP() << "cannot set inode flags here (needs root and a file system with them)";
+    km5brand::Result r = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
+    EXPECT_EQ(r.value(), -2);
+    const std::string& cause = r.cause;
+    EXPECT_NE(cause.find(says), std::string::npos) << cause;
+    EXPECT_EQ(cause.find("chmod"), std::string::npos) << cause;
+    EXPECT_EQ(read_bytes("prog"), original_);
+  }
+  EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
 }
 
 TEST_F(Files, NoDescriptorOrMemoryIsLeftOnAnyPath) {
@@ -148,15 +244,43 @@ TEST_F(Files, NoDescriptorOrMemoryIsLeftOnAnyPath) {
 // Makes the n-th call of one kind fail, or come short, and counts the calls.
 class FaultyOps : public host::SysOps {
  public:
-  enum Call { kOpen, kPread, kRead, kWrite, kCopy, kFstat, kFsync, kFchmod, kFutimens, kRename, kClose, kCount };
+  enum Call {
+    kOpen, kPread, kRead, kWrite, kCopy, kFstat, kFsync, kFchmod, kFutimens, kRename, kClose,
+    kPwrite, kFdatasync, kFlock, kStat, kIoctl, kXattr, kCount
+  };
   enum Mode { kFail, kShort };
-  FaultyOps(Call call, int nth, Mode mode, bool kernel_copy = true)
-      : call_(call), nth_(nth), mode_(mode), kernel_copy_(kernel_copy) {}
+  // busy: the file cannot be opened for writing, as when it is running.
+  FaultyOps(Call call, int nth, Mode mode, bool kernel_copy = true, bool busy = false)
+      : call_(call), nth_(nth), mode_(mode), kernel_copy_(kernel_copy), busy_(busy) {}
 
   int calls(Call c) const { return counts_[c]; }
   bool fired() const { return fired_; }
 
-  int open(const char* p, int f, mode_t m) override { return hit(kOpen) ? fail<int>() : SysOps::open(p, f, m); }
+  int open(const char* p, int f, mode_t m) override {
+    if (hit(kOpen)) return fail<int>();
+    if (busy_ && (f & O_ACCMODE) != O_RDONLY && !(f & O_CREAT)) {
+      errno = ETXTBSY;
+      return -1;
+    }
+    return SysOps::open(p, f, m);
+  }
+  ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+    if (hit(kPwrite)) return mode_ == kShort && n > 1 ? SysOps::pwrite(fd, b, n / 2, o) : fail<ssize_t>();
+    return SysOps::pwrite(fd, b, n, o);
+  }
+  int fdatasync(int fd) override { return hit(kFdatasync) ? fail<int>() : SysOps::fdatasync(fd); }
+  int flock(int fd, int op) override { return hit(kFlock) ? fail<int>() : SysOps::flock(fd, op); }
+  int stat(const char* p, struct stat* st) override { return hit(kStat) ? fail<int>() : SysOps::stat(p, st); }
+  int ioctl(int fd, unsigned long r, void* a) override { return hit(kIoctl) ? fail<int>() : SysOps::ioctl(fd, r, a); }
+  ssize_t flistxattr(int fd, char* l, std::size_t n) override {
+    return hit(kXattr) ? fail<ssize_t>() : SysOps::flistxattr(fd, l, n);
+  }
+  ssize_t fgetxattr(int fd, const char* name, void* v, std::size_t n) override {
+    return hit(kXattr) ? fail<ssize_t>() : SysOps::fgetxattr(fd, name, v, n);
+  }
+  int fsetxattr(int fd, const char* name, const void* v, std::size_t n, int f) override {
+    return hit(kXattr) ? fail<int>() : SysOps::fsetxattr(fd, name, v, n, f);
+  }
   ssize_t pread(int fd, void* b, std::size_t n, off_t o) override {
     if (hit(kPread)) return mode_ == kShort && n > 0 ? SysOps::pread(fd, b, n / 2, o) : fail<ssize_t>();
     return SysOps::pread(fd, b, n, o);
@@ -207,12 +331,15 @@ class FaultyOps : public host::SysOps {
   int nth_;
   Mode mode_;
   bool kernel_copy_;
+  bool busy_;
   int counts_[kCount] = {};
   bool fired_ = false;
 };
 
-const char* const kCallNames[] = {"open", "pread", "read", "write", "copy_file_range", "fstat",
-                                  "fsync", "fchmod", "futimens", "rename", "close"};
+const char* const kCallNames[] = {"open",  "pread",     "read",  "write", "copy_file_range",
+                                  "fstat", "fsync",     "fchmod", "futimens", "rename",
+                                  "close", "pwrite",    "fdatasync", "flock", "stat",
+                                  "ioctl", "xattr"};
 
 // Every call when there are few; else the first and last few and one in the middle, which is
 // where a copy in chunks can go wrong.
@@ -224,12 +351,15 @@ std::set<int> chosen_calls(int count) {
   return n;
 }
 
-class Faults : public Files, public ::testing::WithParamInterface<bool> {};
+// In place, or (the file running) by a copy made in the kernel or through a buffer.
+class Faults : public Files, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
-  const bool kernel_copy = GetParam();
+  const auto [busy, kernel_copy] = GetParam();
+  // Give the file an attribute, so that the copy has one to copy.
+  ::setxattr("prog", "user.kalimor", "1", 1, 0);
   // Count the calls of one clean run first.
-  FaultyOps counter(FaultyOps::kCount, -1, FaultyOps::kFail, kernel_copy);
+  FaultyOps counter(FaultyOps::kCount, -1, FaultyOps::kFail, kernel_copy, busy);
   {
     host::ScopedSysOps scope(&counter);
     ASSERT_EQ(brand_prog(), 0);
@@ -253,7 +383,8 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
       auto call = static_cast<FaultyOps::Call>(c);
       for (int n : chosen_calls(counter.calls(call))) {
         reset();
-        FaultyOps ops(call, n, mode, kernel_copy);
+        ::setxattr("prog", "user.kalimor", "1", 1, 0);
+        FaultyOps ops(call, n, mode, kernel_copy, busy);
         int rc;
         {
           host::ScopedSysOps scope(&ops);
@@ -264,6 +395,8 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
         Bytes now = read_bytes("prog");
         if (rc == 0) {
           EXPECT_EQ(now, branded_) << what;
+          char value[4] = {};
+          EXPECT_EQ(::getxattr("prog", "user.kalimor", value, sizeof value), 1) << what;
         } else {
           ++failures;
           EXPECT_EQ(now, original_) << what;
@@ -284,10 +417,12 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
   EXPECT_GT(failures, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelCopyOrBuffer, Faults, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(InPlaceOrCopy, Faults,
+                         ::testing::Values(std::tuple{false, true}, std::tuple{true, true},
+                                           std::tuple{true, false}));
 
 TEST_F(Files, CopyThroughABufferWhereTheKernelCannotCopy) {
-  FaultyOps no_copy(FaultyOps::kCount, -1, FaultyOps::kFail, false);
+  FaultyOps no_copy(FaultyOps::kCount, -1, FaultyOps::kFail, false, true);
   {
     host::ScopedSysOps scope(&no_copy);
     ASSERT_EQ(brand_prog(), 0);

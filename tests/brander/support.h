@@ -1,8 +1,13 @@
 // Helpers of the brander tests: files as bytes, the shipped block, synthetic MZ and ELF32
-// images, KM_BRAND calls, and counting what a call left behind (descriptors, memory, files).
+// images, KM_BRAND calls, counting what a call left behind (descriptors, memory, files), and
+// starting programs.
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <elf.h>
 #include <sys/stat.h>
 
@@ -15,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "brander/brand.h"
 #include "host/extend.h"
 #include "host/memory.h"
 #include "settings/refblock.h"
@@ -117,6 +123,14 @@ inline int call_brand(std::vector<host::Item> args) {
   return r.is_number() ? static_cast<int>(r.num()) : 999;
 }
 
+// The same brand through the C++ entry, for its cause.
+inline km5brand::Result brand_result(const std::string& file, const PairList& pairs,
+                                     const std::string& id = "DIREVA", bool keep_times = true) {
+  std::vector<km5brand::Pair> list;
+  for (const auto& [k, v] : pairs) list.push_back({k, v});
+  return km5brand::brand_file(file, list, id, keep_times);
+}
+
 inline int brand(const std::string& file, const PairList& pairs, const std::string& id = "DIREVA",
                  bool keep_times = true) {
   return call_brand({host::Item::text(file), pair_items(pairs), host::Item::text(id),
@@ -143,6 +157,28 @@ inline std::vector<std::string> dir_entries(const std::filesystem::path& dir) {
 inline const std::uint8_t* body_in(const Bytes& file) {
   auto at = marker_offsets(file);
   return at.empty() ? nullptr : file.data() + at.back() + km5::kMarkerSize;
+}
+
+// Starts a program with its output in out_file and its errors in err_file.
+inline pid_t start(const std::vector<std::string>& argv, const std::string& out_file = "/dev/null",
+                   const std::string& err_file = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+inline int exit_status(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace brander_test

@@ -77,13 +77,18 @@ TEST_F(Folder, WrongScreenSettingsAreOneMessageAndStatusTwo) {
   } cases[] = {
       {"KALIMOR_SCREEN=headles",
        "KALIMOR_SCREEN is \"headles\"; it must be \"headless\", \"terminal\" or unset"},
-      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='e<Nope>'", "KALIMOR_KEYS: key script: unknown key <Nope>"},
-      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='<Enter'", "KALIMOR_KEYS: key script: no '>' after '<'"},
-      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='<F11>'", "KALIMOR_KEYS: key script: unknown key <F11>"},
+      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='e<Nope>'",
+       "KALIMOR_KEYS: key script: unknown key <Nope>"},
+      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='<Enter'",
+       "KALIMOR_KEYS: key script: no '>' after '<'"},
+      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='<F11>'",
+       "KALIMOR_KEYS: key script: unknown key <F11>"},
       {"KALIMOR_SCREEN=headless KALIMOR_ROWS=24",
        "KALIMOR_ROWS is \"24\"; it must be a number of rows from 25 to 200"},
       {"KALIMOR_SCREEN=headless KALIMOR_ROWS=5O",
        "KALIMOR_ROWS is \"5O\"; it must be a number of rows from 25 to 200"},
+      {"KALIMOR_SCREEN=headless KALIMOR_SCREEN_DUMP=no/such/folder/screen.txt",
+       "KALIMOR_SCREEN_DUMP: cannot write \"no/such/folder/screen.txt\": No such file or directory"},
       {"KALIMOR_SCREEN=terminal",
        "standard input and output must be a terminal; for a run without a terminal set "
        "KALIMOR_SCREEN=headless"},
@@ -97,8 +102,9 @@ TEST_F(Folder, WrongScreenSettingsAreOneMessageAndStatusTwo) {
     EXPECT_EQ(err, std::string("direva.exe: ") + c.message + "\n") << c.env;
   }
   // The cancel key in a key script: status 1 and nothing said, even after an edit.
-  std::string out = run_command(direva("KALIMOR_SCREEN=headless KALIMOR_KEYS='e<Space><Enter><A-C>'") +
-                                " 2>&1; echo status=$?");
+  std::string out =
+      run_command(direva("KALIMOR_SCREEN=headless KALIMOR_KEYS='e<Space><Enter><A-C>'") +
+                  " 2>&1; echo status=$?");
   EXPECT_EQ(out, "status=1\n");
   EXPECT_EQ(run_command("cksum < " + (dir.path() / "direva.exe").string()), exe);
 }
@@ -267,7 +273,8 @@ TEST(Rundemo, EachSceneShowsTheSameValuesInBothViews) {
   for (const auto& e : fs::directory_iterator(fs::path(KALIMOR_SOURCE_DIR) / "demo/folder"))
     fs::copy_file(e.path(), dir.path() / e.path().filename());
   fs::copy_file(kDireva, dir.path() / "direva.exe");
-  ASSERT_NE(run_command(kKm5 + " brand direva.exe NOIDLE=ON TEMPPATH=C:\\BRANDED UDK2=ABC").find("TEMPPATH"),
+  ASSERT_NE(run_command(kKm5 + " brand direva.exe NOIDLE=ON TEMPPATH=C:\\BRANDED UDK2=ABC")
+                .find("TEMPPATH"),
             std::string::npos);
   std::string out = run_command("RUNDEMO_SLOTS='.*' KM5=" + kKm5 + " " +
                                 (dir.path() / "rundemo").string() + " 2>&1");
@@ -421,8 +428,10 @@ TEST_F(Folder, ResizingInEachScreenRepaintsItWhole) {
     const std::string cursor = t.display("#{cursor_y} #{cursor_x} #{cursor_flag}");
     for (auto [cols, rows] : {std::pair{60, 20}, {100, 24}, {79, 40}}) {
       t.tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
-      ASSERT_TRUE(t.wait_for("The terminal is " + std::to_string(cols) + "x" + std::to_string(rows)))
-          << s.name << "\n" << t.text();
+      ASSERT_TRUE(
+          t.wait_for("The terminal is " + std::to_string(cols) + "x" + std::to_string(rows)))
+          << s.name << "\n"
+          << t.text();
       EXPECT_TRUE(t.wait_for("Make it at least 80x25 to go on.")) << t.text();
       EXPECT_EQ(t.text().find("Kalimor"), std::string::npos) << s.name << "\n" << t.text();
     }
@@ -471,7 +480,8 @@ TEST_F(Folder, TimedWaitsStandStillWhileTheTerminalIsTooSmall) {
 TEST_F(Folder, CancelKeyEndsTheProgramInEachScreen) {
   SKIP_WITHOUT_TMUX();
   const std::string exe = bytes_of(dir.path() / "direva.exe");
-  dir.write("modes.sh", "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(echo|icanon)$' | tr '\\n' ' '\n");
+  dir.write("modes.sh",
+            "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(echo|icanon)$' | tr '\\n' ' '\n");
   std::vector<std::pair<const Screen*, const char*>> runs{{&kScreens[0], "M-C"}};
   for (const Screen& s : kScreens)
     for (const char* cancel : {"M-c", "C-Space"}) runs.emplace_back(&s, cancel);
@@ -482,7 +492,8 @@ TEST_F(Folder, CancelKeyEndsTheProgramInEachScreen) {
       t.type("C:\\CANCELLED");
     t.keys(cancel);
     ASSERT_TRUE(t.wait_for("status=", 5)) << s->name << " " << cancel << "\n" << t.text();
-    EXPECT_NE(t.text().find("status=1"), std::string::npos) << s->name << " " << cancel << "\n" << t.text();
+    EXPECT_NE(t.text().find("status=1"), std::string::npos) << s->name << " " << cancel << "\n"
+                                                            << t.text();
     EXPECT_EQ(t.display("#{alternate_on}"), "0\n");
     EXPECT_EQ(t.display("#{cursor_flag}"), "1\n");
     EXPECT_NE(t.text().find("icanon echo"), std::string::npos) << t.text();
@@ -496,7 +507,8 @@ TEST_F(Folder, CancelKeyEndsTheProgramInEachScreen) {
 TEST_F(Folder, DumbAndUnknownTerminalsAreRefusedUntouched) {
   SKIP_WITHOUT_TMUX();
   for (auto [term, reason] : {std::pair{"dumb", "the terminal \"dumb\" cannot place the cursor"},
-                              {"no-such-terminal", "unknown terminal type \"no-such-terminal\""}}) {
+                              {"no-such-terminal", "unknown terminal type \"no-such-terminal\""},
+                              {"", "TERM is not set, so the terminal's type is unknown"}}) {
     Tmux t("stty -g > before.txt; " + direva(std::string("TERM=") + term) +
            " 2>err.txt; s=$?; stty -g > after.txt; (exit $s)");
     ASSERT_TRUE(t.wait_for("status=")) << t.text();

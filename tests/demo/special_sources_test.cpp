@@ -23,17 +23,17 @@ const std::string kKm5 = KM5_PATH;
 // How the special file is reached: the name it is made under, and what names it.
 struct Source {
   const char* what;
-  const char* file;     // made as the special file (the path itself for a device by path)
-  const char* env;      // variables of the run
-  const char* args;     // "//" arguments
-  const char* brand;    // a value branded into the copy of direva.exe, or ""
-  const char* log;      // USER.LOG's contents, or null for none
+  const char* file;   // the name that is made the special file
+  const char* env;    // variables of the run
+  const char* args;   // "//" arguments
+  const char* brand;  // a value branded into the copy of direva.exe, or ""
+  const char* log;    // USER.LOG's contents, or null for none
 };
 const Source kSources[] = {
     {"configuration file, branded CFGFILE", "SPECIAL.CFG", "", "", "CFGFILE=SPECIAL.CFG", nullptr},
     {"configuration file, //CFGFILE:", "SPECIAL.CFG", "", "//CFGFILE:special.cfg", "", nullptr},
-    {"configuration file, CFGFILE in DIREVA", "SPECIAL.CFG", "DIREVA='CFGFILE:SPECIAL.CFG;F:33'", "",
-     "", nullptr},
+    {"configuration file, CFGFILE in DIREVA", "SPECIAL.CFG", "DIREVA='CFGFILE:SPECIAL.CFG;F:33'",
+     "", "", nullptr},
     {"configuration file chosen by the user log", "SPECIAL.CFG", "USER=clerk", "", "",
      "CLERK=SPECIAL.CFG\r\n"},
     {"user log", "USER.LOG", "USER=clerk", "", "", nullptr},
@@ -48,7 +48,8 @@ class SpecialSources : public ::testing::Test {
  protected:
   // Runs a command in the folder with a time limit; its output and status.
   std::string run(const std::string& env, const std::string& command) {
-    return run_command("cd " + fs::current_path().string() + " && env -u DIREVA -u CLIPPER -u USER " + env +
+    return run_command("cd " + fs::current_path().string() +
+                       " && env -u DIREVA -u CLIPPER -u USER " + env +
                        " DIREVA=${DIREVA:-F:33} timeout 10 " + command + " 2>&1; echo status=$?");
   }
   testing_support::TempDir dir;
@@ -86,7 +87,8 @@ TEST_F(SpecialSources, EveryKindAsEverySourceIsPassedOver) {
   // Devices named by their paths, matched without case as DOS names are.
   fs::copy_file(kDireva, "direva.exe");
   for (const char* args : {"//CFGFILE:/dev/zero", "//CFGFILE:/DEV/NULL"}) {
-    std::string query = run("DIREVA='CFGFILE:/dev/tty;F:33'", kKm5 + " query direva.exe -- " + args);
+    std::string query =
+        run("DIREVA='CFGFILE:/dev/tty;F:33'", kKm5 + " query direva.exe -- " + args);
     EXPECT_NE(query.find("14\tF\t33\n"), std::string::npos) << args << "\n" << query;
     EXPECT_NE(query.find("23\tCFGFILE\tNULL\n"), std::string::npos) << args << "\n" << query;
     EXPECT_NE(query.find("status=0"), std::string::npos) << args << "\n" << query;

@@ -154,6 +154,25 @@ TEST(Memory, CountersAndFailureSeam) {
   EXPECT_EQ(host::mem_lock(12345), nullptr);
 }
 
+// Only the chosen allocation fails, and the hook in force before the scope comes back after it.
+TEST(Memory, ScopedFailureOfTheNthAllocation) {
+  host::ScopedAllocFailure outer([](std::size_t n) { return n == 7; });
+  {
+    host::ScopedAllocFailure inner(host::nth_allocation_fails(2));
+    void* first = host::para_alloc(1);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(host::para_alloc(1), nullptr);
+    void* third = host::para_alloc(1);
+    EXPECT_NE(third, nullptr);
+    host::para_free(first);
+    host::para_free(third);
+  }
+  EXPECT_EQ(host::mem_alloc(7), 0u) << "the outer hook is back";
+  host::MemHandle h = host::mem_alloc(8);
+  EXPECT_NE(h, 0u);
+  host::mem_free(h);
+}
+
 TEST(Environment, ExactNamesAndEmptyWhenAbsent) {
   ScopedEnv a("KM_TEST_VAR", "v=1");
   ScopedEnv b("KM_TEST_VA", std::nullopt);

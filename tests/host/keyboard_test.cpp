@@ -81,10 +81,9 @@ TEST_F(Keys, InkeyDoesNotRunHandlersButWaitStatesDo) {
 // The cancel key ends the program from every read of the keyboard, typed ahead or waited for;
 // a KEYBOARD text cannot make it.
 TEST_F(Keys, CancelKeyThrowsFromEveryRead) {
-  for (auto read : std::vector<std::function<void()>>{[] { host::inkey(); }, [] { host::inkey(0); },
-                                                      [] { host::inkey(2); }, [] { host::nextkey(); },
-                                                      [] { host::clear_typeahead(); },
-                                                      [] { host::wait_key(); }}) {
+  for (auto read : std::vector<std::function<void()>>{
+           [] { host::inkey(); }, [] { host::inkey(0); }, [] { host::inkey(2); },
+           [] { host::nextkey(); }, [] { host::clear_typeahead(); }, [] { host::wait_key(); }}) {
     term_.feed("<A-C>b");
     EXPECT_THROW(read(), host::Cancelled);
     EXPECT_EQ(term_.pending(), 1u) << "the keys after it are left alone";

@@ -1,9 +1,17 @@
 // The virtual screen: output, boxes, scrolling, saved images, cursor, and what reaches the
 // backend.
+#include "host/screen.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+
 #include "host/backend_headless.h"
-#include "host/screen.h"
+#include "host/keyboard.h"
+#include "host/recover.h"
 #include "host/sets.h"
 
 namespace {
@@ -148,6 +156,53 @@ TEST(Tone, RingsWithoutDrawingDelay) {
   host::tone(600, 3);
   host::tone(800, 3);
   EXPECT_EQ(term.tones(), (std::vector<double>{600, 800}));
+}
+
+}  // namespace
+
+namespace {
+
+// How a program run ends: its status, and what it said on standard error (one line that
+// starts with the program's name, or nothing).
+TEST(ScreenMain, StatusAndOneLineForEveryWayOut) {
+  setenv("KALIMOR_SCREEN", "headless", 1);
+  setenv("KALIMOR_KEYS", "", 1);
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"returns", [] {}, 0, ""},
+      {"key script ends", [] { host::inkey(0); }, 0, ""},
+      {"cancel key", [] { throw host::Cancelled{}; }, 1, ""},
+      {"run-time error",
+       [] {
+         host::Error e;
+         e.subcode = 1003, e.description = "Variable does not exist", e.operation = "NOPTION";
+         throw host::RuntimeError(e);
+       },
+       1, "Error BASE/1003 Variable does not exist: NOPTION"},
+      {"BREAK", [] { throw host::Break{}; }, 1, "BREAK outside any recovery sequence"},
+      {"other exception", [] { throw std::logic_error("oops"); }, 1, "internal error: oops"},
+  };
+  const std::string name = program_invocation_short_name;
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host::screen_main(c.body), c.status) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              c.said.empty() ? "" : name + ": " + c.said + "\n")
+        << c.what;
+  }
+  setenv("KALIMOR_SCREEN", "elsewhere", 1);
+  testing::internal::CaptureStderr();
+  bool ran = false;
+  EXPECT_EQ(host::screen_main([&] { ran = true; }), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(name + ": KALIMOR_SCREEN is \"elsewhere\""),
+            std::string::npos);
+  EXPECT_FALSE(ran);
+  unsetenv("KALIMOR_SCREEN");
+  unsetenv("KALIMOR_KEYS");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -276,6 +277,22 @@ TEST(Km5Check, BlockOfAFileAndItsFirstFile) {
   EXPECT_NE(run.out.find("\nconfiguration file A.CFG: named by the branded CFGFILE: read, 3 lines\n"),
             std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nuser log O.LOG: read, 0 lines; "), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO named as the user log or as a configuration file is passed over at once, and said so.
+TEST(Km5Check, SpecialFilesAreNotRegularFiles) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(::mkfifo("USER.LOG", 0644), 0);
+  ASSERT_EQ(::mkfifo("F.CFG", 0644), 0);
+  Km5Run run = km5({"check", "--", "//CFGFILE:f.cfg"}, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\nuser log USER.LOG: not a regular file\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nconfiguration file F.CFG: named by a //CFGFILE argument: not a regular file\n"),
+            std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// A simulated power loss: brands run one after another on a file in an ext4 file system mounted
+// from an image, and the image is copied at random moments, which keeps only what had reached
+// the disk. Each copy is checked and repaired by e2fsck and mounted; after km5 show (which
+// finishes a journal it finds) the file holds the old block or a new one, never a mix, and never
+// an older one than the last brand that had reported success before the copy began.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "support.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using namespace brander_test;
+namespace fs = std::filesystem;
+
+int run(const std::vector<std::string>& argv) { return exit_status(start(argv)); }
+
+bool copy_image(const std::string& from, const std::string& to) {
+  Bytes b = read_bytes(from);
+  write_bytes(to, b);
+  return !b.empty();
+}
+
+// Mounts an image for the scope's lifetime.
+class Mount {
+ public:
+  Mount(const std::string& image, const std::string& at) : at_(at) {
+    fs::create_directories(at);
+    ok_ = run({"mount", "-o", "loop", image, at}) == 0;
+  }
+  ~Mount() {
+    if (ok_) run({"umount", at_});
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string at_;
+  bool ok_ = false;
+};
+
+// The block as brand number k leaves it (k = 0: as shipped), read from a scratch copy.
+class States {
+ public:
+  States(const Bytes& original, std::size_t at) : original_(original), at_(at) {}
+  // The number of the state whose block the file holds, or -1 when it holds none of them or
+  // differs outside the block. The latest states are the likely ones: they are tried first.
+  int which(const Bytes& file, int up_to) {
+    if (file.size() != original_.size()) return -1;
+    for (int k = up_to; k >= 0; --k) {
+      if (block(k) == Bytes(file.begin() + at_, file.begin() + at_ + km5::kBlockSize)) {
+        Bytes rest = file;
+        std::copy(original_.begin() + at_, original_.begin() + at_ + km5::kBlockSize, rest.begin() + at_);
+        return rest == original_ ? k : -1;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  const Bytes& block(int k) {
+    auto it = blocks_.find(k);
+    if (it != blocks_.end()) return it->second;
+    write_bytes("scratch", original_);
+    if (k > 0) brand("scratch", {{"F", std::to_string(k)}});
+    Bytes b = read_bytes("scratch");
+    return blocks_[k] = Bytes(b.begin() + at_, b.begin() + at_ + km5::kBlockSize);
+  }
+  const Bytes& original_;
+  std::size_t at_;
+  std::map<int, Bytes> blocks_;
+};
+
+bool tools_here() {
+  for (const char* tool : {"mkfs.ext4", "e2fsck", "mount", "umount", "losetup"}) {
+    if (run({"sh", "-c", std::string("command -v ") + tool}) != 0) return false;
+  }
+  return run({"losetup", "-f"}) == 0;
+}
+
+TEST(PowerLoss, CopiesOfTheDiskTakenAtRandomHoldTheOldBlockOrANewOne) {
+  if (::geteuid() != 0 || !tools_here()) GTEST_SKIP() << "needs root, loop devices and e2fsprogs";
+  testing_support::TempDir dir;
+  const Bytes original = read_bytes(KM5_EXE);
+  const std::size_t at = marker_offsets(original).at(0);
+  ASSERT_EQ(run({"truncate", "-s", "32M", "disk.img"}), 0);
+  ASSERT_EQ(run({"mkfs.ext4", "-q", "-F", "disk.img"}), 0);
+  Mount disk("disk.img", "disk");
+  ASSERT_TRUE(disk.ok());
+  write_bytes("disk/prog", original);
+  ::chmod("disk/prog", 0755);
+  ASSERT_EQ(run({"sync", "-f", "disk/prog"}), 0);
+
+  std::atomic<int> reported{0};
+  // Stopped and joined on every way out of the test.
+  std::jthread brands([&](std::stop_token stop) {
+    for (int k = 1; !stop.stop_requested(); ++k) {
+      if (run({KM5_EXE, "brand", "disk/prog", "F=" + std::to_string(k)}) == 0) reported = k;
+    }
+  });
+  States states(original, at);
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> pause_ms(0, 40);
+  int snapshots = 0, recovered_later = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+  while (snapshots < 40 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
+    int before = reported;
+    ASSERT_TRUE(copy_image("disk.img", "snap.img"));
+    int after = reported + 1;  // a brand may have been under way while the copy was made
+    ++snapshots;
+    int fsck = run({"e2fsck", "-fy", "snap.img"});
+    ASSERT_LT(fsck, 4) << "e2fsck could not repair snapshot " << snapshots;
+    Mount snap("snap.img", "snap");
+    ASSERT_TRUE(snap.ok());
+    bool journal = fs::exists("snap/.prog.km5journal");
+    ASSERT_EQ(run({KM5_EXE, "show", "snap/prog"}), 0);
+    EXPECT_FALSE(fs::exists("snap/.prog.km5journal")) << "snapshot " << snapshots;
+    int k = states.which(read_bytes("snap/prog"), after);
+    EXPECT_GE(k, before) << "snapshot " << snapshots << " (journal " << journal << ", e2fsck "
+                         << fsck << ") lost a reported brand, or holds a mix";
+    recovered_later += journal;
+  }
+  brands.request_stop();
+  brands.join();
+  std::printf("%d snapshots over %d brands; %d held a journal that km5 show finished\n", snapshots,
+              reported.load(), recovered_later);
+  EXPECT_GE(snapshots, 10);
+}
+
+}  // namespace
