@@ -15,6 +15,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -87,12 +88,18 @@ class Running : public host::SysOps {
   }
 };
 
+// The value each brand of a file writes: always the other one, across runs and repetitions, so
+// that every brand changes the block (one that changes nothing writes nothing).
+std::string next_value(const std::string& file) {
+  static std::map<std::string, int> brands;
+  return std::to_string(40 + (++brands[file] % 2));
+}
+
 void bench_brand(benchmark::State& state, const std::string* file, bool running) {
   Running busy;
   host::ScopedSysOps ops(running ? &busy : nullptr);
-  int n = 0;
   for (auto _ : state) {
-    if (int rc = brand(*file, std::to_string(40 + (n++ % 2))); rc != 0) {
+    if (int rc = brand(*file, next_value(*file)); rc != 0) {
       state.SkipWithError(("KM_BRAND gave " + std::to_string(rc)).c_str());
       break;
     }
@@ -101,7 +108,7 @@ void bench_brand(benchmark::State& state, const std::string* file, bool running)
 
 // What a change of the block costs at the least: its bytes written in place and flushed.
 void bench_floor(benchmark::State& state, const SizeCase* c) {
-  int fd = ::open(c->near_end.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = ::open(c->near_end.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     state.SkipWithError("cannot open the file for writing");
     return;
@@ -233,9 +240,13 @@ int run(int argc, char** argv) {
     bench::write_elf(c.near_end, size, c.block_at, block);
     bench::write_elf(c.near_start, size, 8192, block);
     std::ofstream(c.block, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), block.size());
-    if (brand(c.near_end, "40") != 0 || brand(c.near_start, "40") != 0) {
+    if (brand(c.near_end, next_value(c.near_end)) != 0 ||
+        brand(c.near_start, next_value(c.near_start)) != 0) {
       throw std::runtime_error("KM_BRAND cannot brand the " + c.tag + " files");
     }
+    // Written out before anything is measured: a flush would otherwise wait for the writing
+    // back of the whole new file.
+    for (const auto& f : {c.near_end, c.near_start, c.block}) fsync_file(f);
     register_size(c);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();

@@ -421,6 +421,53 @@ INSTANTIATE_TEST_SUITE_P(InPlaceOrCopy, Faults,
                          ::testing::Values(std::tuple{false, true}, std::tuple{true, true},
                                            std::tuple{true, false}));
 
+// A running file on a file system that shares extents: the copy is a clone, nothing is copied.
+class CloneWatch : public host::SysOps {
+ public:
+  int open(const char* p, int f, mode_t m) override {
+    if ((f & O_ACCMODE) != O_RDONLY && !(f & O_CREAT)) {
+      errno = ETXTBSY;
+      return -1;
+    }
+    return SysOps::open(p, f, m);
+  }
+  int ioctl(int fd, unsigned long r, void* a) override {
+    int rc = SysOps::ioctl(fd, r, a);
+    if (r == FICLONE && rc == 0) ++clones;
+    return rc;
+  }
+  ssize_t copy_file_range(int in, off_t* io, int out, off_t* oo, std::size_t n) override {
+    ++copies;
+    return SysOps::copy_file_range(in, io, out, oo, n);
+  }
+  int clones = 0, copies = 0;
+};
+
+TEST_F(Files, RunningFileIsClonedWhereTheFileSystemSharesExtents) {
+  auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); };
+  ::mkdir("xfs", 0755);
+  if (::geteuid() != 0 || run("command -v mkfs.xfs") != 0 || run("truncate -s 320M xfs.img") != 0 ||
+      run("mkfs.xfs -q xfs.img") != 0 || run("mount -o loop xfs.img xfs") != 0) {
+    GTEST_SKIP() << "needs root, loop devices and mkfs.xfs (xfsprogs)";
+  }
+  write_bytes("xfs/prog", original_);
+  ::chmod("xfs/prog", 0750);
+  CloneWatch watch;
+  int rc;
+  {
+    host::ScopedSysOps scope(&watch);
+    rc = brand("xfs/prog", {{"F", "40"}, {"SERIAL", "S1"}});
+  }
+  Bytes now = read_bytes("xfs/prog");
+  std::vector<std::string> left = dir_entries("xfs");
+  run("umount xfs");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(now, branded_);
+  EXPECT_EQ(watch.clones, 1);
+  EXPECT_EQ(watch.copies, 0) << "nothing copied besides the clone";
+  EXPECT_EQ(left, std::vector<std::string>{"prog"});
+}
+
 TEST_F(Files, CopyThroughABufferWhereTheKernelCannotCopy) {
   FaultyOps no_copy(FaultyOps::kCount, -1, FaultyOps::kFail, false, true);
   {

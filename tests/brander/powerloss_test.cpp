@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 
 int run(const std::vector<std::string>& argv) { return exit_status(start(argv)); }
 
+std::string read_text(const std::string& path) {
+  Bytes b = read_bytes(path);
+  return std::string(b.begin(), b.end());
+}
+
 bool copy_image(const std::string& from, const std::string& to) {
   Bytes b = read_bytes(from);
   write_bytes(to, b);
@@ -121,9 +126,11 @@ TEST(PowerLoss, CopiesOfTheDiskTakenAtRandomHoldTheOldBlockOrANewOne) {
     int fsck = run({"e2fsck", "-fy", "snap.img"});
     ASSERT_LT(fsck, 4) << "e2fsck could not repair snapshot " << snapshots;
     Mount snap("snap.img", "snap");
-    ASSERT_TRUE(snap.ok());
+    ASSERT_TRUE(snap.ok()) << "snapshot " << snapshots << " (e2fsck " << fsck << ") does not mount";
     bool journal = fs::exists("snap/.prog.km5journal");
-    ASSERT_EQ(run({KM5_EXE, "show", "snap/prog"}), 0);
+    int shown = exit_status(start({KM5_EXE, "show", "snap/prog"}, "/dev/null", "show.err"));
+    ASSERT_EQ(shown, 0) << "snapshot " << snapshots << " (journal " << journal << ", e2fsck "
+                        << fsck << "): " << read_text("show.err");
     EXPECT_FALSE(fs::exists("snap/.prog.km5journal")) << "snapshot " << snapshots;
     int k = states.which(read_bytes("snap/prog"), after);
     EXPECT_GE(k, before) << "snapshot " << snapshots << " (journal " << journal << ", e2fsck "

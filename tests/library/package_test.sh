@@ -53,6 +53,18 @@ cc $flags "$source/examples/settings_example.c" $(pkg-config --cflags --libs kal
   -o "$tmp/pc/settings_example_c"
 LD_LIBRARY_PATH=$usr/lib run_examples "$tmp/pc"
 
+# Through a foreign-function interface: Python's ctypes loads the library that carries its block
+# (not from a sanitizer build, whose libraries need the sanitizer's run time loaded first).
+[ -n "$flags" ] || python3 - "$usr/lib/libkalimor_ffi.so.5" <<'PYTHON' || fail "ctypes"
+import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+argv = (ctypes.c_char_p * 2)(b"python3", b"//F:21")
+assert lib.kalimor_init(2, argv, 0) == 0
+buf = ctypes.create_string_buffer(40)
+assert lib.kalimor_value(b"F", buf, 40, None) == 3 and buf.value == b"21", buf.value
+assert lib.kalimor_value_n(17, buf, 40, None) == 3 and buf.value == b"DIREVA", buf.value
+PYTHON
+
 # A settings-only program configures with curses hidden, and never asks for it.
 cmake -S "$source/tests/tools/consumer" -B "$tmp/nocurses" -G Ninja -DCMAKE_PREFIX_PATH="$usr" \
   -DCMAKE_DISABLE_FIND_PACKAGE_Curses=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
