@@ -75,14 +75,16 @@ int show_prog() {
   return km5brand::read_stored("prog", block).value();
 }
 
-TEST_F(Journal, NextCommandFinishesRemovesOrLeavesAlone) {
-  enum Action { kShow, kBrandAgain };
-  struct Case {
-    const char* what;
-    std::function<void(Journal&)> prepare;  // writes the file and plants the journal
-    Bytes Journal::*expected;
-    bool journal_left;
-  } cases[] = {
+// A journal as a killed or powered-off brand leaves it, and what the next command makes of it.
+struct Case {
+  const char* what;
+  std::function<void(Journal&)> prepare;  // writes the file and plants the journal
+  Bytes Journal::*expected;               // the file afterwards; nullptr: as prepared
+  bool journal_left;
+};
+
+std::vector<Case> journal_cases() {
+  return {
       {"killed after the journal, before the write",
        [](Journal& t) { t.plant(host::encode_journal(t.record())); }, &Journal::branded_, false},
       {"power lost in the middle of the write",
@@ -135,8 +137,12 @@ TEST_F(Journal, NextCommandFinishesRemovesOrLeavesAlone) {
        },
        &Journal::branded_, false},
   };
+}
+
+TEST_F(Journal, NextCommandFinishesRemovesOrLeavesAlone) {
+  enum Action { kShow, kBrandAgain };
   for (Action action : {kShow, kBrandAgain}) {
-    for (const Case& c : cases) {
+    for (const Case& c : journal_cases()) {
       std::string what = std::string(c.what) + (action == kShow ? " (show)" : " (brand)");
       write_bytes("prog", original_);
       c.prepare(*this);

@@ -207,10 +207,13 @@ TEST_F(Processes, AttributesAclAndCapabilitySurviveBothWaysOfWriting) {
 // anything, in place (its journal needs room) or by a copy (which needs room for the file).
 TEST_F(Processes, DeadCopiesFillingTheDiskAreRemovedBeforeAnythingIsWritten) {
   ::mkdir("small", 0755);
-  if (::geteuid() != 0 || run({"mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", "small"}) != 0) {
+  // Room for the program and one copy of it, not for the copies killed brands left.
+  const Bytes program = read_bytes(SELFBRAND_EXE);
+  const std::string size = "size=" + std::to_string(2 * (program.size() >> 20) + 3) + "m";
+  if (::geteuid() != 0 || run({"mount", "-t", "tmpfs", "-o", size, "tmpfs", "small"}) != 0) {
     GTEST_SKIP() << "needs root to mount a small file system";
   }
-  write_bytes("small/direva.exe", read_bytes(SELFBRAND_EXE));
+  write_bytes("small/direva.exe", program);
   ::chmod("small/direva.exe", 0755);
   auto fill_with_dead_copies = [] {
     std::vector<char> chunk(1 << 20, 'x');
@@ -236,7 +239,10 @@ TEST_F(Processes, DeadCopiesFillingTheDiskAreRemovedBeforeAnythingIsWritten) {
               {{"small/direva.exe", "brand", "small/direva.exe", "42"}, "42"}};  // running: a copy
   for (const Way& w : ways) {
     fill_with_dead_copies();
-    EXPECT_EQ(run(w.brand), 0) << w.brand[0];
+    EXPECT_EQ(exit_status(start(w.brand, "brand.out")), 0) << w.brand[0];
+    std::string said = slurp("brand.out");
+    std::remove("brand.out");
+    EXPECT_EQ(said.find("KM_BRAND=-"), std::string::npos) << said;
     EXPECT_EQ(dir_entries("small"), std::vector<std::string>{"direva.exe"}) << w.brand[0];
     EXPECT_TRUE(shows_value(show("small/direva.exe"), w.value)) << w.brand[0];
   }

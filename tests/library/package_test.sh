@@ -52,6 +52,8 @@ c++ -std=c++20 $flags "$source/examples/settings_example.cpp" $(pkg-config --cfl
 cc $flags "$source/examples/settings_example.c" $(pkg-config --cflags --libs kalimor) \
   -o "$tmp/pc/settings_example_c"
 LD_LIBRARY_PATH=$usr/lib run_examples "$tmp/pc"
+pkg-config --libs kalimor-screen | grep -q -- '-lkalimor_screen .*-lkalimor_block -lkalimor\b' ||
+  fail "pkg-config kalimor-screen: $(pkg-config --libs kalimor-screen)"
 
 # Through a foreign-function interface: Python's ctypes loads the library that carries its block
 # (not from a sanitizer build, whose libraries need the sanitizer's run time loaded first).

@@ -33,9 +33,7 @@ Km5Run km5(const std::vector<std::string>& args, std::vector<std::string> env) {
   Km5Run run;
   int status = testing_support::run_program(p);
   run.status = status >= 0 && status < 128 ? status : -1;
-  std::stringstream s;
-  s << std::ifstream("check.out").rdbuf();
-  run.out = s.str();
+  run.out = testing_support::read_file("check.out");
   return run;
 }
 

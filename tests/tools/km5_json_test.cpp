@@ -27,9 +27,7 @@ int run(const char* program, std::vector<std::string> words, std::vector<std::st
 }
 
 std::string out_text() {
-  std::stringstream s;
-  s << std::ifstream("out").rdbuf();
-  return s.str();
+  return testing_support::read_file("out");
 }
 
 // Whether the file "json" holds valid JSON, by Python's parser.

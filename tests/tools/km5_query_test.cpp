@@ -23,9 +23,7 @@ std::string km5(const std::vector<std::string>& args, std::vector<std::string> e
   p.inherit_env = false;
   p.out = "out";
   EXPECT_EQ(testing_support::run_program(p), 0);
-  std::stringstream s;
-  s << std::ifstream("out").rdbuf();
-  return s.str();
+  return testing_support::read_file("out");
 }
 
 TEST(Km5Query, ExplainNamesTheLastSourceOfEachSlot) {
