@@ -41,8 +41,9 @@ struct LogWalk {
 EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
   EntryReport out = entry_report(w.r, e);
   const std::string& id = w.r.user_id;
-  bool user = !id.empty() && keyword_matches(e.keyword, id) && e.value != kNoValue;
-  bool is_default = !user && keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue;
+  bool user = !id.empty() && keyword_matches(e.keyword, id) && e.value != kNoValue && reaches(e, id);
+  bool is_default = !user && keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue &&
+                    reaches(e, "DEFAULT");
   std::string& first = user ? w.user_first : w.default_first;
   if (!user && !is_default) {
     out.fate = Fate::kOtherId;
