@@ -98,9 +98,10 @@ ReplaceableFile ReplaceableFile::open(std::string_view name, Access access) {
   std::string written = dos_path(name);
   char* real = written.empty() ? nullptr : ::realpath(written.c_str(), nullptr);
   if (!real) {
-    file.failure_ = FileResult::cannot_open("cannot open " + file.name_ +
-                                            (branding ? " for branding" : " for reading") +
-                                            ": no such file; check the name");
+    int error = written.empty() ? ENOENT : errno;
+    file.failure_ = FileResult::cannot_open(
+        "cannot open " + file.name_ + (branding ? " for branding" : " for reading") + ": " +
+        (error == ENOENT || error == ENOTDIR ? "no such file; check the name" : errno_text(error)));
     return file;
   }
   file.path_ = real;
@@ -137,7 +138,8 @@ FileResult ReplaceableFile::lock_and_settle(LockKind kind, bool branding) {
 FileResult ReplaceableFile::settle_journal(bool branding) {
   const std::string journal = journal_path(path_);
   JournalRecord record;
-  switch (read_journal(journal, record)) {
+  struct stat journal_st {};
+  switch (read_journal(journal, record, journal_st)) {
     case JournalRead::kNone:
       return FileResult::success();
     case JournalRead::kTorn:
@@ -157,7 +159,9 @@ FileResult ReplaceableFile::settle_journal(bool branding) {
       !pread_exact(file_.fd(), current.data(), current.size(), record.offset)) {
     current.clear();
   }
-  switch (journal_fit(record, file_.status(), current)) {
+  JournalFit fit = journal_fit(record, file_.status(), current);
+  if (!journal_trusted(journal_st, file_.status().st_uid)) fit = JournalFit::kForeign;
+  switch (fit) {
     case JournalFit::kDone:
       remove_journal(journal, false);
       return FileResult::success();
@@ -168,8 +172,9 @@ FileResult ReplaceableFile::settle_journal(bool branding) {
   }
   if (!branding) return FileResult::success();
   return FileResult::cannot_open("the journal " + journal + " beside " + name_ + " describes a "
-                                 "change of another file, or of other bytes; it was left alone "
-                                 "(remove it when no brand of that file is pending)");
+                                 "change of another file, or of other bytes, or was written by "
+                                 "another user; it was left alone (remove it when no brand of "
+                                 "that file is pending)");
 }
 
 FileResult ReplaceableFile::finish_journal(const JournalRecord& record, bool branding) {
