@@ -241,6 +241,7 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, Outcome& outc
     return FileResult::write_failed("writing " + name_ + " failed: it was replaced while being "
                                     "branded; the file is unchanged");
   }
+  if (FileResult can = times_settable(r, out.get()); !can) return can;
   struct timespec times[2] = {r.atime, r.mtime};
   const Privileges privileges = privileges_of(file_.fd(), file_.status());
   auto put = [&](const std::vector<std::uint8_t>& bytes) {
@@ -275,7 +276,6 @@ FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patc
   r.keep_times = keep_times;
   r.atime = st.st_atim;
   r.mtime = st.st_mtim;
-  if (FileResult can = times_settable(r); !can) return can;
 
   remove_stale_replacements(path_);
   const std::string journal = journal_path(path_);
@@ -308,12 +308,13 @@ FileResult ReplaceableFile::changed_bytes(std::uint64_t offset, const void* patc
   return FileResult::success();
 }
 
-FileResult ReplaceableFile::times_settable(const JournalRecord& r) const {
+FileResult ReplaceableFile::times_settable(const JournalRecord& r, int fd) const {
   if (!r.keep_times) return FileResult::success();
-  // Only the owner may set a file's times: find out before the file is touched. Setting the
-  // times it has changes nothing but the change time, which the write changes anyway.
+  // Only the owner may set a file's times: find out before the file is touched (a copy, which is
+  // the caller's own, can always be given them). Setting the times it has changes nothing but
+  // the change time, which the write changes anyway.
   struct timespec times[2] = {r.atime, r.mtime};
-  if (sys().futimens(file_.fd(), times) == 0) return FileResult::success();
+  if (sys().futimens(fd, times) == 0) return FileResult::success();
   if (errno == EPERM || errno == EACCES) {
     return FileResult::cannot_open("cannot keep the date and time of " + name_ + ": only its "
                                    "owner may set them; brand it as its owner, or let the time "
