@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 
 namespace bench {
 
@@ -61,6 +62,15 @@ bool RatioReporter::print(const std::vector<Ratio>& ratios, std::ostream& out) c
     out << line;
   }
   return all_met;
+}
+
+int run_reporting(const char* name, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    std::cerr << name << ": " << e.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace bench

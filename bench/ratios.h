@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -32,5 +33,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> single_, median_;
 };
+
+// Runs a benchmark program's body; an exception ends the program with "NAME: what" on standard
+// error and status 1.
+int run_reporting(const char* name, const std::function<int()>& body);
 
 }  // namespace bench

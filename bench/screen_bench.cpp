@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ratios.h"
 #include "bench/scenario.h"
 #include "bench/terminal.h"
 
@@ -179,10 +180,5 @@ int measure(const char* self) {
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--relay") == 0) return relay(argv[2], argv + 3);
-  try {
-    return measure(argv[0]);
-  } catch (const std::exception& e) {
-    std::cerr << "screen_bench: " << e.what() << "\n";
-    return 1;
-  }
+  return bench::run_reporting("screen_bench", [&] { return measure(argv[0]); });
 }

@@ -144,10 +144,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    std::cerr << "startup_bench: " << e.what() << "\n";
-    return 1;
-  }
+  return bench::run_reporting("startup_bench", [&] { return run(argc, argv); });
 }

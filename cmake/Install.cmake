@@ -4,7 +4,7 @@ include(CMakePackageConfigHelpers)
 set(kalimor_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Kalimor)
 set(kalimor_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/kalimor)
 
-install(TARGETS kalimor_shared kalimor_block_static kalimor_static kalimor_settings_public
+install(TARGETS kalimor_shared kalimor_block_static kalimor_static kalimor_settings_public kalimor_ffi
   EXPORT KalimorSettingsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS kalimor_screen_shared kalimor_screen_static kalimor_screen_public

@@ -36,6 +36,12 @@ kalimor_public_library(kalimor_shared SHARED kalimor shared_library ${kalimor_co
 kalimor_public_library(kalimor_block_static STATIC kalimor_block block $<TARGET_OBJECTS:kalimor_block>)
 kalimor_public_library(kalimor_static STATIC kalimor settings_static ${kalimor_core_objects}
   $<TARGET_OBJECTS:kalimor_block>)
+# For a foreign-function interface (a program loads the library at run time, as Python's ctypes
+# does), one shared library that carries its own block: branding that file gives such programs
+# their settings.
+kalimor_public_library(kalimor_ffi SHARED kalimor_ffi ffi ${kalimor_core_objects}
+  $<TARGET_OBJECTS:kalimor_block>)
+target_link_options(kalimor_ffi PRIVATE LINKER:--no-undefined)
 kalimor_public_library(kalimor_screen_shared SHARED kalimor_screen screen_shared_library
   ${kalimor_screen_objects})
 kalimor_public_library(kalimor_screen_static STATIC kalimor_screen screen_static ${kalimor_screen_objects})

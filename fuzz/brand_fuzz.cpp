@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,15 +240,8 @@ std::string context(const std::uint8_t* data, std::size_t size) {
   return "input «" + shown(s) + (size > 200 ? "»..." : "»");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < kControl) return 0;
-  const Place& where = place();
-  Input in = parse(data, size);
-  const std::uint8_t* c = in.c;
-  const std::string file = build_file(in, genuine_block(c[8] & 0x10));
-
+// The faults and conditions of the file system, from the control bytes.
+kfuzz::ReplaceFs::Behaviour behaviour_of(const std::uint8_t* c) {
   kfuzz::ReplaceFs::Behaviour how;
   if (c[0] & 0x80) how.fail_at = c[1] & 0x3F;
   how.fail_short = c[1] & 0x40;
@@ -255,7 +249,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   how.copy_chunk = (c[8] & 0x20) ? 4096 : 0;
   how.chown_denied = c[0] & 0x40;
   how.busy = c[7] & 0x80;
-  kfuzz::ReplaceFs fs(where.dir, how);
+  return how;
+}
+
+// The file as it stands before the call, placed in the file system.
+kfuzz::ReplaceFs::Node place_original(kfuzz::ReplaceFs& fs, const Place& where,
+                                      const std::uint8_t* c, const std::string& file) {
   kfuzz::ReplaceFs::Node original;
   original.bytes = file;
   original.mode = (c[0] & 0x20 ? 0444 : 0755) | (c[8] & 0x40 ? S_ISUID : 0);
@@ -264,7 +263,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   original.atime = original.mtime = kTime;
   original.ino = fs.next_ino();
   fs.files()[where.path] = original;
+  return original;
+}
 
+// KM_BRAND's arguments: the file, the pairs, the identifier and the fourth argument, each of the
+// right type or not as the control bytes say.
+std::vector<host::Item> arguments_of(const Input& in, const Place& where) {
+  const std::uint8_t* c = in.c;
   std::vector<host::Item> args{
       host::Item::text(c[0] & 0x10 ? where.dir + "/NOSUCH.EXE" : where.path),
       c[8] & 0x04 ? host::Item::text("pairs") : pair_items(in.pair_lines),
@@ -272,31 +277,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!(c[0] & 0x08)) {
     args.push_back(c[8] & 0x02 ? host::Item::text("T") : host::Item::logical(c[0] & 0x04));
   }
+  return args;
+}
 
-  const std::size_t live = host::mem_counters().live_blocks;
-  kfuzz::DescriptorProbe probe;
-  if (c[8] & 0x80) host::set_alloc_failure([](std::size_t) { return true; });
-  int rc;
-  {
-    host::ScopedSysOps seam(&fs);
-    host::Frame frame(std::move(args));
-    rc = km5brand::brand(frame).value();
-  }
-  host::set_alloc_failure(nullptr);
+int brand_through(kfuzz::ReplaceFs& fs, std::vector<host::Item> args, bool no_memory) {
+  std::function<bool(std::size_t)> none_left = [](std::size_t) { return true; };
+  host::ScopedAllocFailure failing(no_memory ? none_left : nullptr);
+  host::ScopedSysOps seam(&fs);
+  host::Frame frame(std::move(args));
+  return km5brand::brand(frame).value();
+}
 
-  const std::string ctx = context(data, size);
-  KF_CHECK(rc <= 0 && rc >= -10, "result %d is not a result code: %s", rc, ctx.c_str());
-  KF_CHECK(fs.open_handles() == 0, "%zu handle(s) left open (result %d): %s", fs.open_handles(),
-           rc, ctx.c_str());
-  KF_CHECK(probe.still_free(), "a real descriptor was left open: %s", ctx.c_str());
-  KF_CHECK(host::mem_counters().live_blocks == live, "memory left taken (result %d): %s", rc,
-           ctx.c_str());
-  KF_CHECK(fs.files().size() == 1 && fs.files().count(where.path), "%zu file(s) in the directory "
-           "after the call (result %d): %s", fs.files().size(), rc, ctx.c_str());
-  const kfuzz::ReplaceFs::Node& now = fs.files()[where.path];
-
-  std::string branded;
-  int expected = expected_code(in, file, branded);
+// The result against the rules' own, a planted fault allowing the codes it can cause.
+void check_result(int rc, int expected, const kfuzz::ReplaceFs& fs, const std::string& ctx) {
   static const bool show = std::getenv("KFUZZ_SHOW") != nullptr;  // for looking at seeds
   if (show) std::fprintf(stderr, "result %d, expected %d, fault %d\n", rc, expected, fs.fault_fired());
   if (fs.fault_fired()) {
@@ -310,11 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     KF_CHECK(rc == expected, "result %d, expected %d: %s", rc, expected, ctx.c_str());
   }
-  if (rc != code(Code::kOk)) {
-    KF_CHECK(now.bytes == file && fs.renames() == 0, "the file changed although the result is %d: %s",
-             rc, ctx.c_str());
-    return 0;
-  }
+}
+
+// A successful brand: exactly the expected bytes, in place unless the file is running, with the
+// file's mode, owner and (when asked) time kept.
+void check_branded(const kfuzz::ReplaceFs& fs, const kfuzz::ReplaceFs::Behaviour& how,
+                   const kfuzz::ReplaceFs::Node& original, const kfuzz::ReplaceFs::Node& now,
+                   const std::string& branded, const std::uint8_t* c, const std::string& ctx) {
+  const std::string& file = original.bytes;
   // Only a changed running file is replaced by a copy; any other change is written in place, and
   // a brand that changes no byte writes none.
   const bool changed = branded != file;
@@ -340,5 +336,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KF_CHECK(now.mtime.tv_sec == kTime.tv_sec && now.mtime.tv_nsec == kTime.tv_nsec,
              "modification time not kept: %s", ctx.c_str());
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < kControl) return 0;
+  const Place& where = place();
+  Input in = parse(data, size);
+  const std::uint8_t* c = in.c;
+  const std::string file = build_file(in, genuine_block(c[8] & 0x10));
+  const kfuzz::ReplaceFs::Behaviour how = behaviour_of(c);
+  kfuzz::ReplaceFs fs(where.dir, how);
+  const kfuzz::ReplaceFs::Node original = place_original(fs, where, c, file);
+
+  const std::size_t live = host::mem_counters().live_blocks;
+  kfuzz::DescriptorProbe probe;
+  const int rc = brand_through(fs, arguments_of(in, where), c[8] & 0x80);
+
+  const std::string ctx = context(data, size);
+  KF_CHECK(rc <= 0 && rc >= -10, "result %d is not a result code: %s", rc, ctx.c_str());
+  KF_CHECK(fs.open_handles() == 0, "%zu handle(s) left open (result %d): %s", fs.open_handles(),
+           rc, ctx.c_str());
+  KF_CHECK(probe.still_free(), "a real descriptor was left open: %s", ctx.c_str());
+  KF_CHECK(host::mem_counters().live_blocks == live, "memory left taken (result %d): %s", rc,
+           ctx.c_str());
+  KF_CHECK(fs.files().size() == 1 && fs.files().count(where.path), "%zu file(s) in the directory "
+           "after the call (result %d): %s", fs.files().size(), rc, ctx.c_str());
+  const kfuzz::ReplaceFs::Node& now = fs.files()[where.path];
+
+  std::string branded;
+  check_result(rc, expected_code(in, file, branded), fs, ctx);
+  if (rc != code(Code::kOk)) {
+    KF_CHECK(now.bytes == file && fs.renames() == 0, "the file changed although the result is %d: %s",
+             rc, ctx.c_str());
+    return 0;
+  }
+  check_branded(fs, how, original, now, branded, c, ctx);
   return 0;
 }

@@ -29,17 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string context = "«" + shown(first) + "» then «" + shown(second) + "»";
 
   if (auto a = host::parse_pair(first)) check_round_trip(*a);
-  const host::ColourSpec now = host::apply_spec(host::ColourSpec{}, first);
-  const host::ColourSpec next = host::apply_spec(now, second);
-  for (const host::ColourSpec* spec : {&now, &next}) {
+  const host::ColourSetting now = host::apply_colour_setting(host::ColourSetting{}, first);
+  const host::ColourSetting next = host::apply_colour_setting(now, second);
+  for (const host::ColourSetting* setting : {&now, &next}) {
     for (int i = 0; i < host::kColourEntries; ++i) {
-      auto a = host::parse_pair(spec->names[i]);
-      KF_CHECK(a && *a == spec->attr[i], "entry %d named «%s» holds %02X: %s", i,
-               shown(spec->names[i]).c_str(), spec->attr[i], context.c_str());
+      auto a = host::parse_pair(setting->names[i]);
+      KF_CHECK(a && *a == setting->attr[i], "entry %d named «%s» holds %02X: %s", i,
+               shown(setting->names[i]).c_str(), setting->attr[i], context.c_str());
     }
   }
   // The text a colour setting gives back sets the same colours again.
-  const host::ColourSpec again = host::apply_spec(now, next.text);
+  const host::ColourSetting again = host::apply_colour_setting(now, next.text);
   KF_CHECK(again.attr == next.attr && again.names == next.names && again.text == next.text,
            "«%s» given back does not set the same colours: %s", shown(next.text).c_str(),
            context.c_str());

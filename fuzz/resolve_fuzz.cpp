@@ -127,11 +127,7 @@ void check_answers(const kfuzz::model::Block& model, const std::string& context)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kfuzz::Scenario s = kfuzz::parse_scenario(data, size);
   const std::string context = kfuzz::describe(s);
-  static kfuzz::MemFs fs;
-  fs.clear();
-  for (auto& f : s.files) fs.add(f);
-  kfuzz::set_variable("DIREVA", s.direva);
-  kfuzz::set_variable("USER", s.user);
+  kfuzz::MemFs& fs = kfuzz::stage(s);
   std::vector<std::string> args{"prog"};
   args.insert(args.end(), s.args.begin(), s.args.end());
 

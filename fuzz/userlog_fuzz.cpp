@@ -14,10 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kfuzz::Scenario s = kfuzz::parse_scenario(data, size);
   const std::string context = kfuzz::describe(s);
-  static kfuzz::MemFs fs;
-  fs.clear();
-  for (auto& f : s.files) fs.add(f);
-  kfuzz::set_variable("USER", s.user);
+  kfuzz::MemFs& fs = kfuzz::stage(s);
 
   kfuzz::fresh_block(s.variant);
   km5::state().first_query = false;

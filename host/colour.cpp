@@ -85,8 +85,8 @@ std::string format_attr(Attr a) {
   return s;
 }
 
-ColourSpec apply_spec(const ColourSpec& now, std::string_view text) {
-  ColourSpec next;  // entries that are left out take their default
+ColourSetting apply_colour_setting(const ColourSetting& now, std::string_view text) {
+  ColourSetting next;  // entries that are left out take their default
   if (trim_spaces(text).empty()) return next;
   std::vector<std::string_view> parts = split(text);
   if (parts.size() > kColourEntries) parts.resize(kColourEntries);

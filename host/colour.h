@@ -23,7 +23,7 @@ std::string format_attr(Attr a);
 
 // The five entries in force (standard, enhanced, border, background, unselected) and the
 // colour setting's text that set them, as SETCOLOR() gives it back.
-struct ColourSpec {
+struct ColourSetting {
   std::array<Attr, kColourEntries> attr{0x07, 0x70, 0x00, 0x00, 0x70};
   std::array<std::string, kColourEntries> names{"W/N", "N/W", "N", "N", "N/W"};
   std::string text{kDefaultColour};
@@ -35,6 +35,6 @@ struct ColourSpec {
 // Applies a colour setting to the one in force. The empty text gives the default; entries that
 // are left out take their default; an entry that cannot be read keeps its value in `now`;
 // entries after the fifth are ignored.
-ColourSpec apply_spec(const ColourSpec& now, std::string_view text);
+ColourSetting apply_colour_setting(const ColourSetting& now, std::string_view text);
 
 }  // namespace host

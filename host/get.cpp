@@ -23,7 +23,7 @@ Attr field_attr(std::string_view setting, int n) {
   std::optional<Attr> a = parse_pair(entry(setting, n));
   if (!a && n == 2) a = parse_pair(entry(setting, 1));
   if (a) return *a;
-  return n == 2 ? colour_spec().enhanced() : colour_spec().unselected();
+  return n == 2 ? colour_setting().enhanced() : colour_setting().unselected();
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ Get::Get(int row, int col, std::function<Item(const Item*)> accessor, std::strin
          std::function<bool(Get&)> when, std::string name)
     : row_(row), col_(col), accessor_(std::move(accessor)), picture_text_(std::move(picture)),
       picture_(parse_picture(picture_text_)), when_(std::move(when)), name_(std::move(name)) {
-  const ColourSpec& now = colour_spec();
+  const ColourSetting& now = colour_setting();
   colorspec_ = now.names[4] + "," + now.names[1];
 }
 

@@ -62,7 +62,7 @@ class Viewer {
         height_(std::max(bottom - top + 1, 0)),
         width_(std::max(right - left + 1, 0)),
         lines_(wrap_text(text, width_)),
-        colour_(format_attr(colour_spec().standard())) {}
+        colour_(format_attr(colour_setting().standard())) {}
 
   void run(host::source_location caller) {
     paint();

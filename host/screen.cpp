@@ -34,7 +34,7 @@ void install(std::unique_ptr<Backend> backend) {
   s.shown = s.cells;
   s.row = s.col = 0;
   s.shape = 1;
-  s.colour = ColourSpec{};
+  s.colour = ColourSetting{};
 }
 
 }  // namespace detail
@@ -56,7 +56,7 @@ void put(int r, int c, std::uint8_t ch, Attr a) {
 // The attribute for output: the standard colour, or the first entry of a given colour.
 Attr output_attr(std::string_view colour) {
   if (!colour.empty()) {
-    ColourSpec temp = apply_spec(screen().colour, colour);
+    ColourSetting temp = apply_colour_setting(screen().colour, colour);
     return temp.standard();
   }
   return screen().colour.standard();
@@ -179,12 +179,12 @@ void restscreen(int top, int left, int bottom, int right, std::string_view image
 }
 
 std::string setcolor() { return screen().colour.text; }
-std::string setcolor(std::string_view spec) {
+std::string setcolor(std::string_view setting) {
   std::string old = screen().colour.text;
-  screen().colour = apply_spec(screen().colour, spec);
+  screen().colour = apply_colour_setting(screen().colour, setting);
   return old;
 }
-const ColourSpec& colour_spec() { return screen().colour; }
+const ColourSetting& colour_setting() { return screen().colour; }
 
 int setcursor() { return screen().shape; }
 int setcursor(int shape) {

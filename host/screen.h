@@ -40,11 +40,11 @@ void cls();  // the whole screen cleared, cursor at 0, 0
 std::string savescreen(int top = 0, int left = 0, int bottom = -1, int right = -1);
 void restscreen(int top, int left, int bottom, int right, std::string_view image);
 
-// SETCOLOR: the colour specification in force; with an argument, applies it and returns the previous
+// SETCOLOR: the colour setting in force; with an argument, applies it and returns the previous
 // one.
 std::string setcolor();
-std::string setcolor(std::string_view spec);
-const ColourSpec& colour_spec();
+std::string setcolor(std::string_view setting);
+const ColourSetting& colour_setting();
 // SETCURSOR: 0 hidden, 1 normal, 2 insert, 3 and 4 special; returns the previous shape.
 int setcursor();
 int setcursor(int shape);

@@ -14,7 +14,7 @@ struct ScreenState {
   int rows = kMinRows;
   std::vector<Cell> cells, shown;  // what the program drew, what the backend has
   int row = 0, col = 0, shape = 1;
-  ColourSpec colour;
+  ColourSetting colour;
 };
 
 // The state, with a headless backend of 25 rows when no session has installed one.

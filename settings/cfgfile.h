@@ -62,7 +62,9 @@ class Lines {
   int count_ = 0;
 };
 
-// Prepares text in place: n bytes, with room for three more after them.
+// Prepares text in place: n bytes, with room for three more after them. line_starts, when given,
+// gets where the prepared text's lines begin (after each CR and the byte it turns into ";");
+// the lines a reader of the file sees, which --explain names, are Lines'.
 void prepare_text(char* text, std::size_t n, std::vector<std::size_t>* line_starts);
 
 // Reads the configuration file name and applies its entries; first is true only for the file

@@ -77,18 +77,41 @@ std::size_t read_entry(const Cursor& c, std::size_t p, bool env_mode, TextEntry&
   return c.at(end) == ';' ? end + 1 : kNoValue;
 }
 
+// A search that fails on a keyword moves on from the byte after its first mismatch: a CR LF
+// pair after that ends the text. Only a keyword sought that matches every byte before the pair
+// fails on the CR itself and passes the pair. Narrows only_for by the entry's keyword; false
+// when no keyword sought gets past it.
+bool narrow(const std::string& keyword, std::string& only_for) {
+  std::size_t cr = keyword.find("\r\n", 1);
+  if (cr == std::string::npos) return true;
+  if (keyword.find("\r\n", cr + 2) != std::string::npos) return false;
+  std::string prefix = ascii_upper(std::string_view(keyword).substr(0, cr));
+  if (prefix.compare(0, only_for.size(), only_for) == 0) {
+    only_for = prefix;
+    return true;
+  }
+  return only_for.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
+
+bool reaches(const TextEntry& e, std::string_view sought) {
+  return sought.substr(0, e.only_for.size()) == e.only_for;
+}
 
 std::vector<TextEntry> split_entries(std::string_view text, bool env_mode) {
   std::vector<TextEntry> out;
   Cursor c(text);
   std::size_t p = 0;
+  std::string only_for;
   while (p != kNoValue) {
     std::size_t q = p;
     Cursor::Skip s = c.skip_blanks(q);
     if (s == Cursor::kEntry) {
       TextEntry e;
+      e.only_for = only_for;
       p = read_entry(c, q, env_mode, e);
+      if (!narrow(e.keyword, only_for)) p = kNoValue;
       // A ";" alone ends an empty entry, which holds nothing.
       if (!(e.keyword.empty() && e.semicolon)) out.push_back(std::move(e));
       continue;
@@ -103,6 +126,7 @@ std::vector<TextEntry> split_entries(std::string_view text, bool env_mode) {
       e.end = c.trimmed(q, end);
       e.keyword = std::string(c.text(q, c.keyword_end(q) < end ? c.keyword_end(q) : end));
       e.blank_limit = true;
+      e.only_for = only_for;
       out.push_back(std::move(e));
     }
     p = c.at(end) == ';' ? end + 1 : kNoValue;

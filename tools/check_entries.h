@@ -18,7 +18,13 @@ struct TextEntry {
   std::size_t value = kNoValue;  // where the search puts its value; kNoValue: never matched
   bool semicolon = false;        // ";" ends the keyword
   bool blank_limit = false;      // the keyword lies beyond the search's blank steps
+  // A CR LF pair inside an earlier entry's keyword ends the text for every keyword sought but
+  // those that begin with that keyword's bytes before the pair (upper-cased here).
+  std::string only_for;
 };
+
+// Whether the search for sought gets as far as the entry.
+bool reaches(const TextEntry& e, std::string_view sought);
 
 // The entries of text (up to its zero byte or, outside a prepared file, a CR LF pair), each
 // where the search sees it. In environment mode a keyword that ";" ends has an empty value.

@@ -1,5 +1,7 @@
 // km5 check's account of the user log (which entry chose the configuration file, and why) and of
 // the branded values.
+#include <cstdlib>
+
 #include "settings/refblock.h"
 #include "tools/check_fates.h"
 #include "tools/check_report.h"
@@ -11,7 +13,8 @@ std::string id_words(const SourceRecord& r) {
   if (!r.user_id_seen) return {};
   if (r.user_variable.empty()) return "no user id: USERID is not set";
   if (!r.user_id.empty()) return "user id " + r.user_id + " (variable " + r.user_variable + ")";
-  return "no user id: the variable " + r.user_variable + " is not set or holds only blanks";
+  bool set = std::getenv(r.user_variable.c_str()) != nullptr;
+  return "no user id: the variable " + r.user_variable + (set ? " holds only blanks" : " is not set");
 }
 
 const StoredValue* value_at(const SourceRecord& r, const TextEntry& e) {
@@ -38,8 +41,9 @@ struct LogWalk {
 EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
   EntryReport out = entry_report(w.r, e);
   const std::string& id = w.r.user_id;
-  bool user = !id.empty() && keyword_matches(e.keyword, id) && e.value != kNoValue;
-  bool is_default = !user && keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue;
+  bool user = !id.empty() && keyword_matches(e.keyword, id) && e.value != kNoValue && reaches(e, id);
+  bool is_default = !user && keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue &&
+                    reaches(e, "DEFAULT");
   std::string& first = user ? w.user_first : w.default_first;
   if (!user && !is_default) {
     out.fate = Fate::kOtherId;

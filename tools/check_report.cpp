@@ -112,6 +112,9 @@ EntryReport text_entry_fate(const SourceRecord& r, const TextEntry& e,
   } else if (std::string why = not_allowed(r, slot); !why.empty()) {
     out.fate = Fate::kNotAllowed;
     out.why = why;
+  } else if (!reaches(e, km5::slot_name(slot))) {
+    out.fate = Fate::kUnusable;
+    out.why = "the search never gets here: a CR LF pair in an earlier keyword ends the text";
   } else if (e.value == kNoValue) {
     out.fate = Fate::kUnusable;
     out.why = "\";\" right after the keyword: outside the variable such an entry is never found (write \"" +

@@ -60,4 +60,13 @@ void set_variable(const char* name, const std::optional<std::string>& value) {
   value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
 }
 
+MemFs& stage(const Scenario& s) {
+  static MemFs fs;
+  fs.clear();
+  for (const auto& f : s.files) fs.add(f);
+  set_variable("DIREVA", s.direva);
+  set_variable("USER", s.user);
+  return fs;
+}
+
 }  // namespace kfuzz

@@ -29,4 +29,8 @@ std::string describe(const Scenario& s);
 // Sets (or removes) an environment variable.
 void set_variable(const char* name, const std::optional<std::string>& value);
 
+// The scenario's files, in the one in-memory file system of the fuzz run (emptied first), and
+// its variables set or removed.
+MemFs& stage(const Scenario& s);
+
 }  // namespace kfuzz

@@ -1,6 +1,6 @@
 /* Kalimor's interface for C programs and foreign-function interfaces: the program's start-up
- * settings, where each came from, and the brander. Plain C types only; no function lets an
- * exception or a signal out, and none prints anything. One thread.
+ * settings, where each came from, and the brander. Plain C types only; no function lets a
+ * C++ exception out, and none prints anything. One thread.
  *
  * Strings come back in the caller's buffer, as snprintf writes them: at most size - 1 bytes and
  * a zero byte (nothing at all when size is 0; buf may then be NULL). When length is not NULL it

@@ -20,16 +20,9 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 Outcome run(const std::string& command) {
   int rc = std::system((command + " >run.out 2>run.err").c_str());
-  Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp("run.out"), slurp("run.err")};
+  Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, testing_support::read_file("run.out"), testing_support::read_file("run.err")};
   std::remove("run.out");
   std::remove("run.err");
   return r;

@@ -56,10 +56,7 @@ TEST_F(Folder, HeadlessRunPrintsTheRecordFirstAndLeavesThePanel) {
   EXPECT_EQ(out.find("host\tF\t40\n"), 0u) << out;
   EXPECT_NE(out.find("host\tSWAPK\t512\n"), std::string::npos) << out;
   EXPECT_NE(out.find("status=0"), std::string::npos) << out;
-  std::ifstream in(dump);
-  std::stringstream screen;
-  screen << in.rdbuf();
-  std::string s = screen.str();
+  std::string s = testing_support::read_file(dump);
   EXPECT_NE(s.find("│   INFO: ON    CGACURS: OFF  STDERR: NULL      F: 40     USERID: USER       │"),
             std::string::npos) << s;
   EXPECT_NE(s.find("│  XSAFE: OFF   NOALERT: OFF   SWAPK: 512       X: NULL                      │"),

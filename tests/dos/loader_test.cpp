@@ -21,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 
-Bytes slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void spit(const fs::path& p, const Bytes& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -54,7 +47,7 @@ int run(const std::vector<std::string>& words, const std::vector<std::string>& e
   p.err = log + ".err";
   p.limit = limit;
   int status = testing_support::run_program(p);
-  std::ofstream(log, std::ios::app) << slurp(p.err);
+  std::ofstream(log, std::ios::app) << testing_support::read_file(p.err);
   return status;
 }
 
@@ -84,8 +77,8 @@ TEST(DosLoader, ProgramSeesTheBrandedBlockAndNothingAfterItsImageChanges) {
   const Bytes shipped(reinterpret_cast<const char*>(km5::block_bytes()), km5::kBlockSize);
   spit("block.bin", shipped);
   ASSERT_EQ(run({nasm, "-f", "bin", "-o", "LOADER.EXE", LOADER_ASM}, {}, std::chrono::seconds(30),
-                log), 0) << slurp(log);
-  const Bytes built = slurp("LOADER.EXE");
+                log), 0) << testing_support::read_file(log);
+  const Bytes built = testing_support::read_file("LOADER.EXE");
   const std::vector<std::size_t> at = marker_offsets(built);
   ASSERT_EQ(at.size(), 2u);
   const std::size_t image_end = mz_image_end(built);
@@ -94,8 +87,8 @@ TEST(DosLoader, ProgramSeesTheBrandedBlockAndNothingAfterItsImageChanges) {
 
   ASSERT_EQ(run({KM5_EXE, "brand", "LOADER.EXE", "F=40", "SWAPPATH=c:\\swap", "NOIDLE=on",
                  "SERIAL=ab-12", "NEWKEY=off"},
-                {}, std::chrono::seconds(30), log), 0) << slurp(log);
-  const Bytes branded = slurp("LOADER.EXE");
+                {}, std::chrono::seconds(30), log), 0) << testing_support::read_file(log);
+  const Bytes branded = testing_support::read_file("LOADER.EXE");
   ASSERT_EQ(branded.size(), built.size());
   const Bytes block = branded.substr(at[0], km5::kBlockSize);
   EXPECT_NE(block, shipped) << "the brand changed the block in the image";
@@ -113,10 +106,10 @@ TEST(DosLoader, ProgramSeesTheBrandedBlockAndNothingAfterItsImageChanges) {
                    {"HOME=" + (dir.path() / "home").string(), "SDL_VIDEODRIVER=dummy",
                     "SDL_AUDIODRIVER=dummy"},
                    std::chrono::seconds(60), log);
-  ASSERT_EQ(status, 0) << "DOSBox did not finish in time or failed: " << slurp(log);
+  ASSERT_EQ(status, 0) << "DOSBox did not finish in time or failed: " << testing_support::read_file(log);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-  ASSERT_TRUE(fs::exists("BLOCK.OUT")) << "the program did not write its block: " << slurp(log);
-  EXPECT_TRUE(slurp("BLOCK.OUT") == block) << "the block in memory is not the branded block";
+  ASSERT_TRUE(fs::exists("BLOCK.OUT")) << "the program did not write its block: " << testing_support::read_file(log);
+  EXPECT_TRUE(testing_support::read_file("BLOCK.OUT") == block) << "the block in memory is not the branded block";
 }
 
 }  // namespace

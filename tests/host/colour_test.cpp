@@ -41,7 +41,7 @@ TEST(ColourPair, FormatsWhatItReads) {
   EXPECT_EQ(host::format_attr(0xC7), "W*/R");
 }
 
-TEST(ColourSpec, AppliesEntriesInOrder) {
+TEST(ColourSetting, AppliesEntriesInOrder) {
   struct Case {
     const char* before;
     const char* text;
@@ -60,13 +60,13 @@ TEST(ColourSpec, AppliesEntriesInOrder) {
       {"", "1,2,3,4,5,6,7", "1,2,3,4,5", {0x01, 0x02, 0x03, 0x04, 0x05}},
   };
   for (const Case& c : cases) {
-    host::ColourSpec start = host::apply_spec(host::ColourSpec{}, c.before);
-    host::ColourSpec s = host::apply_spec(start, c.text);
+    host::ColourSetting start = host::apply_colour_setting(host::ColourSetting{}, c.before);
+    host::ColourSetting s = host::apply_colour_setting(start, c.text);
     EXPECT_EQ(s.text, c.after_text) << "\"" << c.before << "\" then \"" << c.text << "\"";
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(s.attr[i], c.attrs[i]) << "\"" << c.text << "\" entry " << i + 1;
     // What SETCOLOR() gives back sets exactly the same entries again.
-    host::ColourSpec again = host::apply_spec(host::ColourSpec{}, s.text);
+    host::ColourSetting again = host::apply_colour_setting(host::ColourSetting{}, s.text);
     EXPECT_EQ(again.attr, s.attr) << s.text;
   }
 }

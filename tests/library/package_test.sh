@@ -52,6 +52,20 @@ c++ -std=c++20 $flags "$source/examples/settings_example.cpp" $(pkg-config --cfl
 cc $flags "$source/examples/settings_example.c" $(pkg-config --cflags --libs kalimor) \
   -o "$tmp/pc/settings_example_c"
 LD_LIBRARY_PATH=$usr/lib run_examples "$tmp/pc"
+pkg-config --libs kalimor-screen | grep -q -- '-lkalimor_screen .*-lkalimor_block -lkalimor\b' ||
+  fail "pkg-config kalimor-screen: $(pkg-config --libs kalimor-screen)"
+
+# Through a foreign-function interface: Python's ctypes loads the library that carries its block
+# (not from a sanitizer build, whose libraries need the sanitizer's run time loaded first).
+[ -n "$flags" ] || python3 - "$usr/lib/libkalimor_ffi.so.5" <<'PYTHON' || fail "ctypes"
+import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+argv = (ctypes.c_char_p * 2)(b"python3", b"//F:21")
+assert lib.kalimor_init(2, argv, 0) == 0
+buf = ctypes.create_string_buffer(40)
+assert lib.kalimor_value(b"F", buf, 40, None) == 3 and buf.value == b"21", buf.value
+assert lib.kalimor_value_n(17, buf, 40, None) == 3 and buf.value == b"DIREVA", buf.value
+PYTHON
 
 # A settings-only program configures with curses hidden, and never asks for it.
 cmake -S "$source/tests/tools/consumer" -B "$tmp/nocurses" -G Ninja -DCMAKE_PREFIX_PATH="$usr" \

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,14 @@ inline void fresh_start(std::vector<std::string> args = {"prog"}) {
   host::reset_for_tests();
   host::set_args(std::move(args));
   km5::install();
+}
+
+// The whole file's bytes; "" when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // CR LF line ends, as the files are written on DOS.

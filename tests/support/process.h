@@ -21,6 +21,7 @@ namespace testing_support {
 struct Program {
   std::vector<std::string> argv;       // argv[0] is the program's path
   std::vector<std::string> env_extra;  // NAME=VALUE, ahead of the inherited environment
+  bool inherit_env = true;             // false: env_extra is the whole environment
   // Standard output: a file (created or emptied), or one of the special ways below.
   enum class Output { kFile, kFullDisk, kClosed, kPipeWithoutReader } output = Output::kFile;
   std::string out = "/dev/null", err = "/dev/null";  // files for standard output and error
@@ -32,7 +33,9 @@ struct Program {
 // or did not end within its limit.
 inline int run_program(const Program& p) {
   std::vector<std::string> words(p.argv), env(p.env_extra);
-  for (char** e = environ; *e; ++e) env.push_back(*e);  // the first of a name wins
+  if (p.inherit_env) {
+    for (char** e = environ; *e; ++e) env.push_back(*e);  // the first of a name wins
+  }
   std::vector<char*> argv, envp;
   for (auto& w : words) argv.push_back(w.data());
   for (auto& e : env) envp.push_back(e.data());

@@ -24,7 +24,7 @@ TEST_F(SayColor, HotLetterInEntryFiveUnderFiveEntries) {
 
 TEST_F(SayColor, ColourSettingsOfOneFiveAndSixEntries) {
   struct Case {
-    const char* spec;
+    const char* setting;
     const char* text_colour;
     const char* hot_colour;
   } cases[] = {
@@ -36,11 +36,11 @@ TEST_F(SayColor, ColourSettingsOfOneFiveAndSixEntries) {
   };
   for (const Case& c : cases) {
     host::setcolor("G/R");
-    toolkit::saycolor(2, 10, " e~Xit ", c.spec);
-    EXPECT_EQ(at(2, 10, 6), " eXit ") << c.spec;
-    EXPECT_EQ(colour(2, 10), c.text_colour) << c.spec;
-    EXPECT_EQ(colour(2, 12), c.hot_colour) << c.spec;
-    EXPECT_EQ(host::setcolor(), "G/R") << c.spec;
+    toolkit::saycolor(2, 10, " e~Xit ", c.setting);
+    EXPECT_EQ(at(2, 10, 6), " eXit ") << c.setting;
+    EXPECT_EQ(colour(2, 10), c.text_colour) << c.setting;
+    EXPECT_EQ(colour(2, 12), c.hot_colour) << c.setting;
+    EXPECT_EQ(host::setcolor(), "G/R") << c.setting;
   }
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 std::string random_text(std::mt19937& rng) {
   static const char* const kPieces[] = {"F", "X", "FX", "f", "x", ";", "=", ":", " ", "\t", "/",
-                                        "//", "\n", "a", "ON"};
+                                        "//", "\n", "a", "ON", "\r\n", "\r"};
   std::string t;
   int pieces = std::uniform_int_distribution<int>(0, 14)(rng);
   for (int i = 0; i < pieces; ++i) {
@@ -33,7 +33,8 @@ TEST(CheckEntries, FirstEntryForAKeywordIsWhereTheSearchFindsIt) {
       const char* found = km5::search_settings(text.c_str(), keyword, env);
       const km5tool::TextEntry* first = nullptr;
       for (const auto& e : entries) {
-        if (!e.blank_limit && e.value != km5tool::kNoValue && km5tool::keyword_matches(e.keyword, keyword)) {
+        if (!e.blank_limit && e.value != km5tool::kNoValue && km5tool::keyword_matches(e.keyword, keyword) &&
+            km5tool::reaches(e, keyword)) {
           first = &e;
           break;
         }

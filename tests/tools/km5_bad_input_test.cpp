@@ -31,13 +31,6 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void spit(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -63,8 +56,8 @@ Outcome km5(const std::vector<std::string>& args, const fs::path& outputs) {
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.out = testing_support::read_file(out);
+  r.err = testing_support::read_file(err);
   return r;
 }
 
@@ -72,7 +65,7 @@ Outcome km5(const std::vector<std::string>& args, const fs::path& outputs) {
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = e.is_directory() ? "<dir>" : slurp(e.path());
+    files[e.path().filename().string()] = e.is_directory() ? "<dir>" : testing_support::read_file(e.path());
   }
   return files;
 }
@@ -101,7 +94,7 @@ class Km5BadInput : public ::testing::Test {
   void SetUp() override {
     fs::create_directory(work_);
     fs::current_path(work_);
-    const std::string exe = slurp(KM5_EXE);
+    const std::string exe = testing_support::read_file(KM5_EXE);
     spit("prog", exe);
     fs::permissions("prog", fs::perms(0755));
     fs::create_directory("dir");
@@ -210,7 +203,7 @@ TEST_F(Km5BadInput, SemicolonInABrandedValueIsKeptWhole) {
 // Control bytes that are already stored (put there by another caller of the brander) are shown
 // as \xHH by show, query and brand's list of changes, never sent to the terminal.
 TEST_F(Km5BadInput, StoredControlBytesArePrintedEscaped) {
-  std::string exe = slurp("prog");
+  std::string exe = testing_support::read_file("prog");
   std::size_t body = exe.find(marker()) + km5::kMarkerSize;
   std::size_t cell = body + km5::kSlots[km5::TEMPPATH].cell_at;
   exe[cell] = static_cast<char>(km5::kPath | km5::kFlag);

@@ -1,18 +1,17 @@
 // km5 check on real files in a temporary directory, a chosen environment and a command line:
 // each source and each entry with what became of it, and the exit status scripts rely on.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace {
 
@@ -25,27 +24,16 @@ struct Km5Run {
 
 // Runs km5 with these arguments and exactly this environment.
 Km5Run km5(const std::vector<std::string>& args, std::vector<std::string> env) {
-  std::vector<std::string> words{"km5"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (auto& w : words) argv.push_back(w.data());
-  for (auto& e : env) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "check.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
+  testing_support::Program p;
+  p.argv = {KM5_EXE};
+  p.argv.insert(p.argv.end(), args.begin(), args.end());
+  p.env_extra = std::move(env);
+  p.inherit_env = false;
+  p.out = "check.out";
   Km5Run run;
-  int wait_status = 0;
-  if (posix_spawn(&pid, KM5_EXE, &actions, nullptr, argv.data(), envp.data()) == 0 &&
-      ::waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
-    run.status = WEXITSTATUS(wait_status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::stringstream s;
-  s << std::ifstream("check.out").rdbuf();
-  run.out = s.str();
+  int status = testing_support::run_program(p);
+  run.status = status >= 0 && status < 128 ? status : -1;
+  run.out = testing_support::read_file("check.out");
   return run;
 }
 
@@ -165,7 +153,9 @@ TEST(Km5Check, EachFateOfASource) {
       {"user log a directory", {{"USER.LOG/", ""}}, {}, {}, {}, {"user log USER.LOG: a directory, not a file"}, 1},
       {"no user id", {{"USER.LOG", kDefaultLog}, {"C.CFG", ""}}, {}, {},
        {{"line 1", "DEFAULT=C.CFG", "applied to slot 23 (CFGFILE): the DEFAULT entry, used because no user id"}},
-       {"user log USER.LOG: read, 1 line; no user id: the variable USER is not set or holds only blanks"}, 0},
+       {"user log USER.LOG: read, 1 line; no user id: the variable USER is not set"}, 0},
+      {"user id of blanks", {{"USER.LOG", kDefaultLog}, {"C.CFG", ""}}, {"USER= \t "}, {}, {},
+       {"user log USER.LOG: read, 1 line; no user id: the variable USER holds only blanks"}, 0},
       {"user not in the log, user's file missing, DEFAULT missing",
        {{"USER.LOG", dos_lines({"BOB=NOPE.CFG", "DEFAULT=GONE.CFG"})}}, {"USER=bob"}, {},
        {{"line 1", "BOB=NOPE.CFG", "overridden later by user log USER.LOG line 2: chooses the configuration file of BOB"},
@@ -293,6 +283,88 @@ TEST(Km5Check, SpecialFilesAreNotRegularFiles) {
   EXPECT_NE(run.out.find("\nuser log USER.LOG: not a regular file\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nconfiguration file F.CFG: named by a //CFGFILE argument: not a regular file\n"),
             std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// km5 check and km5 query --explain tell the same story: the source --explain names for a slot
+// holds the entry km5 check calls applied (or cut, or unusable) there, and a slot --explain
+// calls branded has no entry applied from any source.
+const char* const kAgreeScript = R"(
+import json
+d = json.load(open('check.json'))
+final = ('applied', 'cut', 'unusable')
+def entries(kind, name=None, number=None):
+    for s in d['sources']:
+        if s['source'] == kind and (name is None or s.get('name') == name) and (number is None or s.get('number') == number):
+            yield from s['entries']
+for line in open('explain.txt'):
+    f = line.rstrip('\n').split('\t')
+    if f[0] == 'host':
+        continue
+    slot, source = int(f[0]), f[3]
+    kind, _, rest = source.partition(':')
+    if kind == 'branded':
+        hits = [e for s in d['sources'] if s['source'] != 'branded' for e in s['entries']
+                if e.get('slot') == slot and e['fate'] in ('applied', 'cut')]
+        assert not hits, (line, hits)
+        continue
+    if kind in ('cfg', 'log'):
+        name, _, at = rest.rpartition(':')
+        pool = entries('config' if kind == 'cfg' else 'user_log', name)
+        hits = [e for e in pool if e.get('line') == int(at) and e.get('slot') == slot and e['fate'] in final]
+    elif kind == 'env':
+        hits = [e for e in entries('variable', rest) if e.get('slot') == slot and e['fate'] in final]
+    else:
+        hits = [e for e in entries('argument', number=int(rest)) if e.get('slot') == slot and e['fate'] in final]
+    assert len(hits) == 1, (line, hits)
+)";
+
+bool agree(const std::vector<std::string>& env, const std::vector<std::string>& args) {
+  std::vector<std::string> query{"query", "--explain", "--"}, check{"check", "--json", "--"};
+  query.insert(query.end(), args.begin(), args.end());
+  check.insert(check.end(), args.begin(), args.end());
+  std::ofstream("explain.txt") << km5(query, env).out;
+  std::ofstream("check.json") << km5(check, env).out;
+  std::ofstream("agree.py") << kAgreeScript;
+  return std::system("python3 agree.py") == 0;
+}
+
+TEST(Km5Check, AgreesWithQueryExplain) {
+  testing_support::TempDir dir;
+  dir.write("USER.LOG", dos_lines({"# users", "BOB=NOPE.CFG", "DEFAULT C.CFG", "BOB=X.CFG"}));
+  dir.write("C.CFG", dos_lines({"# defaults", "F=10 # files", "X=1;E=3", "NOIDLE", "SWAPATH=C:\\TMP",
+                                "F=30", "SWAPK=123456", "NOALERT=YES", "DYNF=4O", "TEMPPATH=c:\\a\\b"}));
+  dir.write("S.CFG", dos_lines({"XSEG=6", "E=5", "STDERR=1"}));
+  EXPECT_TRUE(agree({"USER=bob", "DIREVA=CFGFILE:s.cfg;E:4;NOIDLE:OFF;F:2;DIREVA:abc;xseg:7"},
+                    {"//F:30", "//swapk:40000", "//F:31", "//STDERR:2;cgacurs"}));
+}
+
+// The same on scenarios drawn at random from entries that meet each other in every way.
+TEST(Km5Check, AgreesWithQueryExplainOnRandomScenarios) {
+  const char* const kLines[] = {"F=1", "f 2", "X=3", "NOIDLE", "NOIDLE OFF", "NOIDLE=YES", "SWAPK=123456",
+                                "CFGFILE=B.CFG", "LOGFILE=B.LOG", "USERID=X", "DIREVA=V", "E=4;X=5",
+                                "SWAPATH=C:\\", "TEMPPATH=C:\\T", "F", "# c", ""};
+  const char* const kVariable[] = {"F:7", "CFGFILE:b.cfg", "NOIDLE", "NOIDLE:OFF", "E:9", "DIREVA:Q", "x:1", "SWAPK:99"};
+  const char* const kArgs[] = {"//F:8", "//CFGFILE:c.cfg", "//NOIDLE:OFF", "//X:2;E:3", "//CGACURS", "plain"};
+  std::mt19937 rng(1408);
+  auto pick = [&](auto& list) { return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)]; };
+  for (int n = 0; n < 20; ++n) {
+    testing_support::TempDir dir;
+    for (const char* file : {"A.CFG", "B.CFG", "C.CFG", "B.LOG"}) {
+      std::vector<std::string> lines;
+      for (int i = std::uniform_int_distribution<int>(0, 6)(rng); i > 0; --i) lines.push_back(pick(kLines));
+      dir.write(file, dos_lines(lines));
+    }
+    dir.write("USER.LOG", dos_lines({n % 3 ? "BOB=A.CFG" : "ANN=A.CFG", n % 2 ? "DEFAULT=B.CFG" : "DEFAULT=NONE.CFG"}));
+    std::string variable = "DIREVA=";
+    for (int i = std::uniform_int_distribution<int>(0, 4)(rng); i > 0; --i) variable += std::string(pick(kVariable)) + ";";
+    std::vector<std::string> args;
+    for (int i = std::uniform_int_distribution<int>(0, 3)(rng); i > 0; --i) args.push_back(pick(kArgs));
+    EXPECT_TRUE(agree({"USER=bob", variable}, args)) << "scenario " << n;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // km5 show --json and km5 query --json: valid JSON for any bytes. UTF-8 text stands as it is,
 // other bytes only in hex, control bytes JSON-escaped.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,39 +10,30 @@
 
 #include "kalimor/settings.h"
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace {
 
-// Runs program with these arguments and exactly this environment, standard output to the file
-// "out"; its exit status.
+// Runs program with these arguments (words[0] standing for it) and exactly this environment,
+// standard output to the file "out"; its exit status.
 int run(const char* program, std::vector<std::string> words, std::vector<std::string> env) {
-  std::vector<char*> argv, envp;
-  for (auto& w : words) argv.push_back(w.data());
-  for (auto& e : env) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0) {
-    ::waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testing_support::Program p;
+  p.argv = std::move(words);
+  p.argv[0] = program;
+  p.env_extra = std::move(env);
+  p.inherit_env = false;
+  p.out = "out";
+  return testing_support::run_program(p);
 }
 
 std::string out_text() {
-  std::stringstream s;
-  s << std::ifstream("out").rdbuf();
-  return s.str();
+  return testing_support::read_file("out");
 }
 
 // Whether the file "json" holds valid JSON, by Python's parser.
 bool valid_json(const std::string& text) {
   std::ofstream("json", std::ios::binary) << text;
-  return run("python3", {"python3", "-m", "json.tool", "json"}, {"PATH=/usr/bin:/bin"}) == 0;
+  return run("/usr/bin/python3", {"python3", "-m", "json.tool", "json"}, {"PATH=/usr/bin:/bin"}) == 0;
 }
 
 TEST(Km5Json, ShowKeepsUtf8AndGivesOtherBytesInHex) {

@@ -24,13 +24,6 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Runs km5 with its standard output as given (into "out" for a file) and its errors into "err".
 Outcome km5(const std::vector<std::string>& args, Output output, bool sigpipe_ignored = false) {
   testing_support::Program p;
@@ -43,8 +36,8 @@ Outcome km5(const std::vector<std::string>& args, Output output, bool sigpipe_ig
   fs::remove("out");
   Outcome r;
   r.status = testing_support::run_program(p);
-  r.out = slurp("out");
-  r.err = slurp("err");
+  r.out = testing_support::read_file("out");
+  r.err = testing_support::read_file("err");
   return r;
 }
 
@@ -93,7 +86,7 @@ TEST(Km5Output, BrandWithAClosedOutputStillBrandsAndKeepsItsFileApart) {
   EXPECT_NE(show.out.find("\"C:\\SWAP\""), std::string::npos) << show.out;
   // Nothing that km5 printed went into the executable it had open: outside the block, the file
   // is km5 as built.
-  std::string branded = slurp("prog"), built = slurp(KM5_EXE);
+  std::string branded = testing_support::read_file("prog"), built = testing_support::read_file(KM5_EXE);
   ASSERT_EQ(branded.size(), built.size());
   std::size_t block = built.find(std::string("KM5REF") + "DATA 5.2");
   ASSERT_NE(block, std::string::npos);

@@ -1,9 +1,6 @@
 // km5 query --explain on real files, a chosen environment and a command line: each slot names
 // the source that set it last, and the host lines show what the host took.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace {
 
@@ -18,26 +16,14 @@ using testing_support::dos_lines;
 
 // Runs km5 with these arguments and exactly this environment; its standard output.
 std::string km5(const std::vector<std::string>& args, std::vector<std::string> env) {
-  std::vector<std::string> words{"km5"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (auto& w : words) argv.push_back(w.data());
-  for (auto& e : env) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, KM5_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
-    ::waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(status, 0);
-  std::stringstream s;
-  s << std::ifstream("out").rdbuf();
-  return s.str();
+  testing_support::Program p;
+  p.argv = {KM5_EXE};
+  p.argv.insert(p.argv.end(), args.begin(), args.end());
+  p.env_extra = std::move(env);
+  p.inherit_env = false;
+  p.out = "out";
+  EXPECT_EQ(testing_support::run_program(p), 0);
+  return testing_support::read_file("out");
 }
 
 TEST(Km5Query, ExplainNamesTheLastSourceOfEachSlot) {

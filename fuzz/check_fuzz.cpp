@@ -1,0 +1,87 @@
+// Fuzz target: km5 check's account of a whole resolution (the DIREVA variable, "//" arguments,
+// files), built from what the observer told and printed both ways. Every value the resolution
+// stored must be found at an entry of km5 check's own reading of its text, and every entry that
+// the search should have taken must have been taken. Input: a scenario (support/scenario.h).
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/env.h"
+#include "host/memory.h"
+#include "host/options.h"
+#include "host/sysops.h"
+#include "settings/lookup.h"
+#include "settings/observer.h"
+#include "settings/refblock.h"
+#include "support/block.h"
+#include "support/check.h"
+#include "support/memfs.h"
+#include "support/scenario.h"
+#include "tools/check_entries.h"
+#include "tools/check_print.h"
+#include "tools/check_record.h"
+#include "tools/check_report.h"
+
+namespace {
+
+// Whether v lies at an entry of its source's text that names its slot.
+bool found_at_entry(const km5tool::SourceRecord& r, const km5tool::StoredValue& v) {
+  bool env = r.kind == km5tool::SourceRecord::kVariable;
+  for (const auto& e : km5tool::split_entries(r.text, env)) {
+    bool at = v.from.offset == e.value || (v.from.offset == km5::Source::kNoOffset && e.semicolon);
+    std::string sought = r.role == km5::FileRole::kUserLog && r.kind == km5tool::SourceRecord::kFile
+                             ? std::string()
+                             : std::string(km5::slot_name(v.slot));
+    if (at && (sought.empty() || km5tool::keyword_matches(e.keyword, sought))) return true;
+  }
+  return false;
+}
+
+void print_both(const km5tool::Report& report) {
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  if (!sink) return;
+  km5tool::print_text(report, sink);
+  km5tool::print_json(report, sink);
+  std::fclose(sink);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kfuzz::Scenario s = kfuzz::parse_scenario(data, size);
+  const std::string context = kfuzz::describe(s);
+  kfuzz::MemFs& fs = kfuzz::stage(s);
+  std::vector<std::string> args{"prog"};
+  args.insert(args.end(), s.args.begin(), s.args.end());
+  kfuzz::fresh_block(s.variant);
+  host::set_args(args);
+  km5::install();
+  km5tool::Branded branded;
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    branded[static_cast<std::size_t>(i)].flag = km5::slot_flag(i);
+    if (km5::slot_capacity(i) > 0) branded[static_cast<std::size_t>(i)].text = km5::slot_text(i);
+  }
+  km5tool::Recorder recorder;
+  {
+    km5::ScopedObserver watching(recorder);
+    host::ScopedSysOps seam(&fs);
+    host::ScopedAllocFailure failing(host::nth_allocation_fails(s.fail_allocation));
+    host::option_number("F");
+  }
+  for (const auto& r : recorder.sources()) {
+    for (const auto& v : r.values) {
+      KF_CHECK(found_at_entry(r, v), "value of slot %d at %zu is at no entry of its text: %s", v.slot,
+               v.from.offset, context.c_str());
+    }
+  }
+  km5tool::Report report = km5tool::build_report("prog", branded, recorder.sources(), args);
+  for (const auto& src : report.sources) {
+    for (const auto& e : src.entries) {
+      KF_CHECK(e.why != "the search did not take it", "%s entry «%s» was not taken: %s", src.kind.c_str(),
+               kfuzz::shown(e.text).c_str(), context.c_str());
+    }
+  }
+  print_both(report);
+  return 0;
+}
