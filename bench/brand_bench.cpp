@@ -185,9 +185,9 @@ std::vector<std::uint64_t> sizes_from(int& argc, char** argv) {
 void register_size(const SizeCase& c) {
   auto name = [&](const std::string& what) { return "brand " + c.tag + "/" + what; };
   auto add = [](benchmark::internal::Benchmark* b) { b->UseRealTime()->Unit(benchmark::kMillisecond); };
+  add(benchmark::RegisterBenchmark(name("floor: pwrite 628 bytes, fdatasync").c_str(), bench_floor, &c));
   add(benchmark::RegisterBenchmark(name("KM_BRAND, block near end").c_str(), bench_brand, &c.near_end, false));
   add(benchmark::RegisterBenchmark(name("KM_BRAND, block near start").c_str(), bench_brand, &c.near_start, false));
-  add(benchmark::RegisterBenchmark(name("floor: pwrite 628 bytes, fdatasync").c_str(), bench_floor, &c));
   add(benchmark::RegisterBenchmark(name("KM_BRAND, file running (copy)").c_str(), bench_brand, &c.near_end, true));
   add(benchmark::RegisterBenchmark(name("cp").c_str(), bench_cp, &c, false));
   add(benchmark::RegisterBenchmark(name("cp, then fsync").c_str(), bench_cp, &c, true));
@@ -244,9 +244,10 @@ int run(int argc, char** argv) {
         brand(c.near_start, next_value(c.near_start)) != 0) {
       throw std::runtime_error("KM_BRAND cannot brand the " + c.tag + " files");
     }
-    // Written out before anything is measured: a flush would otherwise wait for the writing
-    // back of the whole new file.
+    // Everything written out before anything is measured (the new files, and the removal of the
+    // last size's): a flush would otherwise wait for that writing back.
     for (const auto& f : {c.near_end, c.near_start, c.block}) fsync_file(f);
+    ::sync();
     register_size(c);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();

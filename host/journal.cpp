@@ -145,10 +145,14 @@ FileResult write_journal(const std::string& journal, const JournalRecord& record
   return FileResult::success();
 }
 
-JournalRead read_journal(const std::string& journal, JournalRecord& out) {
+bool journal_trusted(const struct stat& journal, uid_t file_owner) {
+  uid_t writer = journal.st_uid;
+  return (journal.st_mode & 022) == 0 && (writer == ::geteuid() || writer == 0 || writer == file_owner);
+}
+
+JournalRead read_journal(const std::string& journal, JournalRecord& out, struct stat& st) {
   Fd fd(sys().open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!fd.ok()) return errno == ENOENT ? JournalRead::kNone : JournalRead::kFailed;
-  struct stat st {};
   if (sys().fstat(fd.get(), &st) != 0) return JournalRead::kFailed;
   // Something else under the journal's name is not ours to remove; a file too long for any
   // journal is not read whole.

@@ -56,8 +56,15 @@ FileResult write_journal(const std::string& journal, const JournalRecord& record
 
 enum class JournalRead { kNone, kTorn, kFailed, kFound };
 // Reads the journal at its path: kNone when there is none, kTorn when it is not a whole journal
-// (its writer was cut off before the file was touched), kFailed when it cannot be read.
-JournalRead read_journal(const std::string& journal, JournalRecord& out);
+// (its writer was cut off before the file was touched), kFailed when it cannot be read. st: the
+// journal's own status (its owner and mode), for telling who wrote it.
+JournalRead read_journal(const std::string& journal, JournalRecord& out, struct stat& st);
+
+// Whether a journal of that status may be applied to a file of owner file_owner: one written by
+// the caller, by root or by the file's owner, and writable by nobody else. Anybody may put a file
+// under the journal's name in a directory that others may write into; applying it would write
+// its bytes into the file with the caller's rights.
+bool journal_trusted(const struct stat& journal, uid_t file_owner);
 
 // Removes the journal; false when it could not be removed. flush: the removal is put on disk
 // before this returns. Not needed once the write the journal describes is on disk (a journal that

@@ -98,9 +98,10 @@ ReplaceableFile ReplaceableFile::open(std::string_view name, Access access) {
   std::string written = dos_path(name);
   char* real = written.empty() ? nullptr : ::realpath(written.c_str(), nullptr);
   if (!real) {
-    file.failure_ = FileResult::cannot_open("cannot open " + file.name_ +
-                                            (branding ? " for branding" : " for reading") +
-                                            ": no such file; check the name");
+    int error = written.empty() ? ENOENT : errno;
+    file.failure_ = FileResult::cannot_open(
+        "cannot open " + file.name_ + (branding ? " for branding" : " for reading") + ": " +
+        (error == ENOENT || error == ENOTDIR ? "no such file; check the name" : errno_text(error)));
     return file;
   }
   file.path_ = real;
@@ -137,7 +138,8 @@ FileResult ReplaceableFile::lock_and_settle(LockKind kind, bool branding) {
 FileResult ReplaceableFile::settle_journal(bool branding) {
   const std::string journal = journal_path(path_);
   JournalRecord record;
-  switch (read_journal(journal, record)) {
+  struct stat journal_st {};
+  switch (read_journal(journal, record, journal_st)) {
     case JournalRead::kNone:
       return FileResult::success();
     case JournalRead::kTorn:
@@ -157,7 +159,9 @@ FileResult ReplaceableFile::settle_journal(bool branding) {
       !pread_exact(file_.fd(), current.data(), current.size(), record.offset)) {
     current.clear();
   }
-  switch (journal_fit(record, file_.status(), current)) {
+  JournalFit fit = journal_fit(record, file_.status(), current);
+  if (!journal_trusted(journal_st, file_.status().st_uid)) fit = JournalFit::kForeign;
+  switch (fit) {
     case JournalFit::kDone:
       remove_journal(journal, false);
       return FileResult::success();
@@ -168,8 +172,9 @@ FileResult ReplaceableFile::settle_journal(bool branding) {
   }
   if (!branding) return FileResult::success();
   return FileResult::cannot_open("the journal " + journal + " beside " + name_ + " describes a "
-                                 "change of another file, or of other bytes; it was left alone "
-                                 "(remove it when no brand of that file is pending)");
+                                 "change of another file, or of other bytes, or was written by "
+                                 "another user; it was left alone (remove it when no brand of "
+                                 "that file is pending)");
 }
 
 FileResult ReplaceableFile::finish_journal(const JournalRecord& record, bool branding) {
@@ -236,6 +241,7 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, Outcome& outc
     return FileResult::write_failed("writing " + name_ + " failed: it was replaced while being "
                                     "branded; the file is unchanged");
   }
+  if (FileResult can = times_settable(r, out.get()); !can) return can;
   struct timespec times[2] = {r.atime, r.mtime};
   const Privileges privileges = privileges_of(file_.fd(), file_.status());
   auto put = [&](const std::vector<std::uint8_t>& bytes) {
@@ -270,7 +276,6 @@ FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patc
   r.keep_times = keep_times;
   r.atime = st.st_atim;
   r.mtime = st.st_mtim;
-  if (FileResult can = times_settable(r); !can) return can;
 
   remove_stale_replacements(path_);
   const std::string journal = journal_path(path_);
@@ -303,12 +308,13 @@ FileResult ReplaceableFile::changed_bytes(std::uint64_t offset, const void* patc
   return FileResult::success();
 }
 
-FileResult ReplaceableFile::times_settable(const JournalRecord& r) const {
+FileResult ReplaceableFile::times_settable(const JournalRecord& r, int fd) const {
   if (!r.keep_times) return FileResult::success();
-  // Only the owner may set a file's times: find out before the file is touched. Setting the
-  // times it has changes nothing but the change time, which the write changes anyway.
+  // Only the owner may set a file's times: find out before the file is touched (a copy, which is
+  // the caller's own, can always be given them). Setting the times it has changes nothing but
+  // the change time, which the write changes anyway.
   struct timespec times[2] = {r.atime, r.mtime};
-  if (sys().futimens(file_.fd(), times) == 0) return FileResult::success();
+  if (sys().futimens(fd, times) == 0) return FileResult::success();
   if (errno == EPERM || errno == EACCES) {
     return FileResult::cannot_open("cannot keep the date and time of " + name_ + ": only its "
                                    "owner may set them; brand it as its owner, or let the time "

@@ -58,7 +58,7 @@ class ReplaceableFile {
   FileResult writable() const;
   FileResult changed_bytes(std::uint64_t offset, const void* patch, std::size_t n,
                            JournalRecord& record) const;
-  FileResult times_settable(const JournalRecord& record) const;
+  FileResult times_settable(const JournalRecord& record, int fd) const;
   // How a write in place ended: written and flushed; not begun, since the file is running; failed
   // and undone; failed with neither state known to be on disk (the journal must stay).
   enum class Outcome { kWritten, kBusy, kUndone, kPending };

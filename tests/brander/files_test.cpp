@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -466,6 +467,30 @@ TEST_F(Files, RunningFileIsClonedWhereTheFileSystemSharesExtents) {
   EXPECT_EQ(watch.clones, 1);
   EXPECT_EQ(watch.copies, 0) << "nothing copied besides the clone";
   EXPECT_EQ(left, std::vector<std::string>{"prog"});
+}
+
+// Somebody who may write the file but does not own it cannot give it back its times, so a brand
+// that must keep them fails before touching it; a running file's copy is the caller's own and
+// takes them.
+TEST_F(Files, TimesOnlyTheOwnerMayKeepFailTheBrandInPlaceButNotTheCopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to brand as another user";
+  ::chmod(".", 0777);
+  ::chmod("prog", 0666);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    km5brand::Result in_place = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
+    if (in_place.value() != -2 || in_place.cause.find("only its owner") == std::string::npos) ::_exit(11);
+    if (read_bytes("prog") != original_) ::_exit(12);
+    CloneWatch running;
+    host::ScopedSysOps scope(&running);
+    ::_exit(brand("prog", {{"F", "40"}, {"SERIAL", "S1"}}) == 0 ? 0 : 13);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 wrong result in place, 12 file changed, 13 copy failed";
+  EXPECT_EQ(read_bytes("prog"), branded_);
 }
 
 TEST_F(Files, CopyThroughABufferWhereTheKernelCannotCopy) {

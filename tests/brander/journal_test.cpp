@@ -119,6 +119,12 @@ std::vector<Case> journal_cases() {
          t.plant(host::encode_journal(r));
        },
        &Journal::original_, true},
+      {"journal that others may write into",
+       [](Journal& t) {
+         t.plant(host::encode_journal(t.record()));
+         ::chmod(t.journal().c_str(), 0666);
+       },
+       &Journal::original_, true},
       {"bytes changed by somebody else since",
        [](Journal& t) {
          Bytes b = t.original_;
@@ -163,6 +169,18 @@ TEST_F(Journal, NextCommandFinishesRemovesOrLeavesAlone) {
       fs::remove(journal());
     }
   }
+}
+
+// In a directory that others may write into, anybody can put a journal beside the file.
+TEST_F(Journal, JournalOfAnotherUserIsNeverApplied) {
+  plant(host::encode_journal(record()));
+  if (::geteuid() != 0 || ::chown(journal().c_str(), 65534, 65534) != 0) {
+    GTEST_SKIP() << "needs root to give the journal to another user";
+  }
+  EXPECT_EQ(show_prog(), 0);
+  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_EQ(brand_result("prog", {{"F", "40"}}).value(), -2);
+  EXPECT_TRUE(fs::exists(journal()));
 }
 
 TEST_F(Journal, FinishingKeepsTheTimesTheKilledBrandWasToKeep) {
