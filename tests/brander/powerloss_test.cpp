@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <csignal>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -85,6 +88,59 @@ class States {
   std::map<int, Bytes> blocks_;
 };
 
+// The brands, one km5 process after another. Copying the image takes a while, and a copy read
+// while a brand goes on writing would mix moments that no power loss could (the journal of one
+// brand beside the bytes of a later one): the brand under way is stopped while the disk is
+// copied. What it had written but not flushed may or may not be in the copy, as on a real disk.
+class Brands {
+ public:
+  // Brands F=1, F=2, ... until stopped; reported() is the last brand that said it succeeded.
+  void run(std::stop_token stop) {
+    for (int k = 1; !stop.stop_requested(); ++k) {
+      pid_t pid;
+      {
+        std::lock_guard hold(mutex_);
+        pid = start({KM5_EXE, "brand", "disk/prog", "F=" + std::to_string(k)});
+        current_ = pid;
+      }
+      siginfo_t info{};
+      ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);  // exited, not reaped
+      std::lock_guard hold(mutex_);
+      current_ = -1;
+      if (exit_status(pid) == 0) reported_ = k;
+    }
+  }
+  int reported() const { return reported_; }
+
+  // Runs copy with the brand under way stopped (its process cannot go away meanwhile: it is
+  // reaped only under the same lock).
+  template <class Copy>
+  bool paused(Copy copy) {
+    std::lock_guard hold(mutex_);
+    if (current_ > 0) {
+      ::kill(current_, SIGSTOP);
+      while (!stopped_or_gone(current_)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    bool ok = copy();
+    if (current_ > 0) ::kill(current_, SIGCONT);
+    return ok;
+  }
+
+ private:
+  static bool stopped_or_gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    std::size_t close = line.rfind(')');
+    char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 'Z';
+    return state == 'T' || state == 't' || state == 'Z' || state == 'X';
+  }
+
+  std::mutex mutex_;
+  pid_t current_ = -1;
+  std::atomic<int> reported_{0};
+};
+
 bool tools_here() {
   for (const char* tool : {"mkfs.ext4", "e2fsck", "mount", "umount", "losetup"}) {
     if (run({"sh", "-c", std::string("command -v ") + tool}) != 0) return false;
@@ -105,13 +161,9 @@ TEST(PowerLoss, CopiesOfTheDiskTakenAtRandomHoldTheOldBlockOrANewOne) {
   ::chmod("disk/prog", 0755);
   ASSERT_EQ(run({"sync", "-f", "disk/prog"}), 0);
 
-  std::atomic<int> reported{0};
+  Brands branding;
   // Stopped and joined on every way out of the test.
-  std::jthread brands([&](std::stop_token stop) {
-    for (int k = 1; !stop.stop_requested(); ++k) {
-      if (run({KM5_EXE, "brand", "disk/prog", "F=" + std::to_string(k)}) == 0) reported = k;
-    }
-  });
+  std::jthread brands([&](std::stop_token stop) { branding.run(stop); });
   States states(original, at);
   std::mt19937 random(2024);
   std::uniform_int_distribution<int> pause_ms(0, 40);
@@ -119,9 +171,9 @@ TEST(PowerLoss, CopiesOfTheDiskTakenAtRandomHoldTheOldBlockOrANewOne) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
   while (snapshots < 40 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
-    int before = reported;
-    ASSERT_TRUE(copy_image("disk.img", "snap.img"));
-    int after = reported + 1;  // a brand may have been under way while the copy was made
+    int before = branding.reported();
+    ASSERT_TRUE(branding.paused([] { return copy_image("disk.img", "snap.img"); }));
+    int after = branding.reported() + 1;  // a brand may have been under way while the copy was made
     ++snapshots;
     int fsck = run({"e2fsck", "-fy", "snap.img"});
     ASSERT_LT(fsck, 4) << "e2fsck could not repair snapshot " << snapshots;
@@ -140,7 +192,7 @@ TEST(PowerLoss, CopiesOfTheDiskTakenAtRandomHoldTheOldBlockOrANewOne) {
   brands.request_stop();
   brands.join();
   std::printf("%d snapshots over %d brands; %d held a journal that km5 show finished\n", snapshots,
-              reported.load(), recovered_later);
+              branding.reported(), recovered_later);
   EXPECT_GE(snapshots, 10);
 }
 
