@@ -107,6 +107,7 @@ ssize_t ReplaceFs::write(int fd, const void* buf, std::size_t n) {
   if (fault(ENOSPC)) {
     if (!how_.fail_short || n < 2) return -1;
     n = n / 2;
+    harmless_ = true;  // a writer may write on from where it stopped
   }
   std::size_t at = static_cast<std::size_t>(h.pos);
   if (b.size() < at + n) b.resize(at + n);
@@ -191,6 +192,7 @@ ssize_t ReplaceFs::pwrite(int fd, const void* buf, std::size_t n, off_t offset) 
   if (fault(ENOSPC)) {
     if (!how_.fail_short || n < 2) return -1;
     n = n / 2;
+    harmless_ = true;  // a short write is written on from where it stopped
   }
   std::memcpy(b.data() + at, buf, n);
   in_place_ += n;
