@@ -461,7 +461,7 @@ TEST_F(Files, RunningFileIsClonedWhereTheFileSystemSharesExtents) {
   }
   Bytes now = read_bytes("xfs/prog");
   std::vector<std::string> left = dir_entries("xfs");
-  run("umount xfs");
+  if (run("umount xfs") != 0) run("umount -l xfs");
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(now, branded_);
   EXPECT_EQ(watch.clones, 1);

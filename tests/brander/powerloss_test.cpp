@@ -46,8 +46,15 @@ class Mount {
     fs::create_directories(at);
     ok_ = run({"mount", "-o", "loop", image, at}) == 0;
   }
+  // A fresh loop device can be busy for a moment (something probing it); a mount must not
+  // outlive the test, whose directory is then removed beneath it.
   ~Mount() {
-    if (ok_) run({"umount", at_});
+    if (!ok_) return;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (run({"umount", at_}) == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    run({"umount", "-l", at_});
   }
   bool ok() const { return ok_; }
 

@@ -246,7 +246,7 @@ TEST_F(Processes, DeadCopiesFillingTheDiskAreRemovedBeforeAnythingIsWritten) {
     EXPECT_EQ(dir_entries("small"), std::vector<std::string>{"direva.exe"}) << w.brand[0];
     EXPECT_TRUE(shows_value(show("small/direva.exe"), w.value)) << w.brand[0];
   }
-  run({"umount", "small"});
+  if (run({"umount", "small"}) != 0) run({"umount", "-l", "small"});
 }
 
 }  // namespace
