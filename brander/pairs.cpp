@@ -17,7 +17,7 @@ using km5::kSlots;
 constexpr std::size_t kSerialSlot = km5::SERIAL;
 constexpr std::size_t kSerialChars = kSlots[kSerialSlot].chars;
 constexpr std::size_t kUserKeywords = km5::kSlotCount - km5::UDK1;
-static_assert(kSerialChars == 32, "the scrambling covers 32 bytes");
+static_assert(kSerialChars == km5::kSerialBytes, "the scrambling covers the whole branded serial");
 
 std::string plain(std::string_view text) {
   return host::ascii_upper(text.substr(0, std::min(text.find('\0'), text.size())));
@@ -66,7 +66,7 @@ void copy_into(std::span<std::uint8_t> cell, const std::string& value, std::size
   cell.back() = 0;
 }
 
-std::span<std::uint8_t, kSerialChars> serial_text(Body body) {
+km5::SerialBytes serial_text(Body body) {
   return body.subspan(kSlots[kSerialSlot].cell_at + 1).first<kSerialChars>();
 }
 
@@ -157,7 +157,7 @@ Result apply_pair(Body body, const Layout& layout, std::string_view keyword,
 }
 
 void finish_pairs(Body body, const PairState& state) {
-  if (state.serial_stored) km5::scramble_serial(serial_text(body).data());
+  if (state.serial_stored) km5::scramble_serial(serial_text(body));
 }
 
 }  // namespace km5brand
