@@ -64,13 +64,14 @@ std::string shown_value(const SlotView& v) {
   return "\"" + escaped(v.value) + "\"";
 }
 
-int report_failure(const std::string& message, int code) {
-  std::fprintf(stderr, "km5: %s (code %d)\n", message.c_str(), code);
-  return code < 0 ? -code : code;
+int report_failure(const std::string& message, km5brand::Code code) {
+  const int n = static_cast<int>(code);
+  std::fprintf(stderr, "km5: %s (code %d)\n", message.c_str(), n);
+  return n < 0 ? -n : n;
 }
 
 int report_failure(const km5brand::Result& result) {
-  return report_failure(escaped(result.cause), result.value());
+  return report_failure(escaped(result.cause), result.code);
 }
 
 int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block) {
