@@ -196,7 +196,9 @@ Result brand(const Request& request) {
   StoredBlock block;
   if (Result r = locate(*file, request.file, block); !r.ok()) return r;
   const StoredBlock before = block;
-  Result result = check_identifier(request.identifier, request.file, block);
+  Result result = request.stored_identifier
+                      ? Result{}
+                      : check_identifier(request.identifier, request.file, block);
   if (result.ok()) result = apply_pairs(request, block);
   if (result.ok()) result = write_back(*file, request, block);
   result.before = before;
@@ -207,6 +209,12 @@ Result brand(const Request& request) {
 Result brand_file(std::string_view file, std::span<const Pair> pairs, std::string_view identifier,
                   bool keep_times) {
   return brand(Request{file, pairs, identifier, keep_times});
+}
+
+Result brand_file_as_stored(std::string_view file, std::span<const Pair> pairs, bool keep_times) {
+  Request request{file, pairs, {}, keep_times};
+  request.stored_identifier = true;
+  return brand(request);
 }
 
 Result brand(const host::Frame& f) {

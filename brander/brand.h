@@ -24,6 +24,9 @@ struct Pair {
 // success the result holds the block before and after.
 Result brand_file(std::string_view file, std::span<const Pair> pairs, std::string_view identifier,
                   bool keep_times);
+// The same with the file's own identifier, read from the block under the brand's lock: a brand
+// running meanwhile can neither change it nor make a separate read of it wait in vain.
+Result brand_file_as_stored(std::string_view file, std::span<const Pair> pairs, bool keep_times);
 
 // One brand as the steps see it. KM_BRAND's own argument faults are found in their places
 // among the steps: a fourth argument that is not a logical right after the open, and an element
@@ -33,6 +36,7 @@ struct Request {
   std::span<const Pair> pairs;  // for KM_BRAND, the elements before the first malformed one
   std::string_view identifier;
   bool keep_times = false;
+  bool stored_identifier = false;  // brand with the block's own identifier, whatever identifier says
   bool bad_fourth_argument = false;
   int malformed_pair = 0;  // 1-based element of the pair array; 0 when all are pairs
 };

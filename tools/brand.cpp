@@ -100,17 +100,6 @@ int refuse_control_bytes(const Request& request) {
   return 0;
 }
 
-// The name of the file's first user keyword, the identifier it must be branded with; "" when
-// its block cannot be read (the brand then says why).
-std::string stored_identifier(const std::string& file) {
-  km5brand::StoredBlock block;
-  if (!km5brand::read_stored(file, block).ok()) return "";
-  const auto* name = reinterpret_cast<const char*>(block.body().data() +
-                                                   km5::kSlots[km5::UDK1].name_at);
-  std::string stored(name, km5::kUdkNameSize - 1);
-  return stored.substr(0, stored.find_first_of(std::string(" \0", 2)));
-}
-
 // The brander's cause, with the failed pair shown as it was written and km5's advice added.
 std::string failure_message(const km5brand::Result& r, const Request& request) {
   std::string message = escaped(r.cause);
@@ -151,11 +140,12 @@ int brand_command(const Args& args) {
   if (int status = read_options(args, request, positional)) return status;
   if (int status = read_pairs(positional, request)) return status;
   if (int status = refuse_control_bytes(request)) return status;
-  if (!request.have_id) request.id = stored_identifier(request.file);
 
   std::vector<km5brand::Pair> pairs;
   for (const WrittenPair& p : request.pairs) pairs.push_back(p.pair);
-  km5brand::Result r = km5brand::brand_file(request.file, pairs, request.id, !request.touch);
+  km5brand::Result r =
+      request.have_id ? km5brand::brand_file(request.file, pairs, request.id, !request.touch)
+                      : km5brand::brand_file_as_stored(request.file, pairs, !request.touch);
   if (!r.ok()) return report_failure(failure_message(r, request), r.code);
   std::printf("%s: branded\n", escaped(request.file).c_str());
   print_changes(slot_views(*r.before), slot_views(*r.after));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -124,7 +125,7 @@ TEST_F(Processes, BrandStoppedHoldingTheLockMakesAnotherFailClearlyAndOverwrites
   std::string err = slurp("brand.err");
   EXPECT_EQ(status, 2) << err;
   EXPECT_NE(err.find("another process is branding it"), std::string::npos) << err;
-  // Bounded: km5 brand waits once to read the identifier it brands with and once to brand.
+  // Bounded: km5 brand waits once, for the lock it reads the identifier and brands under.
   EXPECT_GE(waited, 4s);
   EXPECT_LT(waited, 12s);
   EXPECT_EQ(read_bytes("prog"), before) << "the waiting brand wrote nothing";
@@ -134,6 +135,37 @@ TEST_F(Processes, BrandStoppedHoldingTheLockMakesAnotherFailClearlyAndOverwrites
   EXPECT_EQ(run({KM5_EXE, "brand", "prog", "TEMPPATH=B"}), 0);
   std::string shown = show("prog");
   EXPECT_TRUE(shows_value(shown, "A") && shows_value(shown, "B")) << shown;
+}
+
+// A lock let go between 5 and 10 s: a km5 brand that read the identifier in a wait of its own
+// would lose that wait, then brand with no identifier and report a wrong one.
+TEST_F(Processes, KmBrandWaitsOnceForALockAndSaysItWasHeld) {
+  Bytes before = read_bytes("prog");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    int fd = ::open("prog", O_RDONLY);
+    bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    static_cast<void>(::write(ready[1], &locked, 1));
+    std::this_thread::sleep_for(6500ms);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  bool locked = false;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+  ::close(ready[0]);
+  ASSERT_TRUE(locked);
+  auto t0 = std::chrono::steady_clock::now();
+  int status = run({KM5_EXE, "brand", "prog", "TEMPPATH=B"}, "brand.err");
+  auto waited = std::chrono::steady_clock::now() - t0;
+  ::kill(holder, SIGKILL);
+  exit_status(holder);
+  std::string err = slurp("brand.err");
+  EXPECT_EQ(status, 2) << err;
+  EXPECT_NE(err.find("another process is branding it"), std::string::npos) << err;
+  EXPECT_LT(waited, 6s);
+  EXPECT_EQ(read_bytes("prog"), before);
 }
 
 TEST_F(Processes, BrandWaitingForAStoppedOneGoesOnWhenItIsResumedAndLosesNothing) {
