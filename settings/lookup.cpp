@@ -30,7 +30,7 @@ const char* slot_lookup(const char* keyword) {
     if (!name_matches(slot_name(i), keyword)) continue;
     s.last_kind = static_cast<std::uint8_t>(slot_kind(i) | (slot_flag(i) ? kFlag : 0));
     if (!slot_flag(i)) return nullptr;
-    if (slot_kind(i) == kSwitch || slot_kind(i) == kSwitchUdk) return kOn;
+    if (slot_is_switch(i)) return kOn;
     return slot_text(i);
   }
   return nullptr;

@@ -19,10 +19,7 @@ int slot_for(const host::Frame& f) {
   return static_cast<int>(n) - 1;
 }
 
-bool is_switch(std::uint8_t kind_byte) {
-  std::uint8_t kind = kind_byte & 0x7F;
-  return kind == kSwitch || kind == kSwitchUdk;
-}
+bool is_switch(std::uint8_t kind_byte) { return is_switch_kind(kind_byte & 0x7F); }
 
 }  // namespace
 

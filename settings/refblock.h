@@ -59,6 +59,7 @@ LibraryState& state();
 // Slot operations; i is an index 0 to 27. Names and cells are reached through the slot table.
 const char* slot_name(int i);  // user-keyword names with their trailing spaces
 std::uint8_t slot_kind(int i);
+inline bool slot_is_switch(int i) { return is_switch_kind(slot_kind(i)); }
 bool slot_flag(int i);
 void set_flag(int i);
 void clear_flag(int i);

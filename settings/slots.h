@@ -30,6 +30,8 @@ enum Kind : std::uint8_t {
   kUdkValue = 8,
 };
 inline constexpr std::uint8_t kFlag = 0x80;
+// The switch kinds keep no text, only their flag: ON or OFF. kind is without the flag bit.
+constexpr bool is_switch_kind(std::uint8_t kind) { return kind == kSwitch || kind == kSwitchUdk; }
 
 struct SlotDef {
   std::string_view name;  // fixed name; for a user keyword, its label

@@ -8,11 +8,6 @@
 namespace km5 {
 namespace {
 
-bool is_switch(int slot) {
-  std::uint8_t k = slot_kind(slot);
-  return k == kSwitch || k == kSwitchUdk;
-}
-
 // Characters that a source may copy into a cell of that kind (SWAPK's cell holds one more).
 std::size_t copy_count(int slot, bool from_config) {
   switch (slot_kind(slot)) {
@@ -59,7 +54,7 @@ bool copy_value(int slot, const char* value, std::size_t count, bool stop_at_spa
 }
 
 void store_from_config(int slot, const char* v, const Source& from) {
-  if (is_switch(slot)) {
+  if (slot_is_switch(slot)) {
     if (v[0] == '\0' || v[0] == ' ' || v[0] == ';' || (v[0] == 'O' && v[1] == 'N')) {
       set_switch(slot, true, from);
     } else if (v[0] == 'O' && v[1] == 'F' && v[2] == 'F' &&
@@ -74,7 +69,7 @@ void store_from_config(int slot, const char* v, const Source& from) {
 }
 
 void store_from_outside(int slot, const char* v, const Source& from) {
-  if (is_switch(slot)) {
+  if (slot_is_switch(slot)) {
     auto is = [](char c, char letter) { return host::ascii_upper(c) == letter; };
     if (v[0] == '\0' || v[0] == ' ') {
       set_switch(slot, true, from);

@@ -24,7 +24,7 @@ Branded branded_slots() {
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
     auto& slot = b[static_cast<std::size_t>(i)];
     slot.flag = km5::slot_flag(i);
-    bool is_switch = km5::slot_kind(i) == km5::kSwitch || km5::slot_kind(i) == km5::kSwitchUdk;
+    bool is_switch = km5::slot_is_switch(i);
     if (slot.flag && !is_switch) {
       slot.text = km5::slot_text(i);
       slot.text.resize(host::drop_trailing_spaces(slot.text).size());

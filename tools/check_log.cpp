@@ -95,7 +95,7 @@ SourceReport branded_source(const Branded& branded, const RunValues& run) {
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
     const BrandedSlot& b = branded[static_cast<std::size_t>(i)];
     if (!b.flag) continue;
-    bool is_switch = km5::slot_kind(i) == km5::kSwitch || km5::slot_kind(i) == km5::kSwitchUdk;
+    bool is_switch = km5::slot_is_switch(i);
     EntryReport e;
     e.position = i + 1;
     e.slot = i;

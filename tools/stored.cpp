@@ -32,7 +32,7 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
     const std::uint8_t* cell = body + block.layout.cell_at[i];
     v.kind = cell[0] & 0x7F;
     v.flag = (cell[0] & km5::kFlag) != 0;
-    v.is_switch = v.kind == km5::kSwitch || v.kind == km5::kSwitchUdk;
+    v.is_switch = km5::is_switch_kind(static_cast<std::uint8_t>(v.kind));
     if (!v.is_switch && v.flag) {
       std::size_t capacity = block.layout.capacity(i);
       if (i == km5::SERIAL && capacity >= kSerialChars) {
