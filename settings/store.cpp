@@ -21,7 +21,36 @@ std::size_t copy_count(int slot, bool from_config) {
   }
 }
 
-void set_switch(int slot, bool on, const Source& from) {
+enum class SwitchAnswer { kOn, kOff, kUnchanged };
+
+// In a prepared file (upper case already): no value, or one that begins with ON, turns it on;
+// OFF as a whole value turns it off.
+SwitchAnswer config_switch(const char* v) {
+  if (v[0] == '\0' || v[0] == ' ' || v[0] == ';' || (v[0] == 'O' && v[1] == 'N')) {
+    return SwitchAnswer::kOn;
+  }
+  if (v[0] == 'O' && v[1] == 'F' && v[2] == 'F' && (v[3] == '\0' || v[3] == ' ' || v[3] == ';')) {
+    return SwitchAnswer::kOff;
+  }
+  return SwitchAnswer::kUnchanged;
+}
+
+// In the variable or an argument, in either case: no value or ON turns it on, OFF with nothing
+// after it turns it off.
+SwitchAnswer outside_switch(const char* v) {
+  auto is = [](char c, char letter) { return host::ascii_upper(c) == letter; };
+  if (v[0] == '\0' || v[0] == ' ') return SwitchAnswer::kOn;
+  if (is(v[0], 'O') && is(v[1], 'N') && (v[2] == '\0' || v[2] == ' ')) return SwitchAnswer::kOn;
+  if (is(v[0], 'O') && is(v[1], 'F') && is(v[2], 'F') && v[3] == '\0') return SwitchAnswer::kOff;
+  return SwitchAnswer::kUnchanged;
+}
+
+void store_switch(int slot, SwitchAnswer answer, const Source& from) {
+  if (answer == SwitchAnswer::kUnchanged) {
+    observer().value_stored(slot, from, Stored::kSwitchUnchanged);
+    return;
+  }
+  const bool on = answer == SwitchAnswer::kOn;
   on ? set_flag(slot) : clear_flag(slot);
   observer().slot_set(slot, from);
   observer().value_stored(slot, from, on ? Stored::kSwitchOn : Stored::kSwitchOff);
@@ -55,34 +84,18 @@ bool copy_value(int slot, const char* value, std::size_t count, bool stop_at_spa
 
 void store_from_config(int slot, const char* v, const Source& from) {
   if (slot_is_switch(slot)) {
-    if (v[0] == '\0' || v[0] == ' ' || v[0] == ';' || (v[0] == 'O' && v[1] == 'N')) {
-      set_switch(slot, true, from);
-    } else if (v[0] == 'O' && v[1] == 'F' && v[2] == 'F' &&
-               (v[3] == '\0' || v[3] == ' ' || v[3] == ';')) {
-      set_switch(slot, false, from);
-    } else {
-      observer().value_stored(slot, from, Stored::kSwitchUnchanged);
-    }
-    return;
+    store_switch(slot, config_switch(v), from);
+  } else {
+    store_text_value(slot, v, from, true);
   }
-  store_text_value(slot, v, from, true);
 }
 
 void store_from_outside(int slot, const char* v, const Source& from) {
   if (slot_is_switch(slot)) {
-    auto is = [](char c, char letter) { return host::ascii_upper(c) == letter; };
-    if (v[0] == '\0' || v[0] == ' ') {
-      set_switch(slot, true, from);
-    } else if (is(v[0], 'O') && is(v[1], 'N') && (v[2] == '\0' || v[2] == ' ')) {
-      set_switch(slot, true, from);
-    } else if (is(v[0], 'O') && is(v[1], 'F') && is(v[2], 'F') && v[3] == '\0') {
-      set_switch(slot, false, from);
-    } else {
-      observer().value_stored(slot, from, Stored::kSwitchUnchanged);
-    }
-    return;
+    store_switch(slot, outside_switch(v), from);
+  } else {
+    store_text_value(slot, v, from, false);
   }
-  store_text_value(slot, v, from, false);
 }
 
 }  // namespace km5
