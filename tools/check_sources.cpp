@@ -55,6 +55,17 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
   }
 }
 
+// The fates of the entries of a source searched on its own (a file, the variable).
+std::vector<EntryReport> own_entry_fates(const SourceRecord& r, const RunValues& run,
+                                         bool environment_mode) {
+  std::vector<EntryReport> fates;
+  std::array<std::string, km5::kSlotCount> first_seen;
+  for (const TextEntry& e : split_entries(r.text, environment_mode)) {
+    fates.push_back(text_entry_fate(r, e, {&r}, run, first_seen));
+  }
+  return fates;
+}
+
 SourceReport config_source(const SourceRecord& r, const RunValues& run) {
   SourceReport out;
   out.kind = "config";
@@ -62,10 +73,7 @@ SourceReport config_source(const SourceRecord& r, const RunValues& run) {
   out.name = r.name;
   file_status(r, out);
   out.detail = role_words(r.role) + ": " + out.detail;
-  std::array<std::string, km5::kSlotCount> first_seen;
-  for (const TextEntry& e : split_entries(r.text, false)) {
-    out.entries.push_back(text_entry_fate(r, e, {&r}, run, first_seen));
-  }
+  out.entries = own_entry_fates(r, run, false);
   return out;
 }
 
@@ -80,10 +88,7 @@ SourceReport variable_source(const SourceRecord& r, const RunValues& run) {
   }
   out.status = std::getenv(r.name.c_str()) ? (r.text.empty() ? "empty" : "read") : "not_set";
   out.detail = out.status == "read" ? "named by EVAR" : out.status == "empty" ? "empty" : "not set";
-  std::array<std::string, km5::kSlotCount> first_seen;
-  for (const TextEntry& e : split_entries(r.text, true)) {
-    out.entries.push_back(text_entry_fate(r, e, {&r}, run, first_seen));
-  }
+  out.entries = own_entry_fates(r, run, true);
   return out;
 }
 
