@@ -11,6 +11,7 @@
 #include "brander/pairs.h"
 #include "brander/scan.h"
 #include "host/memory.h"
+#include "host/text.h"
 
 namespace km5brand {
 namespace {
@@ -86,10 +87,10 @@ Result find_block(const host::ReplaceableFile& file, std::string_view name, Stor
 
 Result check_identifier(std::string_view identifier, std::string_view file,
                         const StoredBlock& block) {
-  std::string padded(identifier.substr(0, std::min(identifier.find('\0'), identifier.size())));
-  bool matches = padded.size() <= kIdentifierMax;
+  const std::string_view given = host::up_to_zero(identifier);
+  bool matches = given.size() <= kIdentifierMax;
   if (matches) {
-    padded.resize(kIdentifierMax, ' ');
+    const std::string padded = host::fit_width(given, kIdentifierMax);
     matches = std::memcmp(block.body().data() + km5::kSlots[km5::UDK1].name_at, padded.data(),
                           kIdentifierMax) == 0;
   }

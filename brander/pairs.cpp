@@ -20,7 +20,7 @@ constexpr std::size_t kUserKeywords = km5::kSlotCount - km5::UDK1;
 static_assert(kSerialChars == km5::kSerialBytes, "the scrambling covers the whole branded serial");
 
 std::string plain(std::string_view text) {
-  return host::ascii_upper(text.substr(0, std::min(text.find('\0'), text.size())));
+  return host::ascii_upper(host::up_to_zero(text));
 }
 
 bool is_switch_value(const std::string& v) {

@@ -54,6 +54,8 @@ std::string_view trim_spaces(std::string_view text) {
                                          : drop_trailing_spaces(text.substr(start));
 }
 
+std::string_view up_to_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 std::string fit_width(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
   out.resize(width, ' ');

@@ -21,6 +21,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 std::string_view drop_trailing_spaces(std::string_view text);
 std::string_view drop_leading_blanks(std::string_view text);  // spaces and tabs
 std::string_view trim_spaces(std::string_view text);          // both ends, spaces only
+// The text up to its first zero byte, as a C string holding it would end; all of it when none.
+std::string_view up_to_zero(std::string_view text);
 // The text cut or filled with spaces to exactly width bytes, for fixed fields and columns.
 std::string fit_width(std::string_view text, std::size_t width);
 

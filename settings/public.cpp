@@ -5,6 +5,7 @@
 
 #include "host/env.h"
 #include "host/state.h"
+#include "host/text.h"
 #include "kalimor/settings.h"
 #include "settings/lookup.h"
 #include "settings/query.h"
@@ -67,7 +68,7 @@ std::string Value::str() const {
 Value value(std::string_view keyword) {
   start_if_needed();
   // The lookup takes a zero-terminated keyword, so a zero byte ends it.
-  return km5::answer(std::string(keyword.substr(0, keyword.find('\0'))).c_str());
+  return km5::answer(std::string(host::up_to_zero(keyword)).c_str());
 }
 
 Value value(int number) {

@@ -45,6 +45,13 @@ TEST(Text, FitWidthCutsOrFills) {
   EXPECT_EQ(host::fit_width(std::string("A\0B", 3), 4), std::string("A\0B ", 4));
 }
 
+// Text handed on as a C string ends at its first zero byte; without one it stays whole.
+TEST(Text, UpToZeroEndsAtTheFirstZeroByte) {
+  EXPECT_EQ(host::up_to_zero(std::string_view("ID\0REST\0", 8)), "ID");
+  EXPECT_EQ(host::up_to_zero(std::string_view("\0A", 2)), "");
+  EXPECT_EQ(host::up_to_zero("WHOLE"), "WHOLE");
+}
+
 TEST(Text, ControlBytesAreEscapedForScriptsAndTerminals) {
   const std::string controls("a\x01\x1F \x7F~\x80\xC3\xA9", 9);
   EXPECT_EQ(host::escape_controls(controls), "a\\x01\\x1F \\x7F~\x80\xC3\xA9");
