@@ -6,6 +6,9 @@
 
 namespace toolkit {
 
+static_assert(kDoubleFrame.substr(0, 8) == host::kBoxDouble && kDoubleFrame.substr(8) == " ",
+              "the windows' frame is the host's double box with a blank fill");
+
 WindowRecord window_record(int top, int left, int bottom, int right) {
   WindowRecord w;
   w.cursor_shape = host::set_number(host::setting::kCursor);

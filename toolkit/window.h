@@ -8,7 +8,8 @@
 
 namespace toolkit {
 
-// The windows' frame: double line clockwise from the top-left corner, then the fill.
+// The windows' frame: the host's double box (kBoxDouble), clockwise from the top-left corner,
+// then the blank that clears the inside.
 inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA ";
 
 // Everything needed to undo a window; owned by the caller.
