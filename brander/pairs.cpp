@@ -17,16 +17,10 @@ using km5::kSlots;
 constexpr std::size_t kSerialSlot = km5::SERIAL;
 constexpr std::size_t kSerialChars = kSlots[kSerialSlot].chars;
 constexpr std::size_t kUserKeywords = km5::kSlotCount - km5::UDK1;
-static_assert(kSerialChars == 32, "the scrambling covers 32 bytes");
+static_assert(kSerialChars == km5::kSerialBytes, "the scrambling covers the whole branded serial");
 
 std::string plain(std::string_view text) {
   return host::ascii_upper(text.substr(0, std::min(text.find('\0'), text.size())));
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-  std::string s = text.substr(0, width);
-  s.resize(width, ' ');
-  return s;
 }
 
 bool is_switch_value(const std::string& v) {
@@ -66,12 +60,12 @@ void copy_into(std::span<std::uint8_t> cell, const std::string& value, std::size
   cell.back() = 0;
 }
 
-std::span<std::uint8_t, kSerialChars> serial_text(Body body) {
+km5::SerialBytes serial_text(Body body) {
   return body.subspan(kSlots[kSerialSlot].cell_at + 1).first<kSerialChars>();
 }
 
 Result apply_serial(Body body, const std::string& v, PairState& state) {
-  std::memcpy(serial_text(body).data(), padded(v, kValueMax).data(), kSerialChars);
+  std::memcpy(serial_text(body).data(), host::fit_width(v, kValueMax).data(), kSerialChars);
   body[kSlots[kSerialSlot].cell_at] |= km5::kFlag;
   state.serial_stored = true;
   return {};
@@ -97,7 +91,7 @@ Result apply_named(Body body, const Layout& layout, std::size_t slot, const std:
                    std::to_string(layout.capacity(slot)) + " characters");
   }
   set_flag(cell[0], true);
-  copy_into(cell, padded(v, kValueMax), copied_chars(kind, slot));
+  copy_into(cell, host::fit_width(v, kValueMax), copied_chars(kind, slot));
   return {};
 }
 
@@ -112,7 +106,7 @@ std::optional<std::size_t> user_keyword_slot(ConstBody body, const std::string& 
 }
 
 Result apply_user_keyword(Body body, const std::string& k, const std::string& v) {
-  const std::string k_padded = padded(k, kKeywordMax);
+  const std::string k_padded = host::fit_width(k, kKeywordMax);
   std::optional<std::size_t> slot = user_keyword_slot(body, k_padded);
   if (!slot) {
     return failure(Code::kUserKeywordsFull, k + " would be a sixth user keyword, and all five are "
@@ -128,7 +122,7 @@ Result apply_user_keyword(Body body, const std::string& k, const std::string& v)
       cell[0] = static_cast<std::uint8_t>((cell[0] & km5::kFlag) | km5::kSwitchUdk);
     }
   }
-  copy_into(cell, padded(v, kValueMax), def.chars);
+  copy_into(cell, host::fit_width(v, kValueMax), def.chars);
   set_flag(cell[0], (cell[0] & 0x7F) == km5::kSwitchUdk ? begins_on(v) : true);
   return {};
 }
@@ -157,7 +151,7 @@ Result apply_pair(Body body, const Layout& layout, std::string_view keyword,
 }
 
 void finish_pairs(Body body, const PairState& state) {
-  if (state.serial_stored) km5::scramble_serial(serial_text(body).data());
+  if (state.serial_stored) km5::scramble_serial(serial_text(body));
 }
 
 }  // namespace km5brand

@@ -17,7 +17,15 @@ namespace kalimor {
 constexpr bool same_code(BrandCode a, km5brand::Code b) {
   return static_cast<int>(a) == static_cast<int>(b);
 }
-static_assert(same_code(BrandCode::bad_arguments, km5brand::Code::kBadArguments) &&
+static_assert(same_code(BrandCode::ok, km5brand::Code::kOk) &&
+              same_code(BrandCode::bad_arguments, km5brand::Code::kBadArguments) &&
+              same_code(BrandCode::cannot_open, km5brand::Code::kCannotOpen) &&
+              same_code(BrandCode::not_executable, km5brand::Code::kNotExecutable) &&
+              same_code(BrandCode::no_memory, km5brand::Code::kNoBuffer) &&
+              same_code(BrandCode::read_failed, km5brand::Code::kReadFailed) &&
+              same_code(BrandCode::no_marker, km5brand::Code::kNoMarker) &&
+              same_code(BrandCode::write_failed, km5brand::Code::kWriteFailed) &&
+              same_code(BrandCode::wrong_identifier, km5brand::Code::kWrongIdentifier) &&
               same_code(BrandCode::user_keywords_full, km5brand::Code::kUserKeywordsFull) &&
               same_code(BrandCode::pair_refused, km5brand::Code::kInvalidPair));
 
@@ -29,7 +37,7 @@ BrandResult brand(const std::string& file, std::span<const Pair> pairs, const st
   list.reserve(pairs.size());
   for (const Pair& p : pairs) list.push_back({p.keyword, p.value});
   km5brand::Result r = km5brand::brand_file(file, list, identifier, keep_times);
-  return {static_cast<BrandCode>(r.value()), std::move(r.cause), r.pair};
+  return {static_cast<BrandCode>(r.code), std::move(r.cause), r.pair};
 }
 
 }  // namespace kalimor

@@ -1,6 +1,5 @@
 // KMGET and ONOFF: the edit form over the upper half of the framed area, the save through
-// KM_BRAND and its result windows. This module keeps its own window pair: it applies any colour
-// argument that is not nil and writes the title through the device output.
+// KM_BRAND and its result windows.
 #include "demo/edit.h"
 
 #include <optional>
@@ -14,24 +13,17 @@
 #include "host/screen.h"
 #include "host/sets.h"
 #include "settings/query.h"
+#include "toolkit/window.h"
 
 namespace direva {
 namespace {
 
 using host::Item;
 
-// Stays private: its title follows the device setting (DEVOUT), the toolkit's goes to the screen.
-// The window record, as the toolkit's pair keeps it.
-struct WindowRecord {
-  int cursor_shape = 1;
-  std::string colour;
-  int cursor_row = 0, cursor_col = 0;
-  int top = 0, left = 0, bottom = 0, right = 0;
-  std::string saved;
-};
+using toolkit::tw_closwnd;
+using toolkit::WindowRecord;
 
 constexpr const char* kTitle = "Branded with Kalimor for Clipper 5.2";
-constexpr std::string_view kFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA ";
 
 std::optional<Stuff>& table() {
   static std::optional<Stuff> t;
@@ -43,30 +35,20 @@ void setcolor_item(const Item& colour) {
   if (colour.is_text()) host::setcolor(colour.str());
 }
 
+// The toolkit's window with an opening of the demo's own, which stays private: it applies any
+// colour argument that is not nil, and its title follows the device setting (DEVOUT) where the
+// toolkit's goes to the screen.
 WindowRecord tw_makewnd(int top, int left, int bottom, int right, const Item& title,
                         const Item& colour) {
-  WindowRecord w;
-  w.cursor_shape = host::set_number(host::setting::kCursor);
-  w.colour = host::set(host::setting::kColor).str();
-  w.cursor_row = host::row();
-  w.cursor_col = host::col();
-  w.top = top, w.left = left, w.bottom = bottom, w.right = right;
-  w.saved = host::savescreen(top, left, bottom, right);
+  WindowRecord w = toolkit::window_record(top, left, bottom, right);
   if (!colour.is_nil()) setcolor_item(colour);
   host::setcursor(1);
-  host::dispbox(top, left, bottom, right, kFrame);
+  host::dispbox(top, left, bottom, right, toolkit::kDoubleFrame);
   if (title.is_text()) {
     host::devpos(top, left + 1);
     host::devout("[" + title.str() + "]");
   }
   return w;
-}
-
-void tw_closwnd(const WindowRecord& w) {
-  host::set(host::setting::kCursor, Item::number(w.cursor_shape));
-  host::set(host::setting::kColor, Item::text(w.colour));
-  host::setpos(w.cursor_row, w.cursor_col);
-  host::restscreen(w.top, w.left, w.bottom, w.right, w.saved);
 }
 
 void say(int row, int col, std::string_view text) {

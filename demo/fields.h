@@ -94,6 +94,8 @@ constexpr bool places_inside_the_panel() {
 }
 static_assert(covers_every_slot_once(), "the demo's table must show each slot once, as its kind");
 static_assert(places_inside_the_panel(), "values stand on the panel's rows 4 to 12");
+static_assert(kUdkWidth == km5::kUdkNameSize - 1 && kUdkWidth == km5::kind_chars(km5::kUdkValue),
+              "a user keyword's entries hold its whole stored name and value");
 }  // namespace field_checks
 
 }  // namespace direva

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "demo/edit.h"
 #include "demo/pages.h"
@@ -12,6 +13,7 @@
 #include "host/keyboard.h"
 #include "host/screen.h"
 #include "host/sets.h"
+#include "host/text.h"
 #include "kalimor/settings.h"
 #include "toolkit/menu.h"
 #include "toolkit/window.h"
@@ -34,10 +36,8 @@ std::string centred(const std::string& text, std::size_t width) {
 }
 
 // One credits line: "  " + 50 columns + 24 columns.
-std::string credit(std::string left, std::string right) {
-  left.resize(50, ' ');
-  right.resize(24, ' ');
-  return "  " + left + right;
+std::string credit(std::string_view left, std::string_view right) {
+  return "  " + host::fit_width(left, 50) + host::fit_width(right, 24);
 }
 
 void say(int row, int col, std::string_view text) {

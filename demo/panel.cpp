@@ -6,6 +6,7 @@
 #include "demo/fields.h"
 #include "host/item.h"
 #include "host/screen.h"
+#include "host/text.h"
 #include "kalimor/settings.h"
 
 namespace direva {
@@ -42,11 +43,6 @@ void draw_rows(const std::array<std::string_view, 9>& rows) {
   }
 }
 
-std::string fit(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
 }  // namespace
 
 void draw_labels() { draw_rows(kLabels); }
@@ -57,8 +53,8 @@ void draw_values() {
     if (is_user_keyword(f)) {
       int slot = slot_number(f);
       host::devpos(f.name_at.row, f.name_at.col);
-      host::devout(fit(kalimor::name(slot).value_or("NULL"), kUdkShownName) + ": " +
-                   fit(kalimor::value(slot).str(), kUdkShownValue));
+      host::devout(host::fit_width(kalimor::name(slot).value_or("NULL"), kUdkShownName) + ": " +
+                   host::fit_width(kalimor::value(slot).str(), kUdkShownValue));
     } else {
       host::devpos(f.at.row, f.at.col);
       host::devout(kalimor::value(km5::kSlots[f.slot].name).str());

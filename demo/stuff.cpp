@@ -6,14 +6,6 @@
 #include "kalimor/settings.h"
 
 namespace direva {
-namespace {
-
-std::string fit(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
-}  // namespace
 
 Stuff build_stuff() {
   Stuff stuff;
@@ -21,13 +13,13 @@ Stuff build_stuff() {
     const Field& f = kFields[i];
     if (is_user_keyword(f)) {
       int n = slot_number(f);
-      stuff[i].keyword = fit(kalimor::name(n).value_or("NULL"), f.width);
+      stuff[i].keyword = host::fit_width(kalimor::name(n).value_or("NULL"), f.width);
       stuff[i].value = kalimor::value(n).str();
     } else {
       stuff[i].keyword = km5::kSlots[f.slot].name;
       stuff[i].value = kalimor::value(stuff[i].keyword).str();
     }
-    if (f.width) stuff[i].value = fit(stuff[i].value, f.width);
+    if (f.width) stuff[i].value = host::fit_width(stuff[i].value, f.width);
   }
   return stuff;
 }

@@ -54,6 +54,12 @@ std::string_view trim_spaces(std::string_view text) {
                                          : drop_trailing_spaces(text.substr(start));
 }
 
+std::string fit_width(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
 std::string hex_byte(unsigned char c) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   return {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};

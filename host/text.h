@@ -1,4 +1,4 @@
-// The small text rules that every part of the tree shares: ASCII case, dropping blanks, and
+// The small text rules that every part of the tree shares: ASCII case, blanks and widths, and
 // showing bytes that a terminal would act on. They live with the host because every library,
 // tool and test links it, and none of them is particular to settings.
 #pragma once
@@ -21,6 +21,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 std::string_view drop_trailing_spaces(std::string_view text);
 std::string_view drop_leading_blanks(std::string_view text);  // spaces and tabs
 std::string_view trim_spaces(std::string_view text);          // both ends, spaces only
+// The text cut or filled with spaces to exactly width bytes, for fixed fields and columns.
+std::string fit_width(std::string_view text, std::size_t width);
 
 // Bytes below 0x20 and 0x7F: a terminal takes them as commands, not as characters.
 constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }

@@ -1,5 +1,4 @@
 // Configuration and user log files.
-#include "host/text.h"
 #include "settings/cfgfile.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "host/env.h"
 #include "host/files.h"
 #include "host/memory.h"
+#include "host/text.h"
 #include "settings/refblock.h"
 #include "settings/search_all.h"
 #include "settings/store.h"

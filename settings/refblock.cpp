@@ -30,14 +30,18 @@ std::size_t position(std::uint16_t word) {
 
 std::uint8_t* cell(int i) { return body() + position(word_at(kTableAt + 4u * i + 2)); }
 
+// The SERIAL cell's text, which its capacity makes exactly the scrambled field.
+static_assert(capacity(kSlots[SERIAL]) == kSerialBytes);
+SerialBytes serial_cell_text() { return SerialBytes(cell(SERIAL) + 1, kSerialBytes); }
+
 }  // namespace
 
-void scramble_serial(std::uint8_t* bytes) {
-  for (std::size_t i = 0; i < 32; ++i) bytes[i] ^= serial_mask(i);
+void scramble_serial(SerialBytes bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] ^= serial_mask(i);
 }
 
-void unscramble_serial_text(std::uint8_t* bytes) {
-  for (std::size_t i = 0; i < 32 && bytes[i] != 0; ++i) bytes[i] ^= serial_mask(i);
+void unscramble_serial_text(SerialBytes bytes) {
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != 0; ++i) bytes[i] ^= serial_mask(i);
 }
 
 std::uint8_t* block_bytes() { return kalimor_reference_block.bytes; }
@@ -62,7 +66,7 @@ void store_text(int i, const char* chars, std::size_t count) {
 
 void restore_serial() {
   if (g_state.serial_restored) return;
-  if (slot_flag(SERIAL)) unscramble_serial_text(reinterpret_cast<std::uint8_t*>(slot_text(SERIAL)));
+  if (slot_flag(SERIAL)) unscramble_serial_text(serial_cell_text());
   g_state.serial_restored = true;
 }
 
@@ -71,9 +75,9 @@ void reset_block() {
   g_state = LibraryState{};
 }
 
-void load_stored_body(const std::uint8_t* stored) {
+void load_stored_body(StoredBody stored) {
   reset_block();
-  std::memcpy(body() + kUdkNamesAt, stored + kUdkNamesAt, kTableAt - kUdkNamesAt);
+  std::memcpy(body() + kUdkNamesAt, stored.data() + kUdkNamesAt, kTableAt - kUdkNamesAt);
 }
 
 }  // namespace km5

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "settings/slots.h"
 
@@ -27,12 +28,17 @@ static_assert([] {
 constexpr std::uint8_t serial_mask(std::size_t i) {
   return static_cast<std::uint8_t>((32 - i) ^ kScrambleKey[i % kScrambleKey.size()]);
 }
-// Scrambles (or unscrambles: the form is its own inverse) the 32 SERIAL text bytes, as the
+// The SERIAL text field: the bytes the scrambling covers.
+inline constexpr std::size_t kSerialBytes = kind_chars(kSerialText);
+using SerialBytes = std::span<std::uint8_t, kSerialBytes>;
+using StoredBody = std::span<const std::uint8_t, kBodySize>;
+
+// Scrambles (or unscrambles: the form is its own inverse) the SERIAL text bytes, as the
 // brander stores them: the text, its zero byte and the rest of the field.
-void scramble_serial(std::uint8_t* bytes32);
+void scramble_serial(SerialBytes bytes);
 // Unscrambles the stored bytes up to the first zero byte, as a program does at start; the
 // bytes after a stored zero stay as stored.
-void unscramble_serial_text(std::uint8_t* bytes32);
+void unscramble_serial_text(SerialBytes bytes);
 
 struct BlockStorage {
   std::uint8_t bytes[kBlockSize];
@@ -66,7 +72,7 @@ void restore_serial();
 void reset_block();
 // Takes user-keyword names and value cells (block positions 144 to 500) from a stored body, as
 // branding would have left them, and resets the library's values.
-void load_stored_body(const std::uint8_t* body613);
+void load_stored_body(StoredBody stored);
 
 }  // namespace km5
 

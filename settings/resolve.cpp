@@ -1,4 +1,5 @@
-// Settings resolution.
+// Settings resolution: the branded values, then the configuration file CFGFILE names, the user
+// log, the EVAR variable and the "//" arguments, each source over the ones before it.
 #include "settings/resolve.h"
 
 #include <cstring>
@@ -69,7 +70,7 @@ void read_named_config_from(const char* value, const Source& from, bool env_mode
   if (!value) return;
   if (env_mode) {
     set_flag(CFGFILE);
-    bool cut = copy_value(CFGFILE, value, 32, false);
+    bool cut = copy_value(CFGFILE, value, slot_capacity(CFGFILE), false);
     observer().slot_set(CFGFILE, from);
     observer().value_stored(CFGFILE, from, cut ? Stored::kCut : Stored::kWhole);
   } else {

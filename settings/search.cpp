@@ -1,17 +1,14 @@
 // Settings text search.
-#include "host/text.h"
 #include "settings/search.h"
+
+#include "host/text.h"
 
 namespace km5 {
 namespace {
 
-constexpr int kMaxBlankSteps = 512;
-
-bool crlf(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
-
 // Passes over spaces, tabs and "//" pairs. True when an entry follows, false at the end.
 bool skip_blanks(const char*& p) {
-  for (int step = 0; step < kMaxBlankSteps; ++step) {
+  for (std::size_t step = 0; step < kMaxBlankSteps; ++step) {
     if (*p == '\0') return false;
     if (*p == ' ' || *p == '\t') {
       ++p;
@@ -20,7 +17,7 @@ bool skip_blanks(const char*& p) {
     } else {
       return true;
     }
-    if (crlf(p)) return false;
+    if (is_crlf(p)) return false;
   }
   return false;
 }
@@ -66,7 +63,7 @@ const char* search_settings(const char* text, const char* keyword, bool env_mode
     }
     // Move to the next entry.
     for (;; ++p) {
-      if (*p == '\0' || crlf(p)) return nullptr;
+      if (*p == '\0' || is_crlf(p)) return nullptr;
       if (*p == ';') {
         ++p;
         break;

@@ -4,10 +4,7 @@
 // CR LF pair inside the entry's keyword ends the text for a search that fails before the pair.
 // So each entry is compared only with the keywords that hash like it, and with all the open ones
 // in the rare second case.
-#include "host/text.h"
 #include "settings/search_all.h"
-
-#include "settings/search.h"
 
 #include <array>
 #include <cstdint>
@@ -17,17 +14,17 @@
 #include <emmintrin.h>
 #endif
 
+#include "host/text.h"
+#include "settings/search.h"
+
 namespace km5 {
 namespace {
 
 using host::ascii_upper;
 
-constexpr std::size_t kMaxBlankSteps = 512;
 constexpr std::size_t kBatch = 64;    // keywords handled in one pass
 constexpr std::size_t kChains = 128;  // at least twice the batch
 constexpr std::uint8_t kNoKeyword = 0xFF;
-
-bool crlf(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
 
 // The search's blank skipping (true when an entry follows), taking a run of spaces and tabs at
 // once: only the end of such a run can be a CR LF pair.
@@ -55,7 +52,7 @@ bool skip_blanks_slowly(const char*& p) {
     } else {
       return true;
     }
-    if (crlf(p)) return false;
+    if (is_crlf(p)) return false;
   }
   return false;
 }

@@ -1,7 +1,8 @@
-// Value storing rules.
-#include "host/text.h"
+// Storing a found value into its slot: switches by their ON/OFF rules, text cut to what the
+// slot's kind takes, each by the rules of the source it came from.
 #include "settings/store.h"
 
+#include "host/text.h"
 #include "settings/refblock.h"
 
 namespace km5 {

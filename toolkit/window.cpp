@@ -5,15 +5,8 @@
 #include "host/sets.h"
 
 namespace toolkit {
-namespace {
 
-// Double line clockwise from the top-left corner, then the fill.
-constexpr std::string_view kFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA ";
-
-}  // namespace
-
-WindowRecord tw_makewnd(int top, int left, int bottom, int right, const host::Item& title,
-                        const host::Item& colour) {
+WindowRecord window_record(int top, int left, int bottom, int right) {
   WindowRecord w;
   w.cursor_shape = host::set_number(host::setting::kCursor);
   w.colour = host::set(host::setting::kColor).str();
@@ -21,9 +14,15 @@ WindowRecord tw_makewnd(int top, int left, int bottom, int right, const host::It
   w.cursor_col = host::col();
   w.top = top, w.left = left, w.bottom = bottom, w.right = right;
   w.saved = host::savescreen(top, left, bottom, right);
+  return w;
+}
+
+WindowRecord tw_makewnd(int top, int left, int bottom, int right, const host::Item& title,
+                        const host::Item& colour) {
+  WindowRecord w = window_record(top, left, bottom, right);
   if (colour.is_text()) host::setcolor(colour.str());
   host::setcursor(1);
-  host::dispbox(top, left, bottom, right, kFrame);
+  host::dispbox(top, left, bottom, right, kDoubleFrame);
   if (title.is_text()) {
     host::setpos(top, left + 1);
     host::dispout("[" + title.str() + "]");

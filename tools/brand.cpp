@@ -94,7 +94,7 @@ int refuse_control_bytes(const Request& request) {
   for (std::size_t n = 0; n < request.pairs.size(); ++n) {
     if (std::string why = control_byte(request.pairs[n].pair); !why.empty()) {
       return report_failure(pair_head(n + 1, request.pairs[n]) + why + "; nothing was written",
-                            static_cast<int>(km5brand::Code::kInvalidPair));
+                            km5brand::Code::kInvalidPair);
     }
   }
   return 0;
@@ -146,7 +146,7 @@ int brand_command(const Args& args) {
   km5brand::Result r =
       request.have_id ? km5brand::brand_file(request.file, pairs, request.id, !request.touch)
                       : km5brand::brand_file_as_stored(request.file, pairs, !request.touch);
-  if (!r.ok()) return report_failure(failure_message(r, request), r.value());
+  if (!r.ok()) return report_failure(failure_message(r, request), r.code);
   std::printf("%s: branded\n", escaped(request.file).c_str());
   print_changes(slot_views(*r.before), slot_views(*r.after));
   return 0;

@@ -1,9 +1,10 @@
 // km5 check's two outputs: lines for people, one JSON document for scripts.
+#include "tools/check_print.h"
+
 #include <cstdio>
 #include <string>
 
 #include "tools/check_fates.h"
-#include "tools/check_print.h"
 #include "tools/commands.h"
 
 namespace km5tool {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "settings/refblock.h"
 #include "tools/commands.h"
@@ -17,7 +18,7 @@ std::string cell_text(const std::uint8_t* cell, std::size_t capacity) {
 
 }  // namespace
 
-constexpr std::size_t kSerialChars = km5::kSlots[km5::SERIAL].chars;
+constexpr std::size_t kSerialChars = km5::kSerialBytes;
 
 std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
   const std::uint8_t* body = block.body().data();
@@ -38,7 +39,7 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
         // Unscrambled as the program does at start: up to the first zero byte.
         std::uint8_t text[kSerialChars + 1] = {};
         std::memcpy(text, cell + 1, kSerialChars);
-        km5::unscramble_serial_text(text);
+        km5::unscramble_serial_text(std::span(text).first<kSerialChars>());
         v.value = reinterpret_cast<const char*>(text);
       } else {
         v.value = cell_text(cell, capacity);
@@ -63,13 +64,14 @@ std::string shown_value(const SlotView& v) {
   return "\"" + escaped(v.value) + "\"";
 }
 
-int report_failure(const std::string& message, int code) {
-  std::fprintf(stderr, "km5: %s (code %d)\n", message.c_str(), code);
-  return code < 0 ? -code : code;
+int report_failure(const std::string& message, km5brand::Code code) {
+  const int n = static_cast<int>(code);
+  std::fprintf(stderr, "km5: %s (code %d)\n", message.c_str(), n);
+  return n < 0 ? -n : n;
 }
 
 int report_failure(const km5brand::Result& result) {
-  return report_failure(escaped(result.cause), result.value());
+  return report_failure(escaped(result.cause), result.code);
 }
 
 int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block) {
@@ -81,7 +83,7 @@ int start_from_stored(const std::string& file, std::vector<std::string>& program
   km5brand::StoredBlock block;
   if (int status = read_stored_or_report(file, block)) return status;
   program[0] = file;
-  km5::load_stored_body(block.body().data());
+  km5::load_stored_body(block.body());
   return 0;
 }
 

@@ -23,9 +23,9 @@ const char* kind_name(int kind);
 // "ON"/"OFF" for switches, "not set", or the value in double quotes.
 std::string shown_value(const SlotView& v);
 
-// Prints "km5: MESSAGE (code N)" on standard error and gives the exit status |N|; message is
-// already fit for a terminal.
-int report_failure(const std::string& message, int code);
+// Prints "km5: MESSAGE (code N)" on standard error, N being the brander's code, and gives the
+// exit status |N|; message is already fit for a terminal.
+int report_failure(const std::string& message, km5brand::Code code);
 // The same for a result of the brander, its cause escaped.
 int report_failure(const km5brand::Result& result);
 // Reads the block stored in file for show and query: 0, or the exit status after reporting why

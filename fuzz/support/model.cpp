@@ -249,7 +249,9 @@ const char* Resolver::search_args(const char* keyword) {
 
 void Resolver::resolve() {
   using namespace km5;
-  if (b_.flag(SERIAL)) unscramble_serial_text(reinterpret_cast<std::uint8_t*>(b_.text(SERIAL)));
+  if (b_.flag(SERIAL)) {
+    unscramble_serial_text(SerialBytes(reinterpret_cast<std::uint8_t*>(b_.text(SERIAL)), kSerialBytes));
+  }
   if (b_.flag(CFGFILE) && read_config(slot_file_name(CFGFILE), true) != kOpened) {
     b_.set_flag(CFGFILE, false);
   }

@@ -141,7 +141,7 @@ TEST(Pairs, SerialIsScrambledWithTheSettingsKey) {
 TEST(Pairs, SerialIsUnscrambledByTheSettingsCoreAtStart) {
   Result r = apply({{"SERIAL", "Reg 42"}});
   ASSERT_EQ(r.code, 0);
-  km5::load_stored_body(r.body.data());
+  km5::load_stored_body(r.body);
   km5::restore_serial();
   EXPECT_EQ(std::string(km5::slot_text(km5::SERIAL)), "REG 42" + std::string(26, ' '));
   km5::reset_block();

@@ -1,4 +1,4 @@
-// The shared text rules: ASCII case only, blanks, and escaping bytes for display.
+// The shared text rules: ASCII case only, blanks and widths, and escaping bytes for display.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +33,16 @@ TEST(Text, Blanks) {
     EXPECT_EQ(host::drop_leading_blanks(c.in), c.leading) << '"' << c.in << '"';
     EXPECT_EQ(host::trim_spaces(c.in), c.both) << '"' << c.in << '"';
   }
+}
+
+// Fixed fields take exactly their width: longer text is cut, shorter filled with spaces, and
+// blanks or a zero byte inside count as characters.
+TEST(Text, FitWidthCutsOrFills) {
+  EXPECT_EQ(host::fit_width("NOIDLE", 3), "NOI");
+  EXPECT_EQ(host::fit_width("ON", 3), "ON ");
+  EXPECT_EQ(host::fit_width("", 2), "  ");
+  EXPECT_EQ(host::fit_width("A B", 0), "");
+  EXPECT_EQ(host::fit_width(std::string("A\0B", 3), 4), std::string("A\0B ", 4));
 }
 
 TEST(Text, ControlBytesAreEscapedForScriptsAndTerminals) {
