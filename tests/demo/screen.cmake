@@ -13,9 +13,9 @@ target_compile_definitions(direva_test PRIVATE DIREVA_PATH="$<TARGET_FILE:direva
                            KM5_PATH="$<TARGET_FILE:km5>")
 add_dependencies(direva_test direva.exe km5)
 
-kalimor_test(special_sources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/special_sources_test.cpp
+kalimor_test(nonregular_sources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/nonregular_sources_test.cpp
              LIBS kalimor_host)
-target_include_directories(special_sources_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_compile_definitions(special_sources_test PRIVATE DIREVA_PATH="$<TARGET_FILE:direva.exe>"
+target_include_directories(nonregular_sources_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(nonregular_sources_test PRIVATE DIREVA_PATH="$<TARGET_FILE:direva.exe>"
                            KM5_PATH="$<TARGET_FILE:km5>")
-add_dependencies(special_sources_test direva.exe km5)
+add_dependencies(nonregular_sources_test direva.exe km5)

@@ -15,7 +15,7 @@
 #include "host/options.h"
 #include "host/startup.h"
 #include "support/fixtures.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/fixtures.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 #include "support/terminal.h"
 
 namespace {
