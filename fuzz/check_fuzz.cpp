@@ -52,11 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kfuzz::Scenario s = kfuzz::parse_scenario(data, size);
   const std::string context = kfuzz::describe(s);
   kfuzz::MemFs& fs = kfuzz::stage(s);
-  std::vector<std::string> args{"prog"};
-  args.insert(args.end(), s.args.begin(), s.args.end());
-  kfuzz::fresh_block(s.variant);
-  host::set_args(args);
-  km5::install();
+  const std::vector<std::string> args = kfuzz::command_line(s);
+  kfuzz::start_fresh(s);
   km5tool::Branded branded;
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
     branded[static_cast<std::size_t>(i)].flag = km5::slot_flag(i);

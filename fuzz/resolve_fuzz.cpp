@@ -69,12 +69,6 @@ class LineObserver : public km5::ResolveObserver {
 };
 
 // The block of the scenario and its arguments, as at program start.
-void start_fresh(const kfuzz::Scenario& s, const std::vector<std::string>& args) {
-  kfuzz::fresh_block(s.variant);
-  host::set_args(args);
-  km5::install();
-}
-
 // The resolution as the host's first query starts it, with an observer installed or not.
 void first_query(const kfuzz::Scenario& s, kfuzz::MemFs& fs, km5::ResolveObserver* watching) {
   km5::ResolveObserver silent;
@@ -128,10 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kfuzz::Scenario s = kfuzz::parse_scenario(data, size);
   const std::string context = kfuzz::describe(s);
   kfuzz::MemFs& fs = kfuzz::stage(s);
-  std::vector<std::string> args{"prog"};
-  args.insert(args.end(), s.args.begin(), s.args.end());
+  const std::vector<std::string> args = kfuzz::command_line(s);
 
-  start_fresh(s, args);
+  kfuzz::start_fresh(s);
   const km5::Image before = kfuzz::current_image();
   const std::size_t live = host::mem_counters().live_blocks;
   kfuzz::DescriptorProbe probe;
@@ -160,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same run with every event listened to gives the same slots as the run above.
   const km5::Image resolved = kfuzz::current_image();
   LineObserver every(fs, context);
-  start_fresh(s, args);
+  kfuzz::start_fresh(s);
   first_query(s, fs, &every);
   kfuzz::compare_block(resolved, "resolution with an observer", context);
   return 0;

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "block.h"
 #include "check.h"
+#include "host/env.h"
+#include "settings/lookup.h"
 
 namespace kfuzz {
 
@@ -67,6 +70,18 @@ MemFs& stage(const Scenario& s) {
   set_variable("DIREVA", s.direva);
   set_variable("USER", s.user);
   return fs;
+}
+
+std::vector<std::string> command_line(const Scenario& s) {
+  std::vector<std::string> args{"prog"};
+  args.insert(args.end(), s.args.begin(), s.args.end());
+  return args;
+}
+
+void start_fresh(const Scenario& s) {
+  fresh_block(s.variant);
+  host::set_args(command_line(s));
+  km5::install();
 }
 
 }  // namespace kfuzz

@@ -33,4 +33,10 @@ void set_variable(const char* name, const std::optional<std::string>& value);
 // its variables set or removed.
 MemFs& stage(const Scenario& s);
 
+// The program's command line: its name, then the scenario's arguments.
+std::vector<std::string> command_line(const Scenario& s);
+// The process as a program starts: the scenario's block, its command line and the library's
+// lookups installed, nothing resolved yet.
+void start_fresh(const Scenario& s);
+
 }  // namespace kfuzz
