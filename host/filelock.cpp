@@ -55,7 +55,7 @@ int lock_within(int fd, LockKind kind, std::chrono::steady_clock::time_point dea
 std::chrono::milliseconds lock_wait() { return wait_bound; }
 void set_lock_wait(std::chrono::milliseconds wait) { wait_bound = wait; }
 
-const char* kind_of_special(mode_t mode) {
+const char* kind_of_nonregular(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
@@ -75,7 +75,7 @@ FileResult LockedFile::open(const std::string& name, const std::string& path, Lo
       return FileResult::cannot_open("cannot " + verb(branding) + name + ": " + std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode)) {
-      std::string what = kind_of_special(st.st_mode);
+      std::string what = kind_of_nonregular(st.st_mode);
       return FileResult::cannot_open("cannot " + verb(branding) + name + ": it is " + what +
                                      (S_ISDIR(st.st_mode) ? ", not an executable"
                                                           : ", not a regular file"));

@@ -43,6 +43,6 @@ class LockedFile {
 };
 
 // "FILE is a FIFO" and the like: what a file that is not a regular file is, in words.
-const char* kind_of_special(mode_t mode);
+const char* kind_of_nonregular(mode_t mode);
 
 }  // namespace host

@@ -1,6 +1,7 @@
-// Special files as every kind of settings source, through the real programs: km5 query and
-// direva.exe run headless pass a FIFO, a device, a socket or a directory over at once, as a
-// missing file, and the rest of the resolution goes on. A hang ends in `timeout` and fails.
+// Files that are not regular as every kind of settings source, through the real programs:
+// km5 query and direva.exe run headless pass a FIFO, a device, a socket or a directory over at
+// once, as a missing file, and the rest of the resolution goes on. A hang ends in `timeout`
+// and fails.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::run_command;
-using testing_support::Special;
+using testing_support::NonRegular;
 
 const std::string kDireva = DIREVA_PATH;
 const std::string kKm5 = KM5_PATH;
@@ -57,12 +58,12 @@ class SpecialSources : public ::testing::Test {
 
 TEST_F(SpecialSources, EveryKindAsEverySourceIsPassedOver) {
   for (const Source& src : kSources) {
-    for (Special kind : testing_support::kSpecials) {
+    for (NonRegular kind : testing_support::kNonRegulars) {
       const std::string what = std::string(src.what) + ", " + describe(kind);
       fs::remove_all(dir.path() / "run");
       fs::create_directory(dir.path() / "run");
       fs::current_path(dir.path() / "run");
-      ASSERT_TRUE(testing_support::make_special(kind, src.file)) << what;
+      ASSERT_TRUE(testing_support::make_nonregular(kind, src.file)) << what;
       if (src.log) dir.write("run/USER.LOG", src.log);
       fs::copy_file(kDireva, "direva.exe");
       if (*src.brand) {

@@ -104,9 +104,9 @@ TEST(Files, HandlesAndTheLastErrorWord) {
 TEST(Files, SpecialFilesArePassedOverAtOnce) {
   TempDir dir;
   alarm(10);  // a blocking open fails the test instead of hanging it
-  for (testing_support::Special kind : testing_support::kSpecials) {
+  for (testing_support::NonRegular kind : testing_support::kNonRegulars) {
     std::string name = std::string("SPECIAL") + std::to_string(static_cast<int>(kind));
-    ASSERT_TRUE(testing_support::make_special(kind, name)) << describe(kind);
+    ASSERT_TRUE(testing_support::make_nonregular(kind, name)) << describe(kind);
     EXPECT_EQ(host::fopen(name), -1) << describe(kind);
     EXPECT_NE(host::ferror(), 0) << describe(kind);
     EXPECT_EQ(host::fopen(name, host::OpenMode::kReadWrite), -1) << describe(kind);

@@ -13,21 +13,21 @@
 
 namespace testing_support {
 
-enum class Special { kFifo, kZero, kNull, kSocket, kDirectory };
-inline constexpr Special kSpecials[] = {Special::kFifo, Special::kZero, Special::kNull,
-                                        Special::kSocket, Special::kDirectory};
+enum class NonRegular { kFifo, kZero, kNull, kSocket, kDirectory };
+inline constexpr NonRegular kNonRegulars[] = {NonRegular::kFifo, NonRegular::kZero, NonRegular::kNull,
+                                              NonRegular::kSocket, NonRegular::kDirectory};
 
-inline const char* describe(Special s) {
+inline const char* describe(NonRegular s) {
   switch (s) {
-    case Special::kFifo:
+    case NonRegular::kFifo:
       return "FIFO";
-    case Special::kZero:
+    case NonRegular::kZero:
       return "link to /dev/zero";
-    case Special::kNull:
+    case NonRegular::kNull:
       return "link to /dev/null";
-    case Special::kSocket:
+    case NonRegular::kSocket:
       return "socket";
-    case Special::kDirectory:
+    case NonRegular::kDirectory:
       return "directory";
   }
   return "?";
@@ -35,18 +35,18 @@ inline const char* describe(Special s) {
 
 // Makes `name` that kind of file; false when it could not be made. The socket's descriptor is
 // closed at once: the name stays a socket.
-inline bool make_special(Special s, const std::string& name) {
+inline bool make_nonregular(NonRegular s, const std::string& name) {
   std::error_code ec;
   switch (s) {
-    case Special::kFifo:
+    case NonRegular::kFifo:
       return ::mkfifo(name.c_str(), 0644) == 0;
-    case Special::kZero:
+    case NonRegular::kZero:
       std::filesystem::create_symlink("/dev/zero", name, ec);
       return !ec;
-    case Special::kNull:
+    case NonRegular::kNull:
       std::filesystem::create_symlink("/dev/null", name, ec);
       return !ec;
-    case Special::kSocket: {
+    case NonRegular::kSocket: {
       int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un addr{};
       addr.sun_family = AF_UNIX;
@@ -55,7 +55,7 @@ inline bool make_special(Special s, const std::string& name) {
       if (fd >= 0) ::close(fd);
       return ok;
     }
-    case Special::kDirectory:
+    case NonRegular::kDirectory:
       return std::filesystem::create_directory(name, ec);
   }
   return false;
