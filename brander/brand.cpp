@@ -120,31 +120,31 @@ Result apply_pairs(const Request& request, StoredBlock& block) {
   return {};
 }
 
-// The file layer's result as the brander's: its kind gives the code, its words the cause.
-Result from_file(const host::FileResult& r, std::string fallback, Code code) {
+// The file layer's result as the brander's: its kind gives the code, its words the cause (the
+// file layer says why every failure happened, since only it saw the call that failed).
+Result from_file(const host::FileResult& r) {
   using Kind = host::FileResult::Kind;
-  if (r.ok()) return {};
-  if (r.kind == Kind::kCannotOpen) code = Code::kCannotOpen;
-  if (r.kind == Kind::kReadFailed) code = Code::kReadFailed;
-  if (r.kind == Kind::kWriteFailed) code = Code::kWriteFailed;
-  return failure(code, r.cause.empty() ? std::move(fallback) : r.cause);
+  switch (r.kind) {
+    case Kind::kOk: return {};
+    case Kind::kCannotOpen: return failure(Code::kCannotOpen, r.cause);
+    case Kind::kReadFailed: return failure(Code::kReadFailed, r.cause);
+    case Kind::kWriteFailed: return failure(Code::kWriteFailed, r.cause);
+  }
+  return failure(Code::kWriteFailed, r.cause);
 }
 
 // Opens the file under its lock, a journal left by an earlier brand finished first.
 Result open_file(std::string_view name, host::ReplaceableFile::Access access,
                  std::optional<host::ReplaceableFile>& file) {
-  bool branding = access == host::ReplaceableFile::Access::kReplace;
   file.emplace(host::ReplaceableFile::open(name, access));
-  if (file->ok()) return {};
-  return from_file(file->failure(), causes::cannot_open(name, branding), Code::kCannotOpen);
+  return from_file(file->failure());
 }
 
 // Writes the user-keyword names and value cells back: only the bytes that changed.
 Result write_back(host::ReplaceableFile& file, const Request& request, const StoredBlock& block) {
   std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
   return from_file(file.replace_range(at, block.body().data() + kWrittenFrom,
-                                      kWrittenTo - kWrittenFrom, request.keep_times),
-                   causes::write_failed(request.file), Code::kWriteFailed);
+                                      kWrittenTo - kWrittenFrom, request.keep_times));
 }
 
 // The elements of KM_BRAND's pair array up to the first one that is not two character strings;
