@@ -1,12 +1,9 @@
 // km5 check's account, source by source: the branded values, each file with what became of it,
 // the user log's choice, the variable and the arguments, in the order the resolution met them.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/files.h"
 #include "settings/refblock.h"
 #include "tools/check_fates.h"
 #include "tools/check_report.h"
@@ -36,14 +33,13 @@ std::string role_words(km5::FileRole role) {
   }
 }
 
-// Why a file could not be opened: from the error, and for special files from the file itself.
+// Why a file could not be opened, from the error the file layer gave: it refuses a directory
+// with EISDIR and every other file that is not regular (FIFO, device, socket) with ENXIO.
 void not_opened(const SourceRecord& r, SourceReport& out) {
-  struct stat st;
-  std::string path = host::dos_path(r.name);
   if (r.error == EISDIR) {
     out.status = "not_regular";
     out.detail = "a directory, not a file";
-  } else if (r.error != ENOENT && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  } else if (r.error == ENXIO) {
     out.status = "not_regular";
     out.detail = "not a regular file";
   } else if (r.error == ENOENT || r.error == ENOTDIR) {
