@@ -5,7 +5,7 @@
 
 #include "demo/fields.h"
 #include "host/item.h"
-#include "host/screen.h"
+#include "host/screen/screen.h"
 #include "host/text.h"
 #include "kalimor/settings.h"
 #include "settings/query.h"

@@ -1,13 +1,13 @@
 // The headless backend and the key script notation.
-#include "host/backend_headless.h"
+#include "host/screen/backend_headless.h"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
-#include "host/cp437.h"
-#include "host/keyboard.h"
-#include "host/screen.h"
+#include "host/screen/cp437.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/screen.h"
 
 namespace host {
 

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "host/fd.h"
-#include "host/fileresult.h"
+#include "host/file/fd.h"
+#include "host/file/fileresult.h"
 
 namespace host {
 

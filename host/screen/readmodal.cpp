@@ -1,11 +1,11 @@
 // READMODAL: the walk over the fields, and the keys of one field.
 #include <string>
 
-#include "host/get.h"
-#include "host/keyboard.h"
-#include "host/screen.h"
-#include "host/sets.h"
-#include "host/keyboard.h"
+#include "host/screen/get.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
+#include "host/screen/keyboard.h"
 #include "host/text.h"
 
 namespace host {

@@ -1,14 +1,14 @@
 // Keyboard of the host: the type-ahead buffer in front of the backend's keys, and bindings.
-#include "host/keyboard.h"
+#include "host/screen/keyboard.h"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
 
-#include "host/recover.h"
-#include "host/screen.h"
-#include "host/screen_state.h"
+#include "host/screen/recover.h"
+#include "host/screen/screen.h"
+#include "host/screen/screen_state.h"
 
 namespace host {
 namespace {

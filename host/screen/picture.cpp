@@ -1,5 +1,5 @@
 // Picture parsing, key acceptance and the edit operations of one field.
-#include "host/picture.h"
+#include "host/screen/picture.h"
 #include "host/text.h"
 
 #include <algorithm>

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/fileresult.h"
-#include "host/filelock.h"
-#include "host/journal.h"
+#include "host/file/fileresult.h"
+#include "host/file/filelock.h"
+#include "host/file/journal.h"
 
 namespace host {
 
@@ -25,11 +25,12 @@ class ReplaceableFile {
  public:
   enum class Access { kRead, kReplace };
 
-  // Opens a DOS-style name. A symbolic link is followed: its target is the file that is read and
+  // Opens the file at path (the caller resolved any DOS-style name; name is the name as given,
+  // for the words of a failure). A symbolic link is followed: its target is the file that is read and
   // changed, so the link stays a link. With kReplace the file must be writable (and not marked
   // read-only), and its directory must take new files; otherwise the result is not ok() and
   // failure() says why.
-  static ReplaceableFile open(std::string_view name, Access access);
+  static ReplaceableFile open(std::string_view name, std::string_view path, Access access);
 
   ReplaceableFile(ReplaceableFile&&) noexcept = default;
   ReplaceableFile& operator=(ReplaceableFile&&) = delete;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/item.h"
-#include "host/picture.h"
+#include "host/screen/picture.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // Reading and writing the host's colour notation.
-#include "host/colour.h"
+#include "host/screen/colour.h"
 #include "host/text.h"
 
 #include <vector>

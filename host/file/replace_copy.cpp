@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/replace.h"
-#include "host/sysops.h"
+#include "host/file/replace.h"
+#include "host/file/sysops.h"
 
 namespace host {
 namespace {

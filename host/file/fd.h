@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 
 namespace host {
 

@@ -20,11 +20,11 @@
 
 #include <curses.h>
 
-#include "host/backend.h"
-#include "host/backend_probe.h"
-#include "host/cp437.h"
-#include "host/keyboard.h"
-#include "host/size_keeper.h"
+#include "host/screen/backend.h"
+#include "host/screen/backend_probe.h"
+#include "host/screen/cp437.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/size_keeper.h"
 
 namespace host {
 namespace {

@@ -1,5 +1,5 @@
 // The terminal size keeper: a copy of the screen, the notice, and the repaint.
-#include "host/size_keeper.h"
+#include "host/screen/size_keeper.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/backend.h"
+#include "host/screen/backend.h"
 
 namespace host {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/backend.h"
-#include "host/colour.h"
+#include "host/screen/backend.h"
+#include "host/screen/colour.h"
 
 namespace host {
 

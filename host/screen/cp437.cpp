@@ -1,5 +1,5 @@
 // Code page 437 glyph table.
-#include "host/cp437.h"
+#include "host/screen/cp437.h"
 
 #include <array>
 

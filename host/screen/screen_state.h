@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/backend.h"
-#include "host/colour.h"
+#include "host/screen/backend.h"
+#include "host/screen/colour.h"
 
 namespace host::detail {
 

@@ -1,5 +1,5 @@
 // The journal's encoding, its durable writing and reading, and how it fits a file.
-#include "host/journal.h"
+#include "host/file/journal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/fd.h"
-#include "host/sysops.h"
+#include "host/file/fd.h"
+#include "host/file/sysops.h"
 
 namespace host {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/fileresult.h"
+#include "host/file/fileresult.h"
 
 namespace host {
 

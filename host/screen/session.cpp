@@ -8,13 +8,13 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "host/backend_headless.h"
+#include "host/screen/backend_headless.h"
 #include "host/env.h"
-#include "host/keyboard.h"
-#include "host/recover.h"
-#include "host/screen.h"
-#include "host/screen_state.h"
-#include "host/sets.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/recover.h"
+#include "host/screen/screen.h"
+#include "host/screen/screen_state.h"
+#include "host/screen/sets.h"
 
 namespace host {
 namespace {

@@ -1,5 +1,5 @@
 // Error handler, BREAK, public variables and procedure names.
-#include "host/recover.h"
+#include "host/screen/recover.h"
 #include "host/text.h"
 
 #include <map>

@@ -1,9 +1,9 @@
 // Entry fields: the variable behind them, their colours and their drawing.
-#include "host/get.h"
+#include "host/screen/get.h"
 
 #include <algorithm>
 
-#include "host/screen.h"
+#include "host/screen/screen.h"
 
 namespace host {
 namespace {

@@ -1,5 +1,5 @@
 // Opening and locking a file with a bounded wait.
-#include "host/filelock.h"
+#include "host/file/filelock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 // Default operating-system calls.
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-
-#include "host/state.h"
 
 namespace host {
 
@@ -49,15 +47,18 @@ int SysOps::fsetxattr(int fd, const char* name, const void* value, std::size_t s
   return ::fsetxattr(fd, name, value, size, flags);
 }
 
+namespace {
+SysOps* installed = nullptr;  // nullptr: straight to the kernel
+}  // namespace
+
 SysOps& sys() {
   static SysOps kernel;
-  SysOps* ops = detail::state().sysops;
-  return ops ? *ops : kernel;
+  return installed ? *installed : kernel;
 }
 
 SysOps* set_sysops(SysOps* ops) {
-  SysOps* previous = detail::state().sysops;
-  detail::state().sysops = ops;
+  SysOps* previous = installed;
+  installed = ops;
   return previous;
 }
 

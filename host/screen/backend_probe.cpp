@@ -1,6 +1,6 @@
 // The terminal's description, read before curses takes the terminal, so that a terminal that
 // cannot be used is refused with the terminal untouched.
-#include "host/backend_probe.h"
+#include "host/screen/backend_probe.h"
 
 #include <curses.h>
 #include <term.h>

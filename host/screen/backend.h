@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/colour.h"
+#include "host/screen/colour.h"
 
 namespace host {
 

@@ -1,11 +1,11 @@
 // The read-only text viewer: wrapping, the window over the lines, and its keys.
-#include "host/memoedit.h"
+#include "host/screen/memoedit.h"
 
 #include <algorithm>
 
-#include "host/keyboard.h"
-#include "host/screen.h"
-#include "host/keyboard.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/screen.h"
+#include "host/screen/keyboard.h"
 
 namespace host {
 namespace {

@@ -1,12 +1,12 @@
 // Numbered settings of the host. Colour and cursor live with the screen; the rest is kept here.
-#include "host/sets.h"
+#include "host/screen/sets.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
-#include "host/screen.h"
+#include "host/screen/screen.h"
 #include "host/text.h"
 
 namespace host {

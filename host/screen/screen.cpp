@@ -1,12 +1,12 @@
 // The virtual text screen and the host's screen services on it.
-#include "host/screen.h"
+#include "host/screen/screen.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
-#include "host/backend_headless.h"
-#include "host/screen_state.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/screen_state.h"
 
 namespace host {
 namespace detail {

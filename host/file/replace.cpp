@@ -1,5 +1,5 @@
 // Opening a file under its lock, finishing what a journal left, and writing a change in place.
-#include "host/replace.h"
+#include "host/file/replace.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,8 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/files.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 
 namespace host {
 namespace {
@@ -91,11 +90,12 @@ std::string unwritable_cause(const std::string& name, int error, int fd) {
 
 }  // namespace
 
-ReplaceableFile ReplaceableFile::open(std::string_view name, Access access) {
+ReplaceableFile ReplaceableFile::open(std::string_view name, std::string_view path,
+                                      Access access) {
   ReplaceableFile file;
   bool branding = access == Access::kReplace;
   file.name_ = std::string(name);
-  std::string written = dos_path(name);
+  std::string written(path);
   char* real = written.empty() ? nullptr : ::realpath(written.c_str(), nullptr);
   if (!real) {
     int error = written.empty() ? ENOENT : errno;
