@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/file/filelock.h"
+#include "settings/slots.h"
 
 namespace km5brand::causes {
 namespace {
@@ -103,6 +104,35 @@ std::string no_marker(std::string_view file) {
          "library";
 }
 
+std::string damaged_sections(std::string_view file, Format format, const SectionLookup& lookup) {
+  std::string what = std::string(format_name(format)) + " section table";
+  switch (lookup.status) {
+    case SectionLookup::kTableOutside: what = "its " + what + " does not fit the file"; break;
+    case SectionLookup::kOutsideFile:
+      what = "its " + std::string(kBlockSection) + " section does not fit the file";
+      break;
+    default: what = "its " + what + " cannot be read as one"; break;
+  }
+  return shown(file) + " is cut short or damaged: " + what;
+}
+
+std::string no_block_section(std::string_view file, const SectionLookup& lookup) {
+  const std::string head = "no settings block in " + shown(file) + ": ";
+  const std::string section = std::string(kBlockSection) + " section";
+  switch (lookup.status) {
+    case SectionLookup::kMissing:
+      return head + "it has no " + section + ", so it was not built with the Kalimor library";
+    case SectionLookup::kDuplicate: return head + "it has more than one " + section;
+    case SectionLookup::kNoFileBytes: return head + "its " + section + " takes no room in the file";
+    case SectionLookup::kWrongSize:
+      return head + "its " + section + " holds " + std::to_string(lookup.size) + " bytes, not " +
+             std::to_string(km5::kBlockSize);
+    case SectionLookup::kOutsideImage:
+      return head + "its " + section + " lies outside the part of the file that is loaded";
+    default: return head + "its " + section + " holds something else";
+  }
+}
+
 std::string wrong_identifier(std::string_view identifier, std::string_view file) {
   return "the brand identifier '" + shown(identifier) + "' does not match the first user "
          "keyword stored in " + shown(file);
@@ -161,6 +191,8 @@ std::string file_failure(const host::FileResult& r, std::string_view name, bool 
       return "reading " + f + " failed; the file is unchanged";
     case Fault::kReplaced:
       return writing(f, r);
+    case Fault::kTargetIsFile:
+      return output_failure(r, name);
     case Fault::kSystem:
       break;
   }
@@ -188,6 +220,13 @@ std::string file_failure(const host::FileResult& r, std::string_view name, bool 
     default:
       return writing(f, r);
   }
+}
+
+std::string output_failure(const host::FileResult& r, std::string_view name) {
+  const std::string f = shown(name), t = shown(r.path);
+  if (r.fault == Fault::kTargetIsFile) return t + " is " + f + " itself; brand it in place instead";
+  return "writing " + t + " failed (" + error_text(r.error) + "); " + f + " is unchanged and " + t +
+         " as it was";
 }
 
 std::string ownership_note(const host::FileResult& r, std::string_view name) {

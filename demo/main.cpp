@@ -14,7 +14,7 @@
 #include "host/screen/screen.h"
 #include "host/screen/sets.h"
 #include "host/text.h"
-#include "kalimor/settings.h"
+#include "settings/query.h"
 #include "toolkit/menu.h"
 #include "toolkit/window.h"
 
@@ -58,7 +58,7 @@ void draw_main_screen() {
   say(3, 2, "Branded with Kalimor for Clipper 5.2");
 
   host::setcolor(p.cNormal);
-  if (kalimor::value("SWAPTRACE").str().starts_with("ON")) swapwarnin();
+  if (km5::value_of("SWAPTRACE").starts_with("ON")) swapwarnin();
   draw_labels();
 
   host::setcolor(p.cHilite);

@@ -34,6 +34,7 @@ struct FileResult {
     kOutside,        // the range lies outside the file
     kShortRead,      // the file ended before the bytes to be read
     kReplaced,       // the name no longer leads to the locked file
+    kTargetIsFile,   // a copy was to be written under a name that leads to the file itself
   };
   // The step that failed.
   enum class Op {

@@ -146,13 +146,10 @@ bool copy_metadata(int in, int out, const struct stat& st, const JournalRecord& 
   return !r.keep_times || sys().futimens(out, times) == 0;
 }
 
-}  // namespace
-
-FileResult ReplaceableFile::write_copy(const JournalRecord& r, uid_t writer) {
-  const int dir = dir_.get();
-  remove_stale_replacements(dir, base_);
-  const FileSizeSignalIgnored no_signal;
-  std::string prefix = replacement_prefix(base_), temp;
+// A new file of the caller's alone beside base in dir, under a name of the form that
+// remove_stale_replacements knows.
+Fd create_temp(int dir, const std::string& base, std::string& temp) {
+  const std::string prefix = replacement_prefix(base);
   Fd out;
   for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
     temp = prefix + std::to_string(sys().getpid()) + "-" + std::to_string(sequence++);
@@ -160,6 +157,17 @@ FileResult ReplaceableFile::write_copy(const JournalRecord& r, uid_t writer) {
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.ok() && errno != EEXIST) break;
   }
+  return out;
+}
+
+}  // namespace
+
+FileResult ReplaceableFile::write_copy(const JournalRecord& r, uid_t writer) {
+  const int dir = dir_.get();
+  remove_stale_replacements(dir, base_);
+  const FileSizeSignalIgnored no_signal;
+  std::string temp;
+  Fd out = create_temp(dir, base_, temp);
   auto failed = [&](FileResult::Op op, bool created) {
     int error = errno;
     if (created) sys().unlinkat(dir, temp.c_str(), 0);
@@ -189,6 +197,53 @@ FileResult ReplaceableFile::write_copy(const JournalRecord& r, uid_t writer) {
   }
   sync_directory(dir);
   return done;
+}
+
+FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64_t offset,
+                                          const void* patch, std::size_t n,
+                                          bool keep_times) const {
+  using Op = FileResult::Op;
+  const struct stat& st = file_.status();
+  Fd dir(sys().open(dir_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!dir.ok()) {
+    return FileResult::write_failed(FileResult::Fault::kSystem, Op::kCopyCreate, errno, target);
+  }
+  const std::string name = base_of(target);
+  struct stat seen {};
+  if (sys().fstatat(dir.get(), name.c_str(), &seen, 0) == 0 && seen.st_dev == st.st_dev &&
+      seen.st_ino == st.st_ino) {
+    return FileResult::cannot_open(FileResult::Fault::kTargetIsFile, Op::kOpen, 0, target);
+  }
+  const FileSizeSignalIgnored no_signal;
+  std::string temp;
+  Fd out = create_temp(dir.get(), name, temp);
+  auto failed = [&](Op op, bool created) {
+    int error = errno;
+    if (created) sys().unlinkat(dir.get(), temp.c_str(), 0);
+    return FileResult::write_failed(FileResult::Fault::kSystem, op, error, target);
+  };
+  if (!out.ok()) return failed(Op::kCopyCreate, false);
+  JournalRecord r;
+  r.offset = offset;
+  const auto* bytes = static_cast<const std::uint8_t*>(patch);
+  r.new_bytes.assign(bytes, bytes + n);
+  // The copy is the caller's: set-id bits only when the file is the caller's too.
+  mode_t mode = st.st_mode & 07777;
+  if (st.st_uid != sys().geteuid()) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (!copy_contents(file_.fd(), out.get(), size()) || !put_patch(out.get(), r)) {
+    return failed(Op::kCopy, true);
+  }
+  if (sys().fchmod(out.get(), mode) != 0 || (keep_times && sys().futimens(out.get(), times) != 0)) {
+    return failed(Op::kCopyMetadata, true);
+  }
+  if (sys().fsync(out.get()) != 0) return failed(Op::kCopySync, true);
+  if (!out.close()) return failed(Op::kCopyClose, true);
+  if (sys().renameat(dir.get(), temp.c_str(), dir.get(), name.c_str()) != 0) {
+    return failed(Op::kRename, true);
+  }
+  sync_directory(dir.get());
+  return FileResult::success();
 }
 
 std::string replacement_prefix(const std::string& base) {

@@ -33,12 +33,14 @@ void remember_sources(bool with_lines = false);
 // A slot's value. kind tells the answers apart that KM5VALUE gives as the texts "NULL", "ON" and
 // "OFF": null (no slot of that name, or a slot not set), on (a switch that is on, or a slot set
 // without a value), off (a switch that is off), text (a value; it may itself read "ON").
+// The text comes without the spaces the brander fills a cell with: trailing spaces are never
+// data, and a value of nothing but them is on. KM5VALUE alone keeps them.
 struct Value {
   enum class Kind { null, on, off, text };
   Kind kind = Kind::null;
   std::string text;  // the value for Kind::text, empty otherwise
 
-  // The answer as KM5VALUE gives it: "NULL", "ON", "OFF" or the text.
+  // "NULL", "ON", "OFF" or the text, as KM5VALUE words its answers.
   std::string str() const;
   explicit operator bool() const { return kind != Kind::null; }
   bool operator==(const Value&) const = default;
@@ -107,6 +109,15 @@ struct Pair {
 // time. The running program's own settings do not change: branded values count from the next
 // start.
 BrandResult brand(const std::string& file, std::span<const Pair> pairs,
+                  const std::string& identifier, bool keep_times = true);
+
+// Takes the keywords' values out of the file's settings block, with brand's guarantees (all or
+// nothing, under its lock and journal): each slot's value goes back to what a freshly linked
+// program holds (no value, a switch OFF; EVAR, USERID and LOGFILE their shipped values), and a
+// user keyword's entry is freed, the user keywords after it moving down one. A keyword that
+// names no slot of the file, and the first user keyword (its name is the identifier), are refused
+// with pair_refused; pair is then the keyword's place, counted from 1.
+BrandResult unset(const std::string& file, std::span<const std::string> keywords,
                   const std::string& identifier, bool keep_times = true);
 
 }  // namespace kalimor

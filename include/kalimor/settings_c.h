@@ -21,8 +21,8 @@ extern "C" {
 #define KALIMOR_SOURCES 1      /* remember which source set each slot, for kalimor_source */
 #define KALIMOR_SOURCE_LINES 2 /* with the lines of files (one more pass over each file) */
 
-/* What kalimor_value and kalimor_value_n found. The buffer receives the answer as KM5VALUE
- * gives it: "NULL", "ON", "OFF" or the value. */
+/* What kalimor_value and kalimor_value_n found. The buffer receives "NULL", "ON", "OFF" or the
+ * value, without the spaces the brander fills a cell with (see kalimor::Value). */
 #define KALIMOR_ERROR (-1) /* the library failed inside (out of memory); buf is left empty */
 #define KALIMOR_NULL 0     /* no slot of that name, or a slot that is not set */
 #define KALIMOR_ON 1       /* a switch that is on, or a slot set without a value */
@@ -71,6 +71,12 @@ typedef struct kalimor_brand_result {
  * modification time. Returns result->code when result is not NULL, else the code alone. A NULL
  * file, identifier, keyword or value is refused with -1 (bad arguments) or -10 (the pair). */
 int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t count,
+                  const char* identifier, int keep_times, kalimor_brand_result* result);
+
+/* Takes count keywords' values out of the settings block of the file, as kalimor::unset does:
+ * all or nothing, each slot back to its shipped value, a user keyword's entry freed. Codes and
+ * result as kalimor_brand; a NULL keyword is refused with -10 and its place in result->pair. */
+int kalimor_unset(const char* file, const char* const* keywords, size_t count,
                   const char* identifier, int keep_times, kalimor_brand_result* result);
 
 #ifdef __cplusplus
