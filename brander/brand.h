@@ -12,7 +12,7 @@
 #include "brander/locate.h"
 #include "brander/result.h"
 #include "host/extend.h"
-#include "host/replace.h"
+#include "host/file/replace.h"
 
 namespace km5brand {
 

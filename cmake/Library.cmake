@@ -1,12 +1,12 @@
 # The libraries that other programs link, made of the objects of the in-tree libraries:
-# libkalimor (host core, settings, brander and the public interfaces) and libkalimor_screen
+# libkalimor (file layer, host core, settings, brander and the public interfaces) and libkalimor_screen
 # (screen, keyboard, form editor, viewer and toolkit), each static and shared.
 #
 # The settings block must stand in the program's own executable, where the brander finds it, so
 # the shared libkalimor leaves it out: libkalimor_block.a holds it, and Kalimor::settings (and
 # kalimor.pc) link it into the program, with --undefined so that the archive member is taken.
-set(kalimor_core_objects $<TARGET_OBJECTS:kalimor_host> $<TARGET_OBJECTS:kalimor_settings>
-    $<TARGET_OBJECTS:kalimor_brander>)
+set(kalimor_core_objects $<TARGET_OBJECTS:kalimor_file> $<TARGET_OBJECTS:kalimor_host>
+    $<TARGET_OBJECTS:kalimor_settings> $<TARGET_OBJECTS:kalimor_brander>)
 set(kalimor_screen_objects $<TARGET_OBJECTS:kalimor_screen> $<TARGET_OBJECTS:kalimor_toolkit>)
 
 # Curses by a name of our own, so that the exported link interface of the static screen library

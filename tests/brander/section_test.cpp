@@ -11,7 +11,7 @@
 
 #include "brander/locate.h"
 #include "elf_sections.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "support.h"
 #include "support/fixtures.h"
 
