@@ -10,6 +10,7 @@
 
 #include "brander/causes.h"
 #include "brander/pairs.h"
+#include "brander/unset.h"
 #include "host/files.h"
 #include "host/text.h"
 
@@ -34,15 +35,18 @@ Result check_identifier(std::string_view identifier, std::string_view file,
 }
 
 std::string pair_head(int number, const Pair& p) {
+  if (p.unset) return "pair " + std::to_string(number) + " (unset '" + p.keyword + "'): ";
   return "pair " + std::to_string(number) + " '" + p.keyword + "=" + p.value + "': ";
 }
 
 Result apply_pairs(const Request& request, StoredBlock& block) {
   PairState state;
+  state.may_add_keywords = request.add_keywords;
   int number = 0;
   for (const Pair& p : request.pairs) {
     ++number;
-    Result r = apply_pair(block.body(), block.layout, p.keyword, p.value, state);
+    Result r = p.unset ? unset_keyword(block.body(), block.layout, p.keyword, state)
+                       : apply_pair(block.body(), block.layout, p.keyword, p.value, state);
     if (!r.ok()) return failure(r.code, pair_head(number, p) + r.cause, number);
   }
   if (request.malformed_pair) {
@@ -75,11 +79,17 @@ Result open_file(std::string_view name, host::ReplaceableFile::Access access,
   return from_file(file->failure());
 }
 
-// Writes the user-keyword names and value cells back: only the bytes that changed.
+// Writes the user-keyword names and value cells back: only the bytes that changed, or all of
+// them into a new file of the output name.
 Result write_back(host::ReplaceableFile& file, const Request& request, const StoredBlock& block) {
+  if (request.dry_run) return {};
   std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
-  return from_file(file.replace_range(at, block.body().data() + kWrittenFrom,
-                                      kWrittenTo - kWrittenFrom, request.keep_times));
+  const std::uint8_t* bytes = block.body().data() + kWrittenFrom;
+  if (!request.output.empty()) {
+    return from_file(file.write_copy_to(std::string(request.output), at, bytes,
+                                        kWrittenTo - kWrittenFrom, request.keep_times));
+  }
+  return from_file(file.replace_range(at, bytes, kWrittenTo - kWrittenFrom, request.keep_times));
 }
 
 // The elements of KM_BRAND's pair array up to the first one that is not two character strings;
@@ -100,6 +110,16 @@ std::vector<Pair> pairs_of(const host::Item& items, int& malformed) {
   return pairs;
 }
 
+Request plain_request(std::string_view file, std::span<const Pair> pairs,
+                      std::string_view identifier, bool keep_times) {
+  Request request;
+  request.file = file;
+  request.pairs = pairs;
+  request.identifier = identifier;
+  request.keep_times = keep_times;
+  return request;
+}
+
 }  // namespace
 
 Result read_stored(std::string_view name, StoredBlock& out) {
@@ -110,7 +130,10 @@ Result read_stored(std::string_view name, StoredBlock& out) {
 
 Result brand(const Request& request) {
   std::optional<host::ReplaceableFile> file;
-  Result opened = open_file(request.file, host::ReplaceableFile::Access::kReplace, file);
+  // A brand into a new file only reads FILE; a dry run needs what the brand would need.
+  const auto access = request.output.empty() ? host::ReplaceableFile::Access::kReplace
+                                             : host::ReplaceableFile::Access::kRead;
+  Result opened = open_file(request.file, access, file);
   if (!opened.ok()) return opened;
   if (request.bad_fourth_argument) return failure(Code::kBadArguments, causes::bad_arguments());
   StoredBlock block;
@@ -128,13 +151,21 @@ Result brand(const Request& request) {
 
 Result brand_file(std::string_view file, std::span<const Pair> pairs, std::string_view identifier,
                   bool keep_times) {
-  return brand(Request{file, pairs, identifier, keep_times});
+  return brand(plain_request(file, pairs, identifier, keep_times));
 }
 
 Result brand_file_as_stored(std::string_view file, std::span<const Pair> pairs, bool keep_times) {
-  Request request{file, pairs, {}, keep_times};
+  Request request = plain_request(file, pairs, {}, keep_times);
   request.stored_identifier = true;
   return brand(request);
+}
+
+Result unset_file(std::string_view file, std::span<const std::string> keywords,
+                  std::string_view identifier, bool keep_times) {
+  std::vector<Pair> pairs;
+  pairs.reserve(keywords.size());
+  for (const std::string& k : keywords) pairs.push_back({k, "", true});
+  return brand(plain_request(file, pairs, identifier, keep_times));
 }
 
 Result brand(const host::Frame& f) {
