@@ -55,9 +55,8 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
 std::vector<EntryReport> own_entry_fates(const SourceRecord& r, const RunValues& run,
                                          bool environment_mode) {
   std::vector<EntryReport> fates;
-  std::array<std::string, km5::kSlotCount> first_seen;
   for (const TextEntry& e : split_entries(r.text, environment_mode)) {
-    fates.push_back(text_entry_fate(r, e, {&r}, run, first_seen));
+    for (EntryReport& f : text_entry_fates(r, e, {&r}, run)) fates.push_back(std::move(f));
   }
   return fates;
 }
@@ -91,7 +90,6 @@ SourceReport variable_source(const SourceRecord& r, const RunValues& run) {
 // The "//" arguments are searched as one group: the first argument that holds a keyword wins.
 void argument_sources(const std::vector<const SourceRecord*>& group, const RunValues& run,
                       const std::vector<std::string>& args, std::vector<SourceReport>& out) {
-  std::array<std::string, km5::kSlotCount> first_seen;
   std::size_t g = 0;
   for (std::size_t a = 1; a < args.size(); ++a) {
     SourceReport s;
@@ -103,7 +101,7 @@ void argument_sources(const std::vector<const SourceRecord*>& group, const RunVa
       s.status = "read";
       s.detail = "read";
       for (const TextEntry& e : split_entries(r.text, false)) {
-        s.entries.push_back(text_entry_fate(r, e, group, run, first_seen));
+        for (EntryReport& f : text_entry_fates(r, e, group, run)) s.entries.push_back(std::move(f));
       }
     } else {
       s.status = "not_settings";
@@ -179,7 +177,7 @@ Report build_report(const std::string& block, const Branded& branded,
                     const std::vector<SourceRecord>& records, const std::vector<std::string>& args) {
   Report report;
   report.block = block;
-  const RunValues run(records);
+  const RunValues run(records, branded);
   report.sources.push_back(branded_source(branded, run));
   auto has = [&](km5::FileRole role) {
     for (const auto& r : records) {

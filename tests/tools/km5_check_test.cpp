@@ -128,8 +128,9 @@ TEST(Km5Check, EachFateOfAnEntry) {
         {"line 2", "LOGFILE=O.LOG", "only the configuration file named by the branded CFGFILE sets LOGFILE"},
         {"line 3", "SERIAL=1", "not allowed from this source: only branding sets SERIAL"},
         {"position 1", "EVAR:OTHER", "the variable and the arguments never set EVAR"}}, {}, 1},
-      {"only marked set", {}, {"DIREVA=DIREVA:abc"}, {},
-       {{"position 1", "DIREVA:abc", "a user keyword takes its text from configuration files only: the slot is only marked set"}}, {}, 1},
+      {"only marked set: the last to set the slot, with the text it keeps", {}, {"DIREVA=DIREVA:abc"}, {},
+       {{"position 1", "DIREVA:abc", "applied to slot 24 (DIREVA): a user keyword takes its text from configuration files only: the slot is only marked set; its text is \"DIREVA\" as branded; \"abc\" is not taken"},
+        {"slot 24", "DIREVA=DIREVA", "overridden later by variable DIREVA: that entry only marks the slot set, which keeps this text"}}, {}, 0},
       {"keyword before ; in an argument", {}, {}, {"//NOIDLE;F:3"},
        {{"position 3", "NOIDLE", "outside the variable such an entry is never found (write \"NOIDLE ;\")"}}, {}, 1},
       {"not searched: DEFAULT after the user's own file",
@@ -182,11 +183,12 @@ TEST(Km5Check, NearestNameForMisspeltKeywords) {
   const std::pair<const char*, const char*> slips[] = {
       {"SWAPATH", "SWAPPATH"}, {"NOIDEL", "NOIDLE"},  {"SWPAK", "SWAPK"},     {"BADCAHCE", "BADCACHE"},
       {"TEMPATH", "TEMPPATH"}, {"CGACRUS", "CGACURS"}, {"SQAUWK", "SQUAWK"}, {"DYFN", "DYNF"},
-      {"XSGE", "XSEG"},        {"NOALRET", "NOALERT"}, {"STDER", "STDERR"},  {"INOF", "INFO"},
+      {"NOALRET", "NOALERT"}, {"STDER", "STDERR"},  {"INOF", "INFO"},
       {"SWAPTRCE", "SWAPTRACE"}, {"DIRVEA", "DIREVA"}, {"DIREV", "DIREVA"}, {"FF", "F"},
       {"LOGFLIE", "LOGFILE"},
   };
-  const char* no_slip[] = {"FILES", "G", "COLOR", "USERNAME"};
+  // XSGE is as near XSAFE as the hint distance allows, G one edit from E, F, U and X.
+  const char* no_slip[] = {"FILES", "G", "COLOR", "USERNAME", "XSGE"};
   std::vector<std::string> lines;
   for (const auto& [slip, meant] : slips) lines.push_back(std::string(slip) + "=1");
   for (const char* word : no_slip) lines.push_back(std::string(word) + "=1");
@@ -252,12 +254,12 @@ TEST(Km5Check, BlockOfAFileAndItsFirstFile) {
   dir.write("A.CFG", dos_lines({"LOGFILE=O.LOG", "USERID=X", "F=40;X=2"}));
   dir.write("O.LOG", "");
   Km5Run run = km5({"check", "prog"}, {});
-  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
   const Case::Entry expected[] = {
       {"slot 14", "F=30", "overridden later by A.CFG line 3"},
       {"slot 23", "CFGFILE=A.CFG", "applied to slot 23 (CFGFILE)"},
       {"line 1", "LOGFILE=O.LOG", "applied to slot 22 (LOGFILE)"},
-      {"line 2", "USERID=X", "only branding writes this slot's text: the slot is only marked set"},
+      {"line 2", "USERID=X", "only branding writes this slot's text: the slot is only marked set; its text is \"USER\" as branded; \"X\" is not taken"},
       {"line 3", "F=40", "applied to slot 14 (F)"},
       {"line 3", "X=2", "applied to slot 15 (X)"},
   };
