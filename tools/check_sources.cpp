@@ -5,11 +5,17 @@
 #include <cstring>
 
 #include "settings/refblock.h"
+#include "tools/check_entries.h"
 #include "tools/check_fates.h"
 #include "tools/check_report.h"
 
 namespace km5tool {
 namespace {
+
+// Lines that end in LF alone, with no CR LF pair anywhere: a file written on Linux.
+bool lf_only(const std::string& raw) {
+  return raw.find('\n') != std::string::npos && raw.find("\r\n") == std::string::npos;
+}
 
 const char* role_name(km5::FileRole role) {
   switch (role) {
@@ -123,6 +129,14 @@ void file_status(const SourceRecord& r, SourceReport& out) {
       out.status = "read";
       out.lines = r.lines;
       out.detail = "read, " + std::to_string(r.lines) + (r.lines == 1 ? " line" : " lines");
+      if (lf_only(r.raw)) {
+        out.lf_only = true;
+        std::size_t n = split_entries(r.text, false).size();
+        out.detail += " ending in LF alone, which ends no line for the resolution: it reads " +
+                      std::to_string(n) + (n == 1 ? " entry" : " entries") +
+                      "; give the lines CR LF ends (unix2dos " + r.name + ", or sed -i 's/$/\\r/' " +
+                      r.name + ")";
+      }
       return;
     case FileOutcome::kNoName:
       out.status = "no_name";
@@ -154,6 +168,7 @@ void count(Report& report) {
   for (const SourceReport& src : report.sources) {
     ++s.sources;
     if (src.not_read) ++s.files_not_read;
+    if (src.lf_only) ++s.passed_over;
     for (const EntryReport& e : src.entries) {
       ++s.entries;
       if (e.fate == Fate::kApplied) ++s.applied;
