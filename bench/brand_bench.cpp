@@ -26,7 +26,7 @@
 #include "bench/scenario.h"
 #include "host/extend.h"
 #include "host/item.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "settings/refblock.h"
 
 extern char** environ;

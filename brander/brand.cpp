@@ -10,6 +10,7 @@
 #include "brander/causes.h"
 #include "brander/pairs.h"
 #include "brander/scan.h"
+#include "host/files.h"
 #include "host/memory.h"
 #include "host/text.h"
 
@@ -136,7 +137,7 @@ Result from_file(const host::FileResult& r) {
 // Opens the file under its lock, a journal left by an earlier brand finished first.
 Result open_file(std::string_view name, host::ReplaceableFile::Access access,
                  std::optional<host::ReplaceableFile>& file) {
-  file.emplace(host::ReplaceableFile::open(name, access));
+  file.emplace(host::ReplaceableFile::open(name, host::dos_path(name), access));
   return from_file(file->failure());
 }
 

@@ -11,7 +11,7 @@
 #include "brander/format.h"
 #include "brander/result.h"
 #include "host/extend.h"
-#include "host/replace.h"
+#include "host/file/replace.h"
 
 namespace km5brand {
 

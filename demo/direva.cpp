@@ -3,7 +3,7 @@
 #include "demo/main.h"
 #include "demo/pages.h"
 #include "host/env.h"
-#include "host/screen.h"
+#include "host/screen/screen.h"
 #include "host/startup.h"
 
 namespace {

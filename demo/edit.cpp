@@ -9,9 +9,9 @@
 #include "demo/palette.h"
 #include "demo/panel.h"
 #include "host/extend.h"
-#include "host/keyboard.h"
-#include "host/screen.h"
-#include "host/sets.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
 #include "settings/query.h"
 #include "toolkit/window.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "demo/stuff.h"
-#include "host/get.h"
+#include "host/screen/get.h"
 
 namespace direva {
 

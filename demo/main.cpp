@@ -10,11 +10,11 @@
 #include "demo/pages.h"
 #include "demo/palette.h"
 #include "demo/panel.h"
-#include "host/keyboard.h"
-#include "host/screen.h"
-#include "host/sets.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
 #include "host/text.h"
-#include "kalimor/settings.h"
+#include "settings/query.h"
 #include "toolkit/menu.h"
 #include "toolkit/window.h"
 
@@ -58,7 +58,7 @@ void draw_main_screen() {
   say(3, 2, "Branded with Kalimor for Clipper 5.2");
 
   host::setcolor(p.cNormal);
-  if (kalimor::value("SWAPTRACE").str().starts_with("ON")) swapwarnin();
+  if (km5::value_of("SWAPTRACE").starts_with("ON")) swapwarnin();
   draw_labels();
 
   host::setcolor(p.cHilite);

@@ -6,9 +6,9 @@
 
 #include "demo/palette.h"
 #include "demo/texts.h"
-#include "host/keyboard.h"
-#include "host/memoedit.h"
-#include "host/screen.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/memoedit.h"
+#include "host/screen/screen.h"
 
 namespace direva {
 namespace {

@@ -5,9 +5,10 @@
 
 #include "demo/fields.h"
 #include "host/item.h"
-#include "host/screen.h"
+#include "host/screen/screen.h"
 #include "host/text.h"
 #include "kalimor/settings.h"
+#include "settings/query.h"
 
 namespace direva {
 namespace {
@@ -54,10 +55,10 @@ void draw_values() {
       int slot = slot_number(f);
       host::devpos(f.name_at.row, f.name_at.col);
       host::devout(host::fit_width(kalimor::name(slot).value_or("NULL"), kUdkShownName) + ": " +
-                   host::fit_width(kalimor::value(slot).str(), kUdkShownValue));
+                   host::fit_width(km5::value_of(slot), kUdkShownValue));
     } else {
       host::devpos(f.at.row, f.at.col);
-      host::devout(kalimor::value(km5::kSlots[f.slot].name).str());
+      host::devout(km5::value_of(km5::kSlots[f.slot].name));
     }
   }
 }

@@ -4,6 +4,7 @@
 #include "demo/fields.h"
 #include "host/text.h"
 #include "kalimor/settings.h"
+#include "settings/query.h"
 
 namespace direva {
 
@@ -14,10 +15,10 @@ Stuff build_stuff() {
     if (is_user_keyword(f)) {
       int n = slot_number(f);
       stuff[i].keyword = host::fit_width(kalimor::name(n).value_or("NULL"), f.width);
-      stuff[i].value = kalimor::value(n).str();
+      stuff[i].value = km5::value_of(n);
     } else {
       stuff[i].keyword = km5::kSlots[f.slot].name;
-      stuff[i].value = kalimor::value(stuff[i].keyword).str();
+      stuff[i].value = km5::value_of(stuff[i].keyword);
     }
     if (f.width) stuff[i].value = host::fit_width(stuff[i].value, f.width);
   }

@@ -5,7 +5,7 @@
 
 #include "host/files.h"
 #include "host/text.h"
-#include "kalimor/settings.h"
+#include "settings/query.h"
 
 namespace direva {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kEol = "\r\n";
 constexpr std::size_t kMemoLimit = 65516;
 
-std::string value(const char* keyword) { return kalimor::value(keyword).str(); }
+std::string value(const char* keyword) { return km5::value_of(keyword); }
 
 // Joins lines with CR LF after each.
 std::string lines(std::initializer_list<const char*> list) {

@@ -33,7 +33,7 @@
 #include "brander/pairs.h"
 #include "host/extend.h"
 #include "host/memory.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "settings/refblock.h"
 #include "support/block.h"
 #include "support/check.h"

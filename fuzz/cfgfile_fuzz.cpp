@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/memory.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "host/text.h"
 #include "settings/cfgfile.h"
 #include "support/block.h"

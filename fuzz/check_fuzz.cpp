@@ -10,7 +10,7 @@
 #include "host/env.h"
 #include "host/memory.h"
 #include "host/options.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "settings/lookup.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"

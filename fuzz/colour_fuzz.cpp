@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/colour.h"
+#include "host/screen/colour.h"
 #include "support/check.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/memoedit.h"
-#include "host/picture.h"
+#include "host/screen/memoedit.h"
+#include "host/screen/picture.h"
 
 namespace {
 

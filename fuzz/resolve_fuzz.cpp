@@ -9,7 +9,7 @@
 #include "host/env.h"
 #include "host/memory.h"
 #include "host/options.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "settings/cfgfile.h"
 #include "settings/lookup.h"
 #include "settings/observer.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "host/memory.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "settings/cfgfile.h"
 #include "support/block.h"
 #include "support/check.h"

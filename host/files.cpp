@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/state.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "host/text.h"
 
 namespace host {

@@ -14,7 +14,6 @@
 #include "host/memory.h"
 #include "host/options.h"
 #include "host/startup.h"
-#include "host/sysops.h"
 
 namespace host {
 
@@ -49,7 +48,6 @@ struct State {
   std::deque<std::string> answers;  // the host lookup's answers live for the rest of the run
   HostRecord record;
   int last_file_error = 0;
-  SysOps* sysops = nullptr;  // nullptr: straight to the kernel
 
   // Memory blocks by handle and by address, and what was taken.
   std::map<MemHandle, MemoryBlock> handles;

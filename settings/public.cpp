@@ -68,12 +68,12 @@ std::string Value::str() const {
 Value value(std::string_view keyword) {
   start_if_needed();
   // The lookup takes a zero-terminated keyword, so a zero byte ends it.
-  return km5::answer(std::string(host::up_to_zero(keyword)).c_str());
+  return km5::without_cell_padding(km5::answer(std::string(host::up_to_zero(keyword)).c_str()));
 }
 
 Value value(int number) {
   start_if_needed();
-  return km5::answer(number - 1);
+  return km5::without_cell_padding(km5::answer(number - 1));
 }
 
 std::optional<std::string> name(int number) { return km5::short_name(number - 1); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/options.h"
+#include "host/text.h"
 #include "settings/refblock.h"
 
 namespace km5 {
@@ -34,6 +35,17 @@ kalimor::Value answer(const char* keyword) {
 kalimor::Value answer(int index) {
   if (index < 0 || index >= static_cast<int>(kSlotCount)) return {};
   return answer(slot_name(index));
+}
+
+std::string_view without_cell_padding(std::string_view cell_text) {
+  return host::drop_trailing_spaces(cell_text);
+}
+
+kalimor::Value without_cell_padding(kalimor::Value v) {
+  if (v.kind != Answer::text) return v;
+  v.text.resize(without_cell_padding(v.text).size());
+  if (v.text.empty()) return {Answer::on, {}};
+  return v;
 }
 
 std::optional<std::string> short_name(int index) {

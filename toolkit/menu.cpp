@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/keyboard.h"
-#include "host/recover.h"
-#include "host/screen.h"
-#include "host/sets.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/recover.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
 #include "host/state.h"
 #include "host/text.h"
 #include "toolkit/saycolor.h"

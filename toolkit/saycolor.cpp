@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "host/recover.h"
-#include "host/screen.h"
-#include "host/sets.h"
+#include "host/screen/recover.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
 
 namespace toolkit {
 

@@ -1,8 +1,8 @@
 // Windows of the toolkit.
 #include "toolkit/window.h"
 
-#include "host/screen.h"
-#include "host/sets.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
 
 namespace toolkit {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "settings/query.h"
 #include "settings/refblock.h"
 #include "tools/commands.h"
 
@@ -44,7 +45,7 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
       } else {
         v.value = cell_text(cell, capacity);
       }
-      v.value = std::string(host::drop_trailing_spaces(v.value));
+      v.value = std::string(km5::without_cell_padding(v.value));
     }
     views.push_back(v);
   }

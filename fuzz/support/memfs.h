@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 
 namespace kfuzz {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 
 namespace kfuzz {
 

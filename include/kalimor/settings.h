@@ -36,12 +36,14 @@ KALIMOR_API void remember_sources(bool with_lines = false);
 // A slot's value. kind tells the answers apart that KM5VALUE gives as the texts "NULL", "ON" and
 // "OFF": null (no slot of that name, or a slot not set), on (a switch that is on, or a slot set
 // without a value), off (a switch that is off), text (a value; it may itself read "ON").
+// The text comes without the spaces the brander fills a cell with: trailing spaces are never
+// data, and a value of nothing but them is on. KM5VALUE alone keeps them.
 struct Value {
   enum class Kind { null, on, off, text };
   Kind kind = Kind::null;
   std::string text;  // the value for Kind::text, empty otherwise
 
-  // The answer as KM5VALUE gives it: "NULL", "ON", "OFF" or the text.
+  // "NULL", "ON", "OFF" or the text, as KM5VALUE words its answers.
   KALIMOR_API std::string str() const;
   explicit operator bool() const { return kind != Kind::null; }
   bool operator==(const Value&) const = default;

@@ -24,8 +24,8 @@ extern "C" {
 #define KALIMOR_SOURCES 1      /* remember which source set each slot, for kalimor_source */
 #define KALIMOR_SOURCE_LINES 2 /* with the lines of files (one more pass over each file) */
 
-/* What kalimor_value and kalimor_value_n found. The buffer receives the answer as KM5VALUE
- * gives it: "NULL", "ON", "OFF" or the value. */
+/* What kalimor_value and kalimor_value_n found. The buffer receives "NULL", "ON", "OFF" or the
+ * value, without the spaces the brander fills a cell with (see kalimor::Value). */
 #define KALIMOR_ERROR (-1) /* the library failed inside (out of memory); buf is left empty */
 #define KALIMOR_NULL 0     /* no slot of that name, or a slot that is not set */
 #define KALIMOR_ON 1       /* a switch that is on, or a slot set without a value */

@@ -21,8 +21,8 @@
 #include <tuple>
 
 #include "brander/brand.h"
-#include "host/replace.h"
-#include "host/sysops.h"
+#include "host/file/replace.h"
+#include "host/file/sysops.h"
 #include "support.h"
 #include "support/fixtures.h"
 
@@ -370,7 +370,7 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
   FaultyOps reads(FaultyOps::kCount, -1, FaultyOps::kFail);
   {
     reset();
-    auto file = host::ReplaceableFile::open("prog", host::ReplaceableFile::Access::kRead);
+    auto file = host::ReplaceableFile::open("prog", "prog", host::ReplaceableFile::Access::kRead);
     host::ScopedSysOps scope(&reads);
     km5brand::StoredBlock block;
     ASSERT_TRUE(km5brand::locate(file, "prog", block).ok());

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "brander/brand.h"
-#include "host/filelock.h"
-#include "host/journal.h"
+#include "host/file/filelock.h"
+#include "host/file/journal.h"
 #include "support.h"
 #include "support/fixtures.h"
 

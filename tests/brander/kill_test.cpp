@@ -14,7 +14,7 @@
 #include <random>
 #include <thread>
 
-#include "host/journal.h"
+#include "host/file/journal.h"
 #include "support.h"
 #include "support/fixtures.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "brander/brand.h"
-#include "host/sysops.h"
+#include "host/file/sysops.h"
 #include "support.h"
 #include "support/fixtures.h"
 

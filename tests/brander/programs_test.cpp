@@ -74,10 +74,10 @@ TEST_F(Tool, BrandedCopyOfKm5ReceivesTheNewValues) {
 
   Outcome q = run("env -u MYENV -u DIREVA " + km5 + " query prog");
   ASSERT_EQ(q.status, 0) << q.err;
-  EXPECT_NE(q.out.find("\n14\tF\t40  \n"), std::string::npos) << q.out;
+  EXPECT_NE(q.out.find("\n14\tF\t40\n"), std::string::npos) << q.out;
   EXPECT_NE(q.out.find("\n17\tEVAR\tMYENV\n"), std::string::npos) << q.out;
   EXPECT_NE(q.out.find("\n21\tSERIAL\tABC-1"), std::string::npos) << q.out;
-  EXPECT_NE(q.out.find("\n25\tNEWKEY\tHELLO     \n"), std::string::npos) << q.out;
+  EXPECT_NE(q.out.find("\n25\tNEWKEY\tHELLO\n"), std::string::npos) << q.out;
   EXPECT_NE(q.out.find("host\tF\t40\n"), std::string::npos) << q.out;
 
   Outcome env = run("env MYENV=F:50 " + km5 + " query prog --explain -- //X:7");
@@ -86,7 +86,7 @@ TEST_F(Tool, BrandedCopyOfKm5ReceivesTheNewValues) {
 
   // The branded program itself starts from its new block.
   Outcome self = run("env -u MYENV ./prog query");
-  EXPECT_NE(self.out.find("\n14\tF\t40  \n"), std::string::npos) << self.out;
+  EXPECT_NE(self.out.find("\n14\tF\t40\n"), std::string::npos) << self.out;
 }
 
 TEST_F(Tool, ShowPrintsTheStoredSlots) {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "fixture.h"
-#include "host/keyboard.h"
-#include "host/sets.h"
-#include "host/screen.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/sets.h"
+#include "host/screen/screen.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
 

@@ -16,10 +16,10 @@
 #include "demo/main.h"
 #include "demo/pages.h"
 #include "demo/palette.h"
-#include "host/backend_headless.h"
-#include "host/cp437.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/cp437.h"
 #include "host/extend.h"
-#include "host/screen.h"
+#include "host/screen/screen.h"
 #include "support/fixtures.h"
 
 namespace demo_test {

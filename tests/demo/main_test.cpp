@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fixture.h"
-#include "host/keyboard.h"
+#include "host/screen/keyboard.h"
 #include "settings/refblock.h"
 #include "settings/query.h"
 

@@ -1,10 +1,10 @@
 // The colour notation: pairs, colour settings, and SETCOLOR on the screen.
 #include <gtest/gtest.h>
 
-#include "host/backend_headless.h"
-#include "host/colour.h"
-#include "host/screen.h"
-#include "host/sets.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/colour.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
 
 namespace {
 

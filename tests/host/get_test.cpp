@@ -4,11 +4,11 @@
 
 #include <map>
 
-#include "host/backend_headless.h"
-#include "host/get.h"
-#include "host/keyboard.h"
-#include "host/screen.h"
-#include "host/sets.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/get.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
 
 namespace {
 

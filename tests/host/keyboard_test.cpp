@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "host/backend_headless.h"
-#include "host/keyboard.h"
-#include "host/recover.h"
-#include "host/screen.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/recover.h"
+#include "host/screen/screen.h"
 
 namespace {
 

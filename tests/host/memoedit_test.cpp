@@ -2,10 +2,10 @@
 // bound handler.
 #include <gtest/gtest.h>
 
-#include "host/backend_headless.h"
-#include "host/keyboard.h"
-#include "host/memoedit.h"
-#include "host/screen.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/memoedit.h"
+#include "host/screen/screen.h"
 
 namespace {
 

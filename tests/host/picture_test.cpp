@@ -1,8 +1,8 @@
 // Pictures of the form editor: parsing, and the edit operations of one field without a screen.
 #include <gtest/gtest.h>
 
-#include "host/backend_headless.h"
-#include "host/picture.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/picture.h"
 
 namespace {
 

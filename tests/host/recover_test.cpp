@@ -1,9 +1,9 @@
 // Error handler, recovery sequences, public variables and procedure names.
 #include <gtest/gtest.h>
 
-#include "host/backend_headless.h"
-#include "host/recover.h"
-#include "host/screen.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/recover.h"
+#include "host/screen/screen.h"
 
 namespace {
 

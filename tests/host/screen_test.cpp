@@ -1,6 +1,6 @@
 // The virtual screen: output, boxes, scrolling, saved images, cursor, and what reaches the
 // backend.
-#include "host/screen.h"
+#include "host/screen/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "host/backend_headless.h"
-#include "host/keyboard.h"
-#include "host/recover.h"
-#include "host/sets.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/recover.h"
+#include "host/screen/sets.h"
 
 namespace {
 

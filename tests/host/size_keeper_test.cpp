@@ -1,6 +1,6 @@
 // The terminal size keeper: nothing is drawn while the terminal is too small, a notice says so,
 // and the screen comes back whole, drawing done meanwhile included, once the size is back.
-#include "host/size_keeper.h"
+#include "host/screen/size_keeper.h"
 
 #include <gtest/gtest.h>
 

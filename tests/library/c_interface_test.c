@@ -113,14 +113,14 @@ static void check_brand(void) {
   CHECK(copy_file("/proc/self/exe", "copy") && chmod("copy", 0755) == 0);
 
   CHECK(kalimor_brand("copy", good, 1, id, 1, &r) == 0 && r.code == 0 && r.pair == 0 && !r.cause[0]);
-  expect_copy_says("40  \n");
+  expect_copy_says("40\n");
   CHECK(kalimor_brand("copy", bad, 2, id, 1, &r) == -10 && r.pair == 2 && r.cause[0]);
   CHECK(kalimor_brand("copy", good, 1, "direva", 1, &r) == -8 && r.pair == 0 && r.cause[0]);
   CHECK(kalimor_brand("missing", good, 1, id, 1, &r) == -2);
   CHECK(kalimor_brand(NULL, good, 1, id, 1, &r) == -1);
   CHECK(kalimor_brand("copy", null_value, 1, id, 1, &r) == -10 && r.pair == 1);
   CHECK(kalimor_brand("missing", NULL, 0, id, 0, NULL) == -2);
-  expect_copy_says("40  \n");
+  expect_copy_says("40\n");
 }
 
 int main(int argc, char** argv) {

@@ -30,7 +30,7 @@ run_examples() {
   local dir=$1 name
   for name in settings_example settings_example_c; do
     (cd "$dir" && env -u CLIPPER -u DIREVA "./$name" copy-$name >/dev/null &&
-      env -u CLIPPER -u DIREVA "./copy-$name" | grep -q '^F  *40  $') || fail "$dir/$name"
+      env -u CLIPPER -u DIREVA "./copy-$name" | grep -q '^F  *40$') || fail "$dir/$name"
   done
 }
 examples=/usr/share/doc/libkalimor-dev/examples

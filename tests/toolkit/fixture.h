@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/backend_headless.h"
-#include "host/screen.h"
+#include "host/screen/backend_headless.h"
+#include "host/screen/screen.h"
 
 class Headless : public ::testing::Test {
  protected:

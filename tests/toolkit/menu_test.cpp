@@ -1,8 +1,8 @@
 // The menu: declaring items, the start item, the whole key table, bound handlers, the variable
 // probe and what is left on the screen.
-#include "host/keyboard.h"
-#include "host/recover.h"
-#include "host/sets.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/recover.h"
+#include "host/screen/sets.h"
 #include "tests/toolkit/fixture.h"
 #include "toolkit/menu.h"
 

@@ -1,6 +1,6 @@
 // Item texts with hot letters, and the message row.
-#include "host/recover.h"
-#include "host/sets.h"
+#include "host/screen/recover.h"
+#include "host/screen/sets.h"
 #include "tests/toolkit/fixture.h"
 #include "toolkit/saycolor.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/screen/cp437.h"
 #include "support/terminal.h"
 
 namespace {

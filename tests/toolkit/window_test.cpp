@@ -1,5 +1,5 @@
 // Windows: frame, title, colours, and the state put back on close.
-#include "host/sets.h"
+#include "host/screen/sets.h"
 #include "tests/toolkit/fixture.h"
 #include "toolkit/window.h"
 

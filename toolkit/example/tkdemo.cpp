@@ -2,10 +2,10 @@
 // KALIMOR_SCREEN=headless). F1 opens a help window from the menu; Esc or eXit ends.
 #include <string>
 
-#include "host/keyboard.h"
-#include "host/recover.h"
-#include "host/screen.h"
-#include "host/sets.h"
+#include "host/screen/keyboard.h"
+#include "host/screen/recover.h"
+#include "host/screen/screen.h"
+#include "host/screen/sets.h"
 #include "toolkit/menu.h"
 #include "toolkit/window.h"
 
