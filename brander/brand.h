@@ -9,6 +9,7 @@
 
 #include "brander/block.h"
 #include "brander/format.h"
+#include "brander/locate.h"
 #include "brander/result.h"
 #include "host/extend.h"
 #include "host/file/replace.h"
@@ -17,6 +18,7 @@ namespace km5brand {
 
 struct Pair {
   std::string keyword, value;
+  bool unset = false;  // take the keyword's value out instead (value unused)
 };
 
 // Brands file (a DOS-style name) with pairs, in their order, after checking that identifier is
@@ -27,6 +29,11 @@ Result brand_file(std::string_view file, std::span<const Pair> pairs, std::strin
 // The same with the file's own identifier, read from the block under the brand's lock: a brand
 // running meanwhile can neither change it nor make a separate read of it wait in vain.
 Result brand_file_as_stored(std::string_view file, std::span<const Pair> pairs, bool keep_times);
+
+// Unsets keywords (see unset_keyword) as one brand: all or nothing, under the same lock and
+// journal.
+Result unset_file(std::string_view file, std::span<const std::string> keywords,
+                  std::string_view identifier, bool keep_times);
 
 // One brand as the steps see it. KM_BRAND's own argument faults are found in their places
 // among the steps: a fourth argument that is not a logical right after the open, and an element
@@ -39,13 +46,13 @@ struct Request {
   bool stored_identifier = false;  // brand with the block's own identifier, whatever identifier says
   bool bad_fourth_argument = false;
   int malformed_pair = 0;  // 1-based element of the pair array; 0 when all are pairs
+  bool add_keywords = true;  // false: a keyword that names no slot of the file is refused
+  bool dry_run = false;      // everything but the write: the result tells what would change
+  // Not empty: the branded file is written under this name, FILE itself is left as it was.
+  std::string_view output;
 };
 Result brand(const Request& request);
 
-// Reads the header, takes the work buffer and scans the load image of an open file for a genuine
-// block. kOk, kNotExecutable, kNoBuffer, kReadFailed or kNoMarker; name is the file as given,
-// for the causes.
-Result locate(const host::ReplaceableFile& file, std::string_view name, StoredBlock& out);
 // Opens a DOS-style name for reading only and locates its block; kCannotOpen when it cannot
 // be opened.
 Result read_stored(std::string_view name, StoredBlock& out);

@@ -19,9 +19,6 @@ constexpr std::size_t kSerialChars = kSlots[kSerialSlot].chars;
 constexpr std::size_t kUserKeywords = km5::kSlotCount - km5::UDK1;
 static_assert(kSerialChars == km5::kSerialBytes, "the scrambling covers the whole branded serial");
 
-std::string plain(std::string_view text) {
-  return host::ascii_upper(host::up_to_zero(text));
-}
 
 bool is_switch_value(const std::string& v) {
   return v.empty() || v == "O" || v == "ON" || v == "OF" || v == "OFF";
@@ -95,6 +92,17 @@ Result apply_named(Body body, const Layout& layout, std::size_t slot, const std:
   return {};
 }
 
+// The user keyword whose entry holds this padded name.
+std::optional<std::size_t> taken_user_keyword(ConstBody body, const std::string& k_padded) {
+  for (std::size_t u = 0; u < kUserKeywords; ++u) {
+    std::size_t slot = km5::UDK1 + u;
+    if (std::memcmp(body.data() + kSlots[slot].name_at, k_padded.data(), kKeywordMax) == 0) {
+      return slot;
+    }
+  }
+  return std::nullopt;
+}
+
 // The first user-keyword entry that holds this padded name or is free: its slot, or nothing.
 std::optional<std::size_t> user_keyword_slot(ConstBody body, const std::string& k_padded) {
   for (std::size_t u = 0; u < kUserKeywords; ++u) {
@@ -105,9 +113,13 @@ std::optional<std::size_t> user_keyword_slot(ConstBody body, const std::string& 
   return std::nullopt;
 }
 
-Result apply_user_keyword(Body body, const std::string& k, const std::string& v) {
+Result apply_user_keyword(Body body, const std::string& k, const std::string& v,
+                          const PairState& state) {
   const std::string k_padded = host::fit_width(k, kKeywordMax);
   std::optional<std::size_t> slot = user_keyword_slot(body, k_padded);
+  if (!state.may_add_keywords && (!slot || body[kSlots[*slot].name_at] == 0)) {
+    return refused(k + " is neither a slot name nor a user keyword of the file");
+  }
   if (!slot) {
     return failure(Code::kUserKeywordsFull, k + " would be a sixth user keyword, and all five are "
                                                 "taken by other names; nothing was written");
@@ -127,11 +139,37 @@ Result apply_user_keyword(Body body, const std::string& k, const std::string& v)
   return {};
 }
 
+bool is_serial_keyword(std::string_view k) {
+  const std::string_view serial = kSlots[kSerialSlot].name;
+  return k.compare(0, serial.size(), serial) == 0;
+}
+
+// A fixed slot, or a user keyword by its whole 10-character entry, named by its stored name.
+std::optional<std::size_t> stored_name_slot(ConstBody body, const Layout& layout,
+                                            std::string_view k) {
+  for (std::size_t i = 0; i < km5::kSlotCount; ++i) {
+    if (i == kSerialSlot) continue;
+    if (stored_name(body, layout.name_at[i]) == k) return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string plain_text(std::string_view text) { return host::ascii_upper(host::up_to_zero(text)); }
+
+std::optional<std::size_t> named_slot(ConstBody body, const Layout& layout,
+                                      std::string_view keyword) {
+  const std::string k = plain_text(keyword);
+  if (k.empty() || k.size() > kKeywordMax) return std::nullopt;
+  if (is_serial_keyword(k)) return kSerialSlot;
+  if (auto slot = stored_name_slot(body, layout, k)) return slot;
+  return taken_user_keyword(body, host::fit_width(k, kKeywordMax));
+}
 
 Result apply_pair(Body body, const Layout& layout, std::string_view keyword,
                   std::string_view value, PairState& state) {
-  std::string k = plain(keyword), v = plain(value);
+  std::string k = plain_text(keyword), v = plain_text(value);
   // A keyword of no characters would only reach a nameless user-keyword entry.
   if (k.empty()) return refused("the keyword is empty");
   if (k.size() > kKeywordMax) {
@@ -141,13 +179,9 @@ Result apply_pair(Body body, const Layout& layout, std::string_view keyword,
     return refused("values have at most " + std::to_string(kValueMax) + " characters");
   }
   // Only the name's letters are compared, so a longer keyword that begins with them fits too.
-  const std::string_view serial = kSlots[kSerialSlot].name;
-  if (k.compare(0, serial.size(), serial) == 0) return apply_serial(body, v, state);
-  for (std::size_t i = 0; i < km5::kSlotCount; ++i) {
-    if (i == kSerialSlot) continue;
-    if (stored_name(body, layout.name_at[i]) == k) return apply_named(body, layout, i, k, v);
-  }
-  return apply_user_keyword(body, k, v);
+  if (is_serial_keyword(k)) return apply_serial(body, v, state);
+  if (auto slot = stored_name_slot(body, layout, k)) return apply_named(body, layout, *slot, k, v);
+  return apply_user_keyword(body, k, v, state);
 }
 
 void finish_pairs(Body body, const PairState& state) {

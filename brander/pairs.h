@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "brander/block.h"
@@ -17,6 +19,9 @@ static_assert(kValueMax == km5::kSlots[km5::SERIAL].chars, "a value fills the wi
 
 struct PairState {
   bool serial_stored = false;  // a SERIAL value was put in plain and still has to be scrambled
+  // false: a keyword that names no slot of the block is refused rather than taken as a new user
+  // keyword (a typo of a slot name would otherwise take a free entry)
+  bool may_add_keywords = true;
 };
 
 // Applies one pair. The texts are taken up to their first zero byte. A failure is
@@ -24,6 +29,14 @@ struct PairState {
 // knows which one it was); body may then be half changed, and the caller writes nothing.
 Result apply_pair(Body body, const Layout& layout, std::string_view keyword,
                   std::string_view value, PairState& state);
+
+// The slot that a keyword (upper-cased, up to its zero byte) names by the pair rules: SERIAL by
+// its first six letters, a slot by its stored name, a user keyword by the name its entry holds;
+// nothing when a brand would take it as a new user keyword.
+std::optional<std::size_t> named_slot(ConstBody body, const Layout& layout, std::string_view keyword);
+
+// The keyword as the pair rules compare it: up to its first zero byte, upper-cased.
+std::string plain_text(std::string_view text);
 
 // Scrambles the SERIAL text when a pair stored it.
 void finish_pairs(Body body, const PairState& state);

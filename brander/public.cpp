@@ -1,5 +1,5 @@
-// kalimor::brand and kalimor_brand: the brander for programs, over brand_file. The C entry
-// catches everything the C++ side may throw.
+// kalimor::brand, kalimor::unset and their C entries: the brander for programs. The C entries
+// catch everything the C++ side may throw.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -40,6 +40,13 @@ BrandResult brand(const std::string& file, std::span<const Pair> pairs, const st
   return {static_cast<BrandCode>(r.code), std::move(r.cause), r.pair};
 }
 
+BrandResult unset(const std::string& file, std::span<const std::string> keywords,
+                  const std::string& identifier, bool keep_times) {
+  (void)kalimor_brander_link();
+  km5brand::Result r = km5brand::unset_file(file, keywords, identifier, keep_times);
+  return {static_cast<BrandCode>(r.code), std::move(r.cause), r.pair};
+}
+
 }  // namespace kalimor
 
 namespace {
@@ -67,13 +74,30 @@ kalimor::BrandResult brand_from_c(const char* file, const kalimor_pair* pairs, s
   return kalimor::brand(file, list, identifier, keep_times != 0);
 }
 
-}  // namespace
+kalimor::BrandResult unset_from_c(const char* file, const char* const* keywords, size_t count,
+                                  const char* identifier, int keep_times) {
+  if (!file || !identifier || (!keywords && count > 0)) {
+    return refused(kalimor::BrandCode::bad_arguments, "the file, identifier or keywords are NULL");
+  }
+  std::vector<std::string> list;
+  list.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (!keywords[i]) {
+      return refused(kalimor::BrandCode::pair_refused,
+                     "keyword " + std::to_string(i + 1) + " is NULL", static_cast<int>(i + 1));
+    }
+    list.emplace_back(keywords[i]);
+  }
+  return kalimor::unset(file, list, identifier, keep_times != 0);
+}
 
-extern "C" int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t count,
-                             const char* identifier, int keep_times, kalimor_brand_result* result) {
+// Runs one of the C entries' bodies: no exception gets out, and the result goes into the
+// caller's record.
+template <typename Body>
+int answer_c(kalimor_brand_result* result, Body body) {
   kalimor::BrandResult r;
   try {
-    r = brand_from_c(file, pairs, count, identifier, keep_times);
+    r = body();
   } catch (const std::bad_alloc&) {
     r = {kalimor::BrandCode::no_memory, "out of memory", 0};
   } catch (...) {
@@ -87,4 +111,17 @@ extern "C" int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t
     result->cause[n] = '\0';
   }
   return static_cast<int>(r.code);
+}
+
+}  // namespace
+
+extern "C" int kalimor_unset(const char* file, const char* const* keywords, size_t count,
+                             const char* identifier, int keep_times,
+                             kalimor_brand_result* result) {
+  return answer_c(result, [&] { return unset_from_c(file, keywords, count, identifier, keep_times); });
+}
+
+extern "C" int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t count,
+                             const char* identifier, int keep_times, kalimor_brand_result* result) {
+  return answer_c(result, [&] { return brand_from_c(file, pairs, count, identifier, keep_times); });
 }

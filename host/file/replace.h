@@ -51,6 +51,13 @@ class ReplaceableFile {
   // nanosecond. On failure the file is as it was.
   FileResult replace_range(std::uint64_t offset, const void* patch, std::size_t n, bool keep_times);
 
+  // Writes a copy of the file with the n bytes at offset replaced by patch under target (a plain
+  // path), all or nothing: a new file beside target, flushed, renamed over it. The copy has the
+  // file's mode (set-id bits only when its owner is the file's) and, with keep_times, its times;
+  // its owner is the caller. The file itself is not changed; a target that is the file is refused.
+  FileResult write_copy_to(const std::string& target, std::uint64_t offset, const void* patch,
+                           std::size_t n, bool keep_times) const;
+
  private:
   ReplaceableFile() = default;
   FileResult lock_and_settle(LockKind kind, bool branding);

@@ -163,6 +163,46 @@ FileResult ReplaceableFile::write_copy(const JournalRecord& r) {
   return FileResult::success();
 }
 
+FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64_t offset,
+                                          const void* patch, std::size_t n,
+                                          bool keep_times) const {
+  struct stat seen {};
+  const struct stat& st = file_.status();
+  if (sys().stat(target.c_str(), &seen) == 0 && seen.st_dev == st.st_dev &&
+      seen.st_ino == st.st_ino) {
+    return FileResult::cannot_open(target + " is " + name_ + " itself; brand it in place instead");
+  }
+  std::string prefix = replacement_prefix(target), temp;
+  Fd out;
+  for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
+    temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
+    out = Fd(sys().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.ok() && errno != EEXIST) break;
+  }
+  auto failed = [&](bool created) {
+    int error = errno;
+    if (created) sys().unlink(temp.c_str());
+    return FileResult::write_failed("writing " + target + " failed (" + std::strerror(error) +
+                                    "); " + name_ + " is unchanged and " + target +
+                                    " as it was");
+  };
+  if (!out.ok()) return failed(false);
+  JournalRecord r;
+  r.offset = offset;
+  const auto* bytes = static_cast<const std::uint8_t*>(patch);
+  r.new_bytes.assign(bytes, bytes + n);
+  mode_t mode = st.st_mode & 07777;
+  if (st.st_uid != ::geteuid()) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  bool ok = copy_contents(file_.fd(), out.get(), size()) && put_patch(out.get(), r) &&
+            sys().fchmod(out.get(), mode) == 0 &&
+            (!keep_times || sys().futimens(out.get(), times) == 0) && sys().fsync(out.get()) == 0;
+  if (!out.close() || !ok) return failed(true);
+  if (sys().rename(temp.c_str(), target.c_str()) != 0) return failed(true);
+  sync_directory(dir_of(target));
+  return FileResult::success();
+}
+
 std::string replacement_prefix(const std::string& path) {
   // Room for the suffix within the longest name a directory takes.
   std::string base = base_of(path).substr(0, 200);

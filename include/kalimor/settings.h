@@ -121,6 +121,15 @@ struct Pair {
 // time. The running program's own settings do not change: branded values count from the next
 // start.
 KALIMOR_API BrandResult brand(const std::string& file, std::span<const Pair> pairs,
-                  const std::string& identifier, bool keep_times = true);
+                              const std::string& identifier, bool keep_times = true);
+
+// Takes the keywords' values out of the file's settings block, with brand's guarantees (all or
+// nothing, under its lock and journal): each slot's value goes back to what a freshly linked
+// program holds (no value, a switch OFF; EVAR, USERID and LOGFILE their shipped values), and a
+// user keyword's entry is freed, the user keywords after it moving down one. A keyword that
+// names no slot of the file, and the first user keyword (its name is the identifier), are refused
+// with pair_refused; pair is then the keyword's place, counted from 1.
+KALIMOR_API BrandResult unset(const std::string& file, std::span<const std::string> keywords,
+                              const std::string& identifier, bool keep_times = true);
 
 }  // namespace kalimor

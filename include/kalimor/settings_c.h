@@ -90,6 +90,12 @@ KALIMOR_API int kalimor_brand(const char* file, const kalimor_pair* pairs, size_
                               const char* identifier, int keep_times,
                               kalimor_brand_result* result);
 
+/* Takes count keywords' values out of the settings block of the file, as kalimor::unset does:
+ * all or nothing, each slot back to its shipped value, a user keyword's entry freed. Codes and
+ * result as kalimor_brand; a NULL keyword is refused with -10 and its place in result->pair. */
+KALIMOR_API int kalimor_unset(const char* file, const char* const* keywords, size_t count,
+                              const char* identifier, int keep_times, kalimor_brand_result* result);
+
 #ifdef __cplusplus
 }
 #endif

@@ -121,6 +121,16 @@ static void check_brand(void) {
   CHECK(kalimor_brand("copy", null_value, 1, id, 1, &r) == -10 && r.pair == 1);
   CHECK(kalimor_brand("missing", NULL, 0, id, 0, NULL) == -2);
   expect_copy_says("40\n");
+
+  const char* unknown[] = {"F", "NOSUCH"};
+  const char* with_null[] = {"F", NULL};
+  const char* f_only[] = {"f"};
+  CHECK(kalimor_unset("copy", unknown, 2, id, 1, &r) == -10 && r.pair == 2 && r.cause[0]);
+  CHECK(kalimor_unset("copy", with_null, 2, id, 1, &r) == -10 && r.pair == 2);
+  CHECK(kalimor_unset(NULL, f_only, 1, id, 1, &r) == -1);
+  expect_copy_says("40\n");
+  CHECK(kalimor_unset("copy", f_only, 1, id, 1, &r) == 0 && r.code == 0 && !r.cause[0]);
+  expect_copy_says("NULL\n");
 }
 
 int main(int argc, char** argv) {

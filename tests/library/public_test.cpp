@@ -136,4 +136,24 @@ TEST(Brand, ResultsCarryCodeCauseAndPair) {
   EXPECT_EQ(std::string(f, f + 4), "40  ") << "the failed brands wrote nothing";
 }
 
+// Unset takes values out with the same results: all or nothing, the refused keyword's place.
+TEST(Brand, UnsetGivesTheShippedCellsBack) {
+  testing_support::TempDir dir;
+  std::filesystem::copy_file(KM5_EXE, dir.path() / "prog");
+  const std::vector<kalimor::Pair> pairs{{"F", "40"}, {"NEWKEY", "x"}};
+  ASSERT_TRUE(kalimor::brand("prog", pairs, "DIREVA"));
+  std::vector<std::string> keys{"f", "NOSUCH"};
+  kalimor::BrandResult r = kalimor::unset("prog", keys, "DIREVA");
+  EXPECT_EQ(r.code, kalimor::BrandCode::pair_refused);
+  EXPECT_EQ(r.pair, 2);
+  keys = {"f", "newkey"};
+  r = kalimor::unset("prog", keys, "DIREVA");
+  ASSERT_TRUE(r) << r.cause;
+  km5brand::StoredBlock block;
+  ASSERT_TRUE(km5brand::read_stored("prog", block).ok());
+  const std::uint8_t* body = block.body().data();
+  EXPECT_EQ(body[km5::kSlots[km5::F].cell_at], km5::kNumber) << "no value, no flag";
+  EXPECT_EQ(body[km5::kSlots[km5::UDK2].name_at], 0) << "the entry is free";
+}
+
 }  // namespace
