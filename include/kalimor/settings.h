@@ -2,12 +2,20 @@
 // from the values branded into the executable, configuration files, the user log, the EVAR
 // variable and the "//" arguments), where each came from, and the brander that writes new values
 // into an executable on disk. One thread; nothing here prints anything.
+//
+// A freshly linked program holds the shipped block: EVAR DIREVA, USERID USER, LOGFILE USER.LOG,
+// the first user keyword (slot 24) named and holding DIREVA (the brand identifier), every switch
+// off and every other slot, CFGFILE included, not set. Configuration files and the user log are
+// read by CR LF lines: a lone LF ends no line. kalimor(3) gives the formats.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "kalimor/export.h"
+#include "kalimor/version.h"
 
 namespace kalimor {
 
@@ -24,11 +32,13 @@ struct Options {
 
 // Gives the library the program's command line. Call it once at the top of main, before any
 // query, in a program that does not start through the host run time. It resolves nothing: the
-// first query resolves the slots once, with these arguments. A program that queries without
-// calling it resolves as if it had been given only its name.
-void init(int argc, const char* const* argv, Options options = {});
+// first query resolves the slots once, with these arguments; a later call changes no slot. argv
+// is read up to argc entries or its first nullptr; a null argv or a negative argc gives no
+// arguments at all. A program that queries without calling it resolves as if it had been given
+// only its name.
+KALIMOR_API void init(int argc, const char* const* argv, Options options = {});
 // For a program that starts through the host run time: asks for sources before the host starts.
-void remember_sources(bool with_lines = false);
+KALIMOR_API void remember_sources(bool with_lines = false);
 
 // A slot's value. kind tells the answers apart that KM5VALUE gives as the texts "NULL", "ON" and
 // "OFF": null (no slot of that name, or a slot not set), on (a switch that is on, or a slot set
@@ -41,19 +51,20 @@ struct Value {
   std::string text;  // the value for Kind::text, empty otherwise
 
   // "NULL", "ON", "OFF" or the text, as KM5VALUE words its answers.
-  std::string str() const;
+  KALIMOR_API std::string str() const;
   explicit operator bool() const { return kind != Kind::null; }
   bool operator==(const Value&) const = default;
 };
 
 // By keyword, compared case-sensitively with the slot names ("F", "SWAPPATH", a user keyword's
-// name), up to its first zero byte.
-Value value(std::string_view keyword);
+// name), up to its first zero byte; the empty keyword finds the first user keyword without a
+// name.
+KALIMOR_API Value value(std::string_view keyword);
 // By number 1 to 28 (the slot's stored name is the keyword); null for any other number.
-Value value(int number);
+KALIMOR_API Value value(int number);
 // The slot's name up to its first space ("" for a user keyword without a name); nullopt for a
 // number outside 1 to 28.
-std::optional<std::string> name(int number);
+KALIMOR_API std::optional<std::string> name(int number);
 
 // Which source set a slot last, as km5 query --explain names it.
 struct Source {
@@ -69,12 +80,13 @@ struct Source {
   std::string name;  // file or variable
   int number = 0;    // line or argument index
 
-  // "branded", "cfg:FILE:LINE", "log:FILE:LINE", "env:NAME", "arg:N", or "unknown".
-  std::string str() const;
+  // "branded", "cfg:FILE:LINE", "log:FILE:LINE", "env:NAME", "arg:N", or "unknown"; ":LINE"
+  // only with source_lines.
+  KALIMOR_API std::string str() const;
   bool operator==(const Source&) const = default;
 };
 // Resolves the slots first if no query has yet.
-Source source(int number);
+KALIMOR_API Source source(int number);
 
 // The brander's results, with the codes KM_BRAND returns.
 enum class BrandCode : int {
@@ -108,8 +120,8 @@ struct Pair {
 // must equal the name of the file's first user keyword. keep_times keeps the file's modification
 // time. The running program's own settings do not change: branded values count from the next
 // start.
-BrandResult brand(const std::string& file, std::span<const Pair> pairs,
-                  const std::string& identifier, bool keep_times = true);
+KALIMOR_API BrandResult brand(const std::string& file, std::span<const Pair> pairs,
+                              const std::string& identifier, bool keep_times = true);
 
 // Takes the keywords' values out of the file's settings block, with brand's guarantees (all or
 // nothing, under its lock and journal): each slot's value goes back to what a freshly linked
@@ -117,7 +129,7 @@ BrandResult brand(const std::string& file, std::span<const Pair> pairs,
 // user keyword's entry is freed, the user keywords after it moving down one. A keyword that
 // names no slot of the file, and the first user keyword (its name is the identifier), are refused
 // with pair_refused; pair is then the keyword's place, counted from 1.
-BrandResult unset(const std::string& file, std::span<const std::string> keywords,
-                  const std::string& identifier, bool keep_times = true);
+KALIMOR_API BrandResult unset(const std::string& file, std::span<const std::string> keywords,
+                              const std::string& identifier, bool keep_times = true);
 
 }  // namespace kalimor
