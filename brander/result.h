@@ -31,6 +31,7 @@ struct [[nodiscard]] Result {
   // caller that shows it on a terminal escapes it first.
   std::string cause;
   int pair = 0;  // the 1-based pair that failed; 0 when none did
+  bool names_no_slot = false;  // it failed because its keyword names no slot of the block
   // The block as the brand found it and as it wrote it back, for showing what changed: before is
   // set once the block was found, after only on success.
   std::optional<StoredBlock> before, after;
@@ -38,6 +39,15 @@ struct [[nodiscard]] Result {
   bool ok() const { return code == Code::kOk; }
   int value() const { return static_cast<int>(code); }
 };
+
+// A pair refused because its keyword names no slot of the block (and may not become one).
+inline Result unknown_keyword(std::string cause) {
+  Result r;
+  r.code = Code::kInvalidPair;
+  r.cause = std::move(cause);
+  r.names_no_slot = true;
+  return r;
+}
 
 inline Result failure(Code code, std::string cause, int pair = 0) {
   Result r;
