@@ -48,6 +48,7 @@ struct StoredBlock {
   Format format = Format::kNone;
   std::uint64_t image_end = 0;
   std::uint64_t offset = 0;  // of the marker's first character
+  bool in_section = false;   // found through the ELF section table rather than by the scan
   km5::Image bytes{};        // marker, zero byte and body
   Layout layout;
   Body body() { return Body(bytes.data() + km5::kMarkerSize, km5::kBodySize); }

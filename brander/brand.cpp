@@ -1,5 +1,6 @@
-// KM_BRAND, step by step: arguments, open (under the file's lock), times, header, work buffer,
-// scan, block, identifier, pairs, serial, one write of the bytes that changed.
+// KM_BRAND, step by step: arguments, open (under the file's lock), times, the block found
+// (header, work buffer, section or scan), identifier, pairs, serial, one write of the bytes that
+// changed.
 #include "brander/brand.h"
 
 #include <cstring>
@@ -9,10 +10,8 @@
 
 #include "brander/causes.h"
 #include "brander/pairs.h"
-#include "brander/scan.h"
 #include "brander/unset.h"
 #include "host/files.h"
-#include "host/memory.h"
 #include "host/text.h"
 
 namespace km5brand {
@@ -21,71 +20,6 @@ namespace {
 constexpr std::size_t kIdentifierMax = km5::kUdkNameSize - 1;
 constexpr std::size_t kWrittenFrom = km5::kUdkNamesAt;  // user-keyword names and value cells
 constexpr std::size_t kWrittenTo = km5::kTableAt;
-
-// The work buffer, given back on every path.
-class WorkBuffer {
- public:
-  WorkBuffer() : handle_(host::mem_alloc(kWindowSize)) {}
-  ~WorkBuffer() {
-    if (handle_) host::mem_free(handle_);
-  }
-  WorkBuffer(const WorkBuffer&) = delete;
-  WorkBuffer& operator=(const WorkBuffer&) = delete;
-  std::optional<Window> window() const {
-    if (!handle_) return std::nullopt;
-    return Window(static_cast<std::uint8_t*>(host::mem_lock(handle_)), kWindowSize);
-  }
-
- private:
-  host::MemHandle handle_;
-};
-
-// Where the load image ends; kNotExecutable (with the format the header announced) or
-// kReadFailed when it cannot be told.
-Result image_end_of(const host::ReplaceableFile& file, std::string_view name, Bytes head,
-                    StoredBlock& out) {
-  auto damaged = [&] {
-    return failure(Code::kNotExecutable, causes::not_executable(name, file.size(), out.format));
-  };
-  std::optional<std::uint64_t> end;
-  if (out.format == Format::kMz) {
-    end = mz_image_end(head, file.size());
-  } else if (auto table = elf_table(head, file.size())) {
-    std::vector<std::uint8_t> entries(table->bytes());
-    if (!file.read_exact(table->offset, entries.data(), entries.size())) {
-      return failure(Code::kReadFailed, causes::read_failed(name));
-    }
-    end = elf_image_end(entries, *table, file.size());
-  }
-  if (!end) return damaged();
-  out.image_end = *end;
-  return {};
-}
-
-// The marker scan over the load image with the work buffer; the block is read into out.
-Result find_block(const host::ReplaceableFile& file, std::string_view name, StoredBlock& out) {
-  WorkBuffer buffer;
-  std::optional<Window> window = buffer.window();
-  if (!window) return failure(Code::kNoBuffer, causes::no_buffer());
-  auto read = [&](std::uint64_t offset, std::uint8_t* into, std::size_t n) {
-    return file.read_exact(offset, into, n);
-  };
-  auto check = [&](std::uint64_t offset) {
-    if (out.image_end - offset < km5::kBlockSize) return Candidate::kPassOver;
-    out.bytes.fill(0);
-    if (!file.read_exact(offset, out.bytes.data(), km5::kBlockSize)) return Candidate::kReadFailed;
-    return check_block(out.bytes, &out.layout) ? Candidate::kGenuine : Candidate::kPassOver;
-  };
-  ScanResult found = scan(out.image_end, *window, read, check);
-  if (found.status == ScanResult::kReadFailed) {
-    return failure(Code::kReadFailed, causes::read_failed(name));
-  }
-  if (found.status == ScanResult::kNotFound) {
-    return failure(Code::kNoMarker, causes::no_marker(name));
-  }
-  out.offset = found.offset;
-  return {};
-}
 
 Result check_identifier(std::string_view identifier, std::string_view file,
                         const StoredBlock& block) {
@@ -191,22 +125,6 @@ Request plain_request(std::string_view file, std::span<const Pair> pairs,
 }
 
 }  // namespace
-
-Result locate(const host::ReplaceableFile& file, std::string_view name, StoredBlock& out) {
-  std::uint8_t head[kHeaderBytes] = {};
-  std::size_t head_size = file.size() < kHeaderBytes ? static_cast<std::size_t>(file.size())
-                                                     : kHeaderBytes;
-  if (!file.read_exact(0, head, head_size)) {
-    return failure(Code::kReadFailed, causes::read_failed(name));
-  }
-  Bytes head_bytes(head, head_size);
-  out.format = classify(head_bytes);
-  if (out.format == Format::kNone) {
-    return failure(Code::kNotExecutable, causes::not_executable(name, file.size(), out.format));
-  }
-  if (Result r = image_end_of(file, name, head_bytes, out); !r.ok()) return r;
-  return find_block(file, name, out);
-}
 
 Result read_stored(std::string_view name, StoredBlock& out) {
   std::optional<host::ReplaceableFile> file;

@@ -9,6 +9,7 @@
 
 #include "brander/block.h"
 #include "brander/format.h"
+#include "brander/locate.h"
 #include "brander/result.h"
 #include "host/extend.h"
 #include "host/file/replace.h"
@@ -52,10 +53,6 @@ struct Request {
 };
 Result brand(const Request& request);
 
-// Reads the header, takes the work buffer and scans the load image of an open file for a genuine
-// block. kOk, kNotExecutable, kNoBuffer, kReadFailed or kNoMarker; name is the file as given,
-// for the causes.
-Result locate(const host::ReplaceableFile& file, std::string_view name, StoredBlock& out);
 // Opens a DOS-style name for reading only and locates its block; kCannotOpen when it cannot
 // be opened.
 Result read_stored(std::string_view name, StoredBlock& out);

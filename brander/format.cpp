@@ -4,17 +4,6 @@
 namespace km5brand {
 namespace {
 
-std::uint64_t le(Bytes b, std::size_t at, std::size_t width) {
-  std::uint64_t v = 0;
-  for (std::size_t i = width; i-- > 0;) v = (v << 8) | b[at + i];
-  return v;
-}
-
-// Whether [offset, offset + length) lies inside a file of size bytes, without overflow.
-bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
-  return offset <= size && length <= size - offset;
-}
-
 constexpr std::size_t kElf32Header = 52, kElf64Header = 64;
 constexpr std::size_t kElf32Phdr = 32, kElf64Phdr = 56;
 constexpr std::uint32_t kPtLoad = 1;

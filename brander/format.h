@@ -12,6 +12,18 @@ namespace km5brand {
 
 using Bytes = std::span<const std::uint8_t>;
 
+// The little-endian number of width bytes at b[at].
+inline std::uint64_t le(Bytes b, std::size_t at, std::size_t width) {
+  std::uint64_t v = 0;
+  for (std::size_t i = width; i-- > 0;) v = (v << 8) | b[at + i];
+  return v;
+}
+
+// Whether [offset, offset + length) lies inside [0, size), without overflow.
+inline bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
+  return offset <= size && length <= size - offset;
+}
+
 enum class Format { kNone, kMz, kElf32, kElf64 };
 
 // Bytes of the file's beginning that classify() and the header functions look at.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "brander/block.h"
 
@@ -37,21 +36,6 @@ ScanResult scan(std::uint64_t image_end, Window window, const ReadAt& read,
     top = bottom + overlap;  // a marker that starts below the edge and runs over it
   }
   return {ScanResult::kNotFound, 0};
-}
-
-ScanResult scan_bytes(Bytes file, std::uint64_t image_end) {
-  if (image_end > file.size()) return {};
-  std::vector<std::uint8_t> window_bytes(kWindowSize);
-  auto read = [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
-    std::memcpy(buffer, file.data() + offset, n);
-    return true;
-  };
-  auto check = [&](std::uint64_t offset) {
-    if (offset > image_end || image_end - offset < km5::kBlockSize) return Candidate::kPassOver;
-    return check_block(BlockView(file.data() + offset, km5::kBlockSize)) ? Candidate::kGenuine
-                                                                          : Candidate::kPassOver;
-  };
-  return scan(image_end, Window(window_bytes.data(), kWindowSize), read, check);
 }
 
 }  // namespace km5brand

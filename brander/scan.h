@@ -32,8 +32,4 @@ struct ScanResult {
 ScanResult scan(std::uint64_t image_end, Window window, const ReadAt& read,
                 const CheckAt& check);
 
-// The same on a whole file in memory: the offset of the genuine block that the brander would
-// take, or nothing.
-ScanResult scan_bytes(Bytes file, std::uint64_t image_end);
-
 }  // namespace km5brand

@@ -206,8 +206,9 @@ int expected_code(const Input& in, const std::string& file, std::string& branded
   auto end = km5brand::image_end(bytes);
   if (!end) return code(Code::kNotExecutable);
   if (c[8] & 0x80) return code(Code::kNoBuffer);
-  auto at = kfuzz::expected_block(bytes, *end);
-  if (!at) return code(Code::kNoMarker);
+  const kfuzz::Expected where = kfuzz::expected_location(bytes, *end);
+  if (where.code != Code::kOk) return code(where.code);
+  const std::optional<std::uint64_t> at = where.offset;
   km5::Image block;
   std::memcpy(block.data(), file.data() + *at, block.size());
   km5brand::Layout layout;

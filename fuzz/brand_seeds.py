@@ -126,6 +126,20 @@ def main():
         write("format", bytes(5) + f)
     write("format", bytes([0x07, 0x10, 0x00, 0x00, 0x04]) + bytes(3000))
     write("format", bytes([0x0E, 0x33, 0x00, 0x00, 0x02]) + bytes(3000))
+    section_seeds()
+
+
+def section_seeds():
+    """format: ELF files with a section table laid over them (control bytes 5-7), the section on
+    one of two planted blocks, with each way of spoiling the table once, and on a lone block."""
+    cases = [(0x01, 0, 0), (0x00, 0, 0), (0x11, 0, 0), (0x21, 0, 0), (0x41, 0, 0), (0x03, 0, 0),
+             (0x05, 0, 0), (0x09, 0, 0), (0x81, 0, 200), (0x01, 1, 200), (0x01, 2, 3),
+             (0x01, 3, 0), (0x01, 4, 250), (0x01, 5, 255), (0x01, 6, 255), (0x01, 7, 0),
+             (0x01, 8, 200)]
+    for flags, field, value in cases:
+        write("format", bytes([0x13, 0x00, 0x08, 0x00, 0x02, flags, field, value]) + bytes(3000))
+    for flags in (0x01, 0x11, 0x21):  # one block only: the scan must agree with the section
+        write("format", bytes([0x11, 0x00, 0x08, 0x00, 0x00, flags, 0, 0]) + bytes(3000))
 
 
 if __name__ == "__main__":

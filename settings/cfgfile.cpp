@@ -207,23 +207,25 @@ int Lines::line_of(std::size_t offset) const {
 }
 
 void apply_config_text(const char* text, bool first, const PreparedFile* from) {
+  const Setter setter = first ? Setter::kFirstConfig : Setter::kLaterConfig;
   int slots[kSlotCount];
   const char* names[kSlotCount];
   const char* values[kSlotCount];
+  const char* entries[kSlotCount];
   std::size_t count = 0;
   for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
-    if (i == SERIAL || i == CFGFILE) continue;
-    if (!first && (i == USERID || i == LOGFILE)) continue;
+    if (!searched_for(i, setter)) continue;
     slots[count] = i;
     names[count++] = slot_name(i);
   }
-  search_all(text, names, count, values);  // one pass for all the slot names
+  search_all(text, names, count, values, false, entries);  // one pass for all the slot names
   for (std::size_t n = 0; n < count; ++n) {
     const char* value = values[n];
     if (!value) continue;
     Source source{Source::kConfig, from ? from->name() : std::string(),
-                  from ? from->line_of(value) : 0, static_cast<std::size_t>(value - text)};
-    store_from_config(slots[n], value, source);
+                  from ? from->line_of(entries[n]) : 0, static_cast<std::size_t>(value - text),
+                  static_cast<std::size_t>(entries[n] - text)};
+    store_value(slots[n], value, source, setter);
   }
 }
 
@@ -249,12 +251,15 @@ std::string user_id() {
 }
 
 // Takes an entry's file name into CFGFILE and reads that file.
-PreparedFile::Status use_entry(const PreparedFile& log, const char* entry, bool is_default) {
+// keyword is where the entry's id starts.
+PreparedFile::Status use_entry(const PreparedFile& log, const char* entry, const char* keyword,
+                               bool is_default) {
   while (*entry == ' ') ++entry;
   bool cut = copy_value(CFGFILE, entry, 32, true);
   set_flag(CFGFILE);
-  const Source from{Source::kUserLog, log.name(), log.line_of(entry),
-                    static_cast<std::size_t>(entry - log.text())};
+  const Source from{Source::kUserLog, log.name(), log.line_of(keyword),
+                    static_cast<std::size_t>(entry - log.text()),
+                    static_cast<std::size_t>(keyword - log.text())};
   observer().slot_set(CFGFILE, from);
   observer().value_stored(CFGFILE, from, cut ? Stored::kCut : Stored::kWhole);
   return read_config_file(file_name_of(CFGFILE), false,
@@ -270,18 +275,21 @@ bool process_user_log() {
   std::string id = user_id();
   const char* keywords[] = {"DEFAULT", id.c_str()};
   const char* found[2] = {nullptr, nullptr};
-  search_all(log.text(), keywords, id.empty() ? 1 : 2, found);
+  const char* ids[2] = {nullptr, nullptr};
+  search_all(log.text(), keywords, id.empty() ? 1 : 2, found, false, ids);
   const char* entry = found[1];
+  const char* keyword = ids[1];
   bool default_tried = false;
   for (;;) {
     if (entry) {
-      PreparedFile::Status s = use_entry(log, entry, default_tried);
+      PreparedFile::Status s = use_entry(log, entry, keyword, default_tried);
       if (s != PreparedFile::kNotOpened) return true;
       clear_flag(CFGFILE);
       if (default_tried) return true;
     }
     default_tried = true;
     entry = found[0];
+    keyword = ids[0];
     if (!entry) return true;
   }
 }

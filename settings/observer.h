@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/slots.h"
+
 namespace km5 {
 
 struct Source {
@@ -18,6 +20,8 @@ struct Source {
   // file's offsets); kNoOffset for the empty value of a keyword directly before ";" in the
   // variable, which the search gives without a position.
   std::size_t offset = kNoOffset;
+  // Where the entry's keyword starts in that text; number is the line of this for a file.
+  std::size_t keyword_offset = kNoOffset;
 };
 
 // Why a file was read.
@@ -59,6 +63,9 @@ class ResolveObserver {
   virtual void slot_set(int /*slot*/, const Source& /*from*/) {}
   // Whether the observer wants line numbers (they cost a pass over each file).
   virtual bool wants_lines() const { return false; }
+  // Whether the observer wants to hear of the entries a source may not set (the resolution then
+  // looks for those names as well).
+  virtual bool wants_refusals() const { return false; }
 
   // A file the resolution tried, whatever became of it.
   virtual void file_tried(const FileReport& /*file*/) {}
@@ -72,6 +79,8 @@ class ResolveObserver {
   // A value the search found for a slot, and what storing it did; the slot's text is already
   // stored when this is called.
   virtual void value_stored(int /*slot*/, const Source& /*from*/, Stored /*what*/) {}
+  // An entry for a slot that its source may not set, which the resolution did not take.
+  virtual void value_refused(int /*slot*/, const Source& /*from*/, Refusal /*why*/) {}
 };
 
 ResolveObserver& observer();

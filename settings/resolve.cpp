@@ -16,13 +16,6 @@
 namespace km5 {
 namespace {
 
-// Whether the EVAR variable and the "//" arguments may set slot i: not the library's own
-// controls, nor a user keyword that has no name.
-bool outside_may_set(int i) {
-  return i != EVAR && i != USERID && i != SERIAL && i != LOGFILE && i != CFGFILE &&
-         slot_name(i)[0] != '\0';
-}
-
 void read_named_config(FileRole role) {
   if (read_config_file(file_name_of(CFGFILE), false, role) != PreparedFile::kOpened) {
     clear_flag(CFGFILE);
@@ -47,8 +40,16 @@ std::size_t offset_in(const char* value, const std::string& text) {
   return value == kEmptyValue ? Source::kNoOffset : static_cast<std::size_t>(value - text.c_str());
 }
 
+// The source of a value found in text (the variable's value or an argument) at an entry.
+Source source_at(Source::Kind kind, std::string name, int number, const std::string& text,
+                 const char* value, const char* entry) {
+  return Source{kind, std::move(name), number, offset_in(value, text),
+                static_cast<std::size_t>(entry - text.c_str())};
+}
+
 // The keywords that the EVAR variable and the "//" arguments are searched for: CFGFILE first,
-// then the names of the slots they may set.
+// which names a file read before the other entries are stored, then the names of the slots they
+// may set.
 struct Keywords {
   const char* names[kSlotCount + 1];
   int slots[kSlotCount + 1];
@@ -58,7 +59,7 @@ struct Keywords {
     names[0] = "CFGFILE";
     slots[count++] = CFGFILE;
     for (int i = 0; i < static_cast<int>(kSlotCount); ++i) {
-      if (!outside_may_set(i)) continue;
+      if (i == CFGFILE || !searched_for(i, Setter::kOutside)) continue;
       names[count] = slot_name(i);
       slots[count++] = i;
     }
@@ -74,7 +75,7 @@ void read_named_config_from(const char* value, const Source& from, bool env_mode
     observer().slot_set(CFGFILE, from);
     observer().value_stored(CFGFILE, from, cut ? Stored::kCut : Stored::kWhole);
   } else {
-    store_from_outside(CFGFILE, value, from);
+    store_value(CFGFILE, value, from, Setter::kOutside);
   }
   read_named_config(env_mode ? FileRole::kVariableConfig : FileRole::kArgumentConfig);
 }
@@ -86,13 +87,14 @@ void apply_environment(const Keywords& k) {
   const std::string& value = variable.second;
   if (value.empty()) return;
   const char* found[kSlotCount + 1];
-  search_all(value.c_str(), k.names, k.count, found, true);
+  const char* entries[kSlotCount + 1];
+  search_all(value.c_str(), k.names, k.count, found, true, entries);
   auto from = [&](std::size_t n) {
-    return Source{Source::kEnvironment, name, 0, offset_in(found[n], value)};
+    return source_at(Source::kEnvironment, name, 0, value, found[n], entries[n]);
   };
   if (found[0]) read_named_config_from(found[0], from(0), true);
   for (std::size_t n = 1; n < k.count; ++n) {
-    if (found[n]) store_from_outside(k.slots[n], found[n], from(n));
+    if (found[n]) store_value(k.slots[n], found[n], from(n), Setter::kOutside);
   }
 }
 
@@ -100,27 +102,30 @@ void apply_environment(const Keywords& k) {
 // keyword gives its value.
 void apply_arguments(const Keywords& k) {
   const char* first[kSlotCount + 1] = {};
+  const char* first_entry[kSlotCount + 1] = {};
   int index[kSlotCount + 1] = {};
   const std::vector<std::string>& list = host::args();
   for (std::size_t a = 0; a < list.size(); ++a) {
     if (list[a].compare(0, 2, "//") != 0) continue;
     observer().argument_read(static_cast<int>(a), list[a]);
     const char* found[kSlotCount + 1];
-    search_all(list[a].c_str(), k.names, k.count, found, false);
+    const char* entries[kSlotCount + 1];
+    search_all(list[a].c_str(), k.names, k.count, found, false, entries);
     for (std::size_t n = 0; n < k.count; ++n) {
       if (!first[n] && found[n]) {
         first[n] = found[n];
+        first_entry[n] = entries[n];
         index[n] = static_cast<int>(a);
       }
     }
   }
   auto from = [&](std::size_t n) {
     const std::string& text = list[static_cast<std::size_t>(index[n])];
-    return Source{Source::kArgument, {}, index[n], offset_in(first[n], text)};
+    return source_at(Source::kArgument, {}, index[n], text, first[n], first_entry[n]);
   };
   if (first[0]) read_named_config_from(first[0], from(0), false);
   for (std::size_t n = 1; n < k.count; ++n) {
-    if (first[n]) store_from_outside(k.slots[n], first[n], from(n));
+    if (first[n]) store_value(k.slots[n], first[n], from(n), Setter::kOutside);
   }
 }
 

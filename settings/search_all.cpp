@@ -1,4 +1,4 @@
-// Searching for many keywords at once. The walk over the entries is the one search_settings
+// Searching for many keywords at once. The entries are the splitter's, the walk search_settings
 // makes for each keyword; what the walk does at an entry depends on the keyword sought only
 // when the entry's keyword could match it (equal length and equal upper-cased bytes), or when a
 // CR LF pair inside the entry's keyword ends the text for a search that fails before the pair.
@@ -8,13 +8,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "host/text.h"
+#include "settings/entries.h"
 #include "settings/search.h"
 
 namespace km5 {
@@ -26,74 +22,6 @@ constexpr std::size_t kBatch = 64;    // keywords handled in one pass
 constexpr std::size_t kChains = 128;  // at least twice the batch
 constexpr std::uint8_t kNoKeyword = 0xFF;
 
-// The search's blank skipping (true when an entry follows), taking a run of spaces and tabs at
-// once: only the end of such a run can be a CR LF pair.
-bool skip_blanks_slowly(const char*& p);
-inline bool skip_blanks(const char*& p) {
-  if (*p > '/' || (*p != ' ' && *p != '\t' && *p != '/' && *p != '\0')) return true;  // no blank
-  return skip_blanks_slowly(p);
-}
-
-bool skip_blanks_slowly(const char*& p) {
-  std::size_t steps = 0;
-  while (steps < kMaxBlankSteps) {
-    if (*p == '\0') return false;
-    if (*p == ' ' || *p == '\t') {
-      std::size_t run = p[1] == ' ' || p[1] == '\t' ? std::strspn(p, " \t") : 1;
-      if (run >= kMaxBlankSteps - steps) {
-        p += kMaxBlankSteps - steps;
-        return false;
-      }
-      p += run;
-      steps += run;
-    } else if (p[0] == '/' && p[1] == '/') {
-      p += 2;
-      ++steps;
-    } else {
-      return true;
-    }
-    if (is_crlf(p)) return false;
-  }
-  return false;
-}
-
-// The first byte at or after p that is one of Cs; end is the text's zero byte, one of Cs too.
-// Sixteen bytes at a time while they lie within the text.
-template <char... Cs>
-const char* find_first_of(const char* p, const char* end) {
-#if defined(__SSE2__)
-  for (; end - p >= 15; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_setzero_si128();
-    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
-    if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  while (!((*p == Cs) || ...)) ++p;
-  return p;
-}
-
-// The end of the keyword that starts at p: a delimiter, ";" or the zero byte. A CR LF pair
-// within it after its first byte is noted in crlf.
-const char* keyword_end(const char* p, const char* end, const char*& crlf_at) {
-  const char* first = p;
-  for (;;) {
-    p = find_first_of<';', '=', ':', ' ', '\t', '\0', '\r'>(p, end);
-    if (*p != '\r') return p;
-    if (p[1] == '\n' && p > first) crlf_at = p;
-    ++p;
-  }
-}
-
-// The start of the entry after p, or nullptr when a CR LF pair or the zero byte comes first.
-const char* next_entry(const char* p, const char* end) {
-  for (;; ++p) {
-    p = find_first_of<';', '\r', '\0'>(p, end);
-    if (*p == ';') return p + 1;
-    if (*p == '\0' || p[1] == '\n') return nullptr;
-  }
-}
-
 // Keywords that can match share a chain: its length and its first and last byte raised.
 std::size_t chain_of(const char* keyword, std::size_t length) {
   std::uint32_t h = static_cast<std::uint32_t>(length) * 40503u;
@@ -104,33 +32,28 @@ std::size_t chain_of(const char* keyword, std::size_t length) {
   return (h ^ (h >> 15)) & (kChains - 1);
 }
 
-// One entry of the text, as far as the walk sees it without a keyword.
-struct Entry {
-  const char* token;
-  std::size_t length;
-  const char* value;  // nullptr when ";" ends the keyword: the entry never matches
-  const char* crlf;   // the last CR LF pair in the keyword after its first byte, or nullptr
-};
-
 // How a search for keyword (wanted bytes long) fares at entry e: the value, a stop, or neither.
 enum class Outcome { kFound, kStop, kGoOn };
 // In environment mode a keyword that ";" ends is found with the empty value.
-Outcome compare(const Entry& e, const char* keyword, std::size_t wanted, bool env_mode) {
+Outcome compare(const TextEntry& e, const char* keyword, std::size_t wanted, bool env_mode) {
   std::size_t i = 0;
-  while (i < e.length && i < wanted && (e.token[i] == keyword[i] || ascii_upper(e.token[i]) == keyword[i])) ++i;
+  const char* token = e.keyword;
+  while (i < e.length && i < wanted && (token[i] == keyword[i] || ascii_upper(token[i]) == keyword[i])) ++i;
   if (i == e.length && i == wanted) return e.value || env_mode ? Outcome::kFound : Outcome::kGoOn;
   // The search moves on from past the mismatch: a CR LF pair from there on ends the text.
-  if (i < e.length && e.crlf && e.crlf > e.token + i) return Outcome::kStop;
+  if (i < e.length && e.crlf && e.crlf > token + i) return Outcome::kStop;
   return Outcome::kGoOn;
 }
 
 class Batch {
  public:
-  Batch(const char* const* keywords, std::size_t count, const char** results, bool env_mode)
-      : keywords_(keywords), count_(count), results_(results), env_mode_(env_mode) {
+  Batch(const char* const* keywords, std::size_t count, const char** results, const char** at,
+        bool env_mode)
+      : keywords_(keywords), count_(count), results_(results), at_(at), env_mode_(env_mode) {
     head_.fill(kNoKeyword);
     for (std::size_t k = 0; k < count; ++k) {
       results[k] = nullptr;
+      if (at) at[k] = nullptr;
       std::size_t n = 0;
       while (keywords[k][n] != '\0' && keywords[k][n] != ' ') ++n;
       wanted_[k] = n;
@@ -148,22 +71,25 @@ class Batch {
 
   bool done() const { return pending_ == 0; }
 
-  void visit(const Entry& e) {
+  void visit(const TextEntry& e) {
     if (e.crlf) {
       for (std::size_t k = 0; k < count_; ++k) settle(k, e);
       return;
     }
-    for (std::uint8_t k = head_[chain_of(e.token, e.length)]; k != kNoKeyword; k = next_[k]) {
+    for (std::uint8_t k = head_[chain_of(e.keyword, e.length)]; k != kNoKeyword; k = next_[k]) {
       settle(k, e);
     }
   }
 
  private:
-  void settle(std::size_t k, const Entry& e) {
+  void settle(std::size_t k, const TextEntry& e) {
     if (!open_[k]) return;
     Outcome o = compare(e, keywords_[k], wanted_[k], env_mode_);
     if (o == Outcome::kGoOn) return;
-    if (o == Outcome::kFound) results_[k] = e.value ? e.value : kEmptyValue;
+    if (o == Outcome::kFound) {
+      results_[k] = e.value ? e.value : kEmptyValue;
+      if (at_) at_[k] = e.keyword;
+    }
     open_[k] = false;
     --pending_;
   }
@@ -171,6 +97,7 @@ class Batch {
   const char* const* keywords_;
   std::size_t count_;
   const char** results_;
+  const char** at_;
   bool env_mode_;
   std::size_t pending_ = 0;
   std::array<std::uint8_t, kChains> head_;
@@ -180,39 +107,20 @@ class Batch {
 };
 
 void search_batch(const char* text, Batch& batch) {
-  const char* end = text + std::strlen(text);
-  const char* p = text;
-  while (p && !batch.done()) {
-    if (!skip_blanks(p)) {
-      p = next_entry(p, end);
-      continue;
-    }
-    Entry e{p, 0, nullptr, nullptr};
-    p = keyword_end(p, end, e.crlf);
-    e.length = static_cast<std::size_t>(p - e.token);
-    const char* next = nullptr;
-    if (*p == '\0') {
-      e.value = p;
-    } else if (*p == ';') {
-      next = p + 1;
-    } else {
-      const char* v = p + 1;
-      skip_blanks(v);
-      e.value = v;
-      next = next_entry(p + 1, end);
-    }
-    batch.visit(e);
-    p = next;
+  EntrySplitter entries(text);
+  TextEntry e;
+  while (!batch.done() && entries.next(e)) {
+    if (!e.beyond_blanks) batch.visit(e);
   }
 }
 
 }  // namespace
 
 void search_all(const char* text, const char* const* keywords, std::size_t count,
-                const char** results, bool env_mode) {
+                const char** results, bool env_mode, const char** entries) {
   for (std::size_t from = 0; from < count; from += kBatch) {
     std::size_t n = count - from < kBatch ? count - from : kBatch;
-    Batch batch(keywords + from, n, results + from, env_mode);
+    Batch batch(keywords + from, n, results + from, entries ? entries + from : nullptr, env_mode);
     search_batch(text, batch);
   }
 }

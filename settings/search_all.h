@@ -7,9 +7,11 @@
 namespace km5 {
 
 // results[k] becomes exactly what search_settings(text, keywords[k], environment_mode) gives:
-// the same position in text (or kEmptyValue), or nullptr. text must be zero-terminated; it is
+// the same position in text (or kEmptyValue), or nullptr. entries, when given, gets where the
+// keyword of each found entry starts (nullptr for none). text must be zero-terminated; it is
 // not changed.
 void search_all(const char* text, const char* const* keywords, std::size_t count,
-                const char** results, bool environment_mode = false);
+                const char** results, bool environment_mode = false,
+                const char** entries = nullptr);
 
 }  // namespace km5

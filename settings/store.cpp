@@ -8,14 +8,14 @@
 namespace km5 {
 namespace {
 
-// Characters that a source may copy into a cell of that kind (SWAPK's cell holds one more).
-std::size_t copy_count(int slot, bool from_config) {
+// Characters that a source may copy into a cell of that kind (SWAPK's cell holds one more); the
+// slot table has already said whether the source copies any.
+std::size_t copy_count(int slot) {
   switch (slot_kind(slot)) {
     case kPath:
     case kNumber:
-      return slot_capacity(slot);
     case kUdkValue:
-      return from_config ? slot_capacity(slot) : 0;
+      return slot_capacity(slot);
     default:
       return 0;
   }
@@ -56,11 +56,12 @@ void store_switch(int slot, SwitchAnswer answer, const Source& from) {
   observer().value_stored(slot, from, on ? Stored::kSwitchOn : Stored::kSwitchOff);
 }
 
-// Sets the flag and copies what the kind allows; the copy stops at a space only in files.
-void store_text_value(int slot, const char* v, const Source& from, bool from_config) {
+// Sets the flag and copies what the kind allows, unless the slot is only marked set; the copy
+// stops at a space only in files.
+void store_text_value(int slot, const char* v, const Source& from, bool from_config, Take take) {
   set_flag(slot);
   Stored what = Stored::kMarked;
-  if (std::size_t n = copy_count(slot, from_config)) {
+  if (std::size_t n = take == Take::kStored ? copy_count(slot) : 0) {
     what = copy_value(slot, v, n, from_config) ? Stored::kCut : Stored::kWhole;
   }
   observer().slot_set(slot, from);
@@ -82,20 +83,22 @@ bool copy_value(int slot, const char* value, std::size_t count, bool stop_at_spa
   return n == count && !ends(value[n]);
 }
 
-void store_from_config(int slot, const char* v, const Source& from) {
-  if (slot_is_switch(slot)) {
-    store_switch(slot, config_switch(v), from);
+void store_value(int slot, const char* v, const Source& from, Setter setter) {
+  const Take take = kSlots[static_cast<std::size_t>(slot)].takes.from(setter);
+  const bool from_config = setter != Setter::kOutside;
+  if (take == Take::kRefused) {
+    observer().value_refused(slot, from, refusal(slot, setter));
+  } else if (slot_is_switch(slot)) {
+    store_switch(slot, from_config ? config_switch(v) : outside_switch(v), from);
   } else {
-    store_text_value(slot, v, from, true);
+    store_text_value(slot, v, from, from_config, take);
   }
 }
 
-void store_from_outside(int slot, const char* v, const Source& from) {
-  if (slot_is_switch(slot)) {
-    store_switch(slot, outside_switch(v), from);
-  } else {
-    store_text_value(slot, v, from, false);
-  }
+bool searched_for(int slot, Setter setter) {
+  if (slot_name(slot)[0] == '\0') return false;
+  return kSlots[static_cast<std::size_t>(slot)].takes.from(setter) != Take::kRefused ||
+         observer().wants_refusals();
 }
 
 }  // namespace km5

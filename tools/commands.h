@@ -22,6 +22,8 @@ inline constexpr int kUsage = 64;
 inline constexpr int kOutputError = 74;  // standard output could not be written
 
 const std::vector<Command>& commands();
+// Prints "km5: COMMAND: WHY" and the usage line on standard error; gives kUsage.
+int usage_error(const char* command, const std::string& why, const char* usage);
 
 int query_command(const Args& args);
 void query_help();
@@ -31,6 +33,8 @@ int brand_command(const Args& args);
 void brand_help();
 int check_command(const Args& args);
 void check_help();
+int diff_command(const Args& args);
+void diff_help();
 
 // Names and messages are printed through host::escaped, so that no byte of a file name or
 // argument acts on the terminal.

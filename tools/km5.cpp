@@ -18,16 +18,26 @@ const std::vector<Command>& commands() {
       {"brand", "write new settings into an executable", brand_command, brand_help},
       {"check", "tell what each settings source offered and what became of it", check_command,
        check_help},
+      {"diff", "compare the settings stored in two executables", diff_command, diff_help},
   };
   return list;
+}
+
+int usage_error(const char* command, const std::string& why, const char* usage) {
+  std::fprintf(stderr, "km5: %s: %s\n%s\n", command, why.c_str(), usage);
+  return kUsage;
 }
 
 }  // namespace km5tool
 
 namespace {
 
+// Set when a write met a pipe or socket that nobody reads any more.
+volatile std::sig_atomic_t reader_gone = 0;
+extern "C" void note_reader_gone(int) { reader_gone = 1; }
+
 void usage(std::FILE* out) {
-  std::fprintf(out, "usage: km5 COMMAND [ARGS...]\n       km5 COMMAND --help\n       km5 --version\n\ncommands:\n");
+  std::fprintf(out, "usage: km5 COMMAND [ARGS...]\n       km5 COMMAND --help\n       km5 help COMMAND\n       km5 --version\n\ncommands:\n");
   for (const auto& c : km5tool::commands()) std::fprintf(out, "  %-7s %s\n", c.name, c.summary);
 }
 
@@ -51,8 +61,11 @@ bool hold_closed_streams() {
 
 // Output that did not reach standard output (a full disk, a closed stream, a reader that went
 // away) is a failure of the command, whatever it was, even when its work is done.
+// A reader that went away wanted no more (km5 show f | head -1): that ends km5 quietly, with the
+// status of its work, as it ends the standard tools.
 int finish_output(int status, bool output_closed) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (reader_gone && !output_closed) return status;
   const int error = errno;
   std::fprintf(stderr, "km5: cannot write to standard output: %s\n",
                output_closed ? "it is closed"
@@ -61,8 +74,22 @@ int finish_output(int status, bool output_closed) {
   return status != 0 ? status : km5tool::kOutputError;
 }
 
+const km5tool::Command* command_named(const char* name) {
+  for (const auto& c : km5tool::commands()) {
+    if (!std::strcmp(name, c.name)) return &c;
+  }
+  return nullptr;
+}
+
+int unknown_command(const char* name) {
+  std::fprintf(stderr, "km5: unknown command '%s'\n", km5tool::escaped(name).c_str());
+  usage(stderr);
+  return km5tool::kUsage;
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) {
+    std::fprintf(stderr, "km5: no command given\n");
     usage(stderr);
     return km5tool::kUsage;
   }
@@ -70,32 +97,40 @@ int run(int argc, char** argv) {
     std::printf("km5 (Kalimor for Clipper 5.2) %s\n", KALIMOR_VERSION);
     return 0;
   }
+  if (!std::strcmp(argv[1], "help") && argc > 2) {  // km5 help COMMAND: km5 COMMAND --help
+    if (argc > 3) {
+      std::fprintf(stderr, "km5: help: give one COMMAND\n");
+      usage(stderr);
+      return km5tool::kUsage;
+    }
+    const km5tool::Command* c = command_named(argv[2]);
+    if (!c) return unknown_command(argv[2]);
+    c->help();
+    return 0;
+  }
   if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
     usage(stdout);
     return 0;
   }
-  for (const auto& c : km5tool::commands()) {
-    if (std::strcmp(argv[1], c.name) != 0) continue;
-    km5tool::Args args(argv + 2, argv + argc);
-    for (const auto& a : args) {
-      if (a == "--") break;
-      if (a == "--help" || a == "-h") {
-        c.help();
-        return 0;
-      }
+  const km5tool::Command* c = command_named(argv[1]);
+  if (!c) return unknown_command(argv[1]);
+  km5tool::Args args(argv + 2, argv + argc);
+  for (const auto& a : args) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") {
+      c->help();
+      return 0;
     }
-    return c.run(args);
   }
-  std::fprintf(stderr, "km5: unknown command '%s'\n", argv[1]);
-  usage(stderr);
-  return km5tool::kUsage;
+  return c->run(args);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool output_closed = hold_closed_streams();
-  // A reader that went away is reported like any other output error, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
+  // Not a sudden death either: a brand goes on to its end, and finish_output tells the lost
+  // reader from other write errors.
+  std::signal(SIGPIPE, note_reader_gone);
   return finish_output(run(argc, argv), output_closed);
 }

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/export.h"
 #include "tools/json.h"
 #include "tools/stored.h"
 
 namespace km5tool {
 namespace {
+
+constexpr const char* kShowUsage = "usage: km5 show FILE [--json | --format FORMAT]";
 
 void print_table(const std::string& file, const km5brand::StoredBlock& block) {
   std::printf("%s: %s, settings block at file offset %llu\n", escaped(file).c_str(),
@@ -33,14 +36,7 @@ void print_json(const std::string& file, const km5brand::StoredBlock& block) {
               static_cast<unsigned long long>(block.offset));
   auto views = slot_views(block);
   for (std::size_t i = 0; i < views.size(); ++i) {
-    const SlotView& v = views[i];
-    std::string value = v.is_switch ? (v.flag ? "\"value\": \"ON\"" : "\"value\": \"OFF\"")
-                        : v.flag    ? json::text_member("value", v.value)
-                                    : "\"value\": null";
-    std::printf("  {\"number\": %d, %s, \"kind\": %d, \"kind_name\": %s, \"flag\": %s, %s}%s\n",
-                v.number, json::text_member("name", v.name).c_str(), v.kind,
-                json::quoted(kind_name(v.kind)).c_str(), v.flag ? "true" : "false", value.c_str(),
-                i + 1 < views.size() ? "," : "");
+    std::printf("  {%s}%s\n", slot_json_members(views[i]).c_str(), i + 1 < views.size() ? "," : "");
   }
   std::printf("]}\n");
 }
@@ -48,41 +44,63 @@ void print_json(const std::string& file, const km5brand::StoredBlock& block) {
 }  // namespace
 
 int show_command(const Args& args) {
-  bool json = false;
+  std::string format = "table";
   std::vector<std::string> files;
   bool options = true;
-  for (const auto& a : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (options && a == "--") {
       options = false;
     } else if (options && a == "--json") {
-      json = true;
+      format = "json";
+    } else if (options && (a == "--format" || a.starts_with("--format="))) {
+      if (a == "--format" && i + 1 == args.size()) {
+        return usage_error("show", "--format needs table, json, cfg or shell", kShowUsage);
+      }
+      format = a == "--format" ? args[++i] : a.substr(9);
+      if (format != "table" && format != "json" && format != "cfg" && format != "shell") {
+        return usage_error("show", "unknown format '" + escaped(format) + "'", kShowUsage);
+      }
     } else if (options && a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "km5: show: unknown option '%s'\n", escaped(a).c_str());
-      std::fprintf(stderr, "usage: km5 show FILE [--json]\n");
+      std::fprintf(stderr, "%s\n", kShowUsage);
       return kUsage;
     } else {
       files.push_back(a);
     }
   }
   if (files.size() != 1) {
-    std::fprintf(stderr, "usage: km5 show FILE [--json]\n");
+    std::fprintf(stderr, "km5: show: %s\n", files.empty() ? "no FILE given" : "give one FILE");
+    std::fprintf(stderr, "%s\n", kShowUsage);
     return kUsage;
   }
   km5brand::StoredBlock block;
   if (int status = read_stored_or_report(files[0], block)) return status;
-  json ? print_json(files[0], block) : print_table(files[0], block);
+  if (format == "cfg") return print_cfg(files[0], slot_views(block));
+  if (format == "shell") return print_shell(slot_views(block));
+  format == "json" ? print_json(files[0], block) : print_table(files[0], block);
   return 0;
 }
 
 void show_help() {
   std::printf(
-      "usage: km5 show FILE [--json]\n\n"
+      "%s\n\n"
       "Prints the 28 settings stored in FILE, a DOS or ELF executable built with the library:\n"
       "number, name, kind, flag and value of each slot (SERIAL shown unscrambled). These are\n"
       "the values the program starts from; see km5 query FILE for what it would receive here.\n\n"
       "  --json   one JSON object with a \"slots\" array, for scripts; a name or value\n"
       "           that is not UTF-8 is null, with its bytes in hex in \"name_hex\" or\n"
-      "           \"value_hex\"\n");
+      "           \"value_hex\"\n"
+      "  --format table|json|cfg|shell\n"
+      "           table (the default), json (as --json), cfg: a configuration file (CR LF)\n"
+      "           that gives these values when a program reads it, shell: NAME='VALUE'\n"
+      "           lines safe to eval for any bytes. Both give only the slots that are set\n"
+      "           (switches ON or OFF). What no configuration file carries (SERIAL,\n"
+      "           CFGFILE, the text of EVAR and USERID) stands in a comment; a value the\n"
+      "           form cannot carry (a space or lower-case letter in cfg, a name that is\n"
+      "           not a shell name) is left out, named on standard error, and the exit\n"
+      "           status is 1.\n",
+      kShowUsage);
 }
 
 }  // namespace km5tool

@@ -8,6 +8,7 @@
 #include "settings/query.h"
 #include "settings/refblock.h"
 #include "tools/commands.h"
+#include "tools/json.h"
 
 namespace km5tool {
 namespace {
@@ -63,6 +64,16 @@ std::string shown_value(const SlotView& v) {
   if (v.is_switch) return v.flag ? "ON" : "OFF";
   if (!v.flag) return "not set";
   return "\"" + escaped(v.value) + "\"";
+}
+
+std::string slot_json_members(const SlotView& v) {
+  std::string value = v.is_switch ? (v.flag ? "\"value\": \"ON\"" : "\"value\": \"OFF\"")
+                      : v.flag    ? json::text_member("value", v.value)
+                                  : "\"value\": null";
+  return "\"number\": " + std::to_string(v.number) + ", " + json::text_member("name", v.name) +
+         ", \"kind\": " + std::to_string(v.kind) + ", \"kind_name\": " +
+         json::quoted(kind_name(v.kind)) + ", \"flag\": " + (v.flag ? "true" : "false") + ", " +
+         value;
 }
 
 int report_failure(const std::string& message, km5brand::Code code) {

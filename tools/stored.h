@@ -22,6 +22,9 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block);
 const char* kind_name(int kind);
 // "ON"/"OFF" for switches, "not set", or the value in double quotes.
 std::string shown_value(const SlotView& v);
+// The members of km5 show --json's object for the slot, without braces: number, name, kind,
+// kind_name, flag, value ("ON"/"OFF" for a switch, null when not set).
+std::string slot_json_members(const SlotView& v);
 
 // Prints "km5: MESSAGE (code N)" on standard error, N being the brander's code, and gives the
 // exit status |N|; message is already fit for a terminal.

@@ -1,7 +1,10 @@
-// Where the brander must find the reference block in a file, worked out the plain way: every
-// window of the downward scan tried position by position. The fuzz targets compare the brander's
-// choice with it.
+// Where the brander must find the reference block in a file, worked out the plain way: the ELF
+// section table read entry by entry with the system's own structures, and every window of the
+// downward scan tried position by position. The fuzz targets compare the brander's choice with
+// it.
 #pragma once
+
+#include <elf.h>
 
 #include <cstdint>
 #include <cstring>
@@ -9,6 +12,8 @@
 #include <span>
 
 #include "brander/block.h"
+#include "brander/format.h"
+#include "brander/result.h"
 #include "brander/scan.h"
 #include "settings/slots.h"
 
@@ -32,6 +37,82 @@ inline std::optional<std::uint64_t> expected_block(std::span<const std::uint8_t>
     top = bottom + chars - 1;
   }
   return std::nullopt;
+}
+
+// How many genuine blocks lie whole in [0, image_end).
+inline int genuine_blocks(std::span<const std::uint8_t> file, std::uint64_t image_end) {
+  int n = 0;
+  for (std::uint64_t at = 0; at + km5::kBlockSize <= image_end && at + km5::kBlockSize <= file.size(); ++at) {
+    if (file[at] == 'K' && km5brand::check_block(km5brand::BlockView(file.data() + at, km5::kBlockSize))) ++n;
+  }
+  return n;
+}
+
+struct Expected {
+  km5brand::Code code = km5brand::Code::kOk;
+  std::uint64_t offset = 0;
+};
+
+namespace detail {
+
+inline bool inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
+  return offset <= size && length <= size - offset;
+}
+
+// What the section table decides; nothing when the file has none.
+template <class Ehdr, class Shdr>
+std::optional<Expected> from_sections(std::span<const std::uint8_t> file, std::uint64_t image_end) {
+  using km5brand::Code;
+  Ehdr eh;
+  std::memcpy(&eh, file.data(), sizeof eh);
+  if (eh.e_shoff == 0) return std::nullopt;
+  const Expected damaged{Code::kNotExecutable}, none{Code::kNoMarker};
+  if (eh.e_shentsize != sizeof(Shdr) || !inside(eh.e_shoff, sizeof(Shdr), file.size())) return damaged;
+  if (eh.e_shstrndx >= SHN_LORESERVE && eh.e_shstrndx != SHN_XINDEX) return damaged;
+  auto entry = [&](std::uint64_t i) {
+    Shdr s;
+    std::memcpy(&s, file.data() + eh.e_shoff + i * sizeof s, sizeof s);
+    return s;
+  };
+  std::uint64_t count = eh.e_shnum != 0 ? eh.e_shnum : entry(0).sh_size;
+  std::uint64_t names_index = eh.e_shstrndx == SHN_XINDEX ? entry(0).sh_link : eh.e_shstrndx;
+  if (count == 0) return std::nullopt;
+  if (count > (std::uint64_t{1} << 20) || names_index >= count) return damaged;
+  if (!inside(eh.e_shoff, count * sizeof(Shdr), file.size())) return damaged;
+  if (names_index == 0) return none;
+  const Shdr names = entry(names_index);
+  if (!inside(names.sh_offset, names.sh_size, file.size())) return damaged;
+  std::optional<Shdr> found;
+  for (std::uint64_t i = 1; i < count; ++i) {
+    Shdr s = entry(i);
+    if (s.sh_name > names.sh_size || names.sh_size - s.sh_name < 9) continue;
+    if (std::memcmp(file.data() + names.sh_offset + s.sh_name, ".kalimor", 9) != 0) continue;
+    if (found) return none;
+    found = s;
+  }
+  if (!found || found->sh_type == SHT_NOBITS || found->sh_size != km5::kBlockSize) return none;
+  if (!inside(found->sh_offset, found->sh_size, file.size())) return damaged;
+  if (!inside(found->sh_offset, found->sh_size, image_end)) return none;
+  if (!km5brand::check_block(km5brand::BlockView(file.data() + found->sh_offset, km5::kBlockSize))) {
+    return none;
+  }
+  return Expected{Code::kOk, found->sh_offset};
+}
+
+}  // namespace detail
+
+// The code and block offset that locating the block must give, once the load image's end is
+// known (and the work buffer had): an ELF file's section table decides where it has one, else
+// the scan.
+inline Expected expected_location(std::span<const std::uint8_t> file, std::uint64_t image_end) {
+  using km5brand::Format;
+  Format f = km5brand::classify(file.first(std::min(file.size(), km5brand::kHeaderBytes)));
+  std::optional<Expected> s;
+  if (f == Format::kElf64) s = detail::from_sections<Elf64_Ehdr, Elf64_Shdr>(file, image_end);
+  if (f == Format::kElf32) s = detail::from_sections<Elf32_Ehdr, Elf32_Shdr>(file, image_end);
+  if (s) return *s;
+  auto at = expected_block(file, image_end);
+  return at ? Expected{km5brand::Code::kOk, *at} : Expected{km5brand::Code::kNoMarker};
 }
 
 }  // namespace kfuzz

@@ -105,6 +105,34 @@ TEST_F(Tool, ShowPrintsTheStoredSlots) {
   EXPECT_EQ(run(km5 + " show prog").status, 0) << "showing needs reading only";
 }
 
+// A second genuine block below the section's, in the window the scan reads first, is the one
+// the scan would take: show, query FILE and brand all keep to the section's.
+TEST_F(Tool, ShowQueryAndBrandAgreeOnTheSectionsBlock) {
+  Bytes b = read_bytes("prog");
+  const std::size_t real = *section_offset(b, ".kalimor"), decoy = real - 1000;
+  std::copy_n(b.begin() + static_cast<long>(real), km5::kBlockSize, b.begin() + static_cast<long>(decoy));
+  b[decoy + 15 + 233] = 0x83;  // F set to 99
+  b[decoy + 15 + 234] = '9', b[decoy + 15 + 235] = '9';
+  write_bytes("prog", b);
+  Bytes no_table = b;
+  std::fill_n(no_table.begin() + 40, 8, 0);
+  km5brand::StoredBlock scanned;
+  ASSERT_TRUE(km5brand::locate_bytes(no_table, "prog", scanned).ok());
+  ASSERT_EQ(scanned.offset, decoy) << "the scan would take the other block";
+
+  EXPECT_NE(run(km5 + " show prog").out.find(" 14  F           number          -\n"), std::string::npos);
+  EXPECT_NE(run("env -u DIREVA " + km5 + " query prog").out.find("\n14\tF\tNULL\n"), std::string::npos);
+  Outcome brand = run(km5 + " brand prog F=40");
+  ASSERT_EQ(brand.status, 0) << brand.err;
+  EXPECT_NE(brand.out.find("F           not set -> \"40\""), std::string::npos) << brand.out;
+  Bytes after = read_bytes("prog");
+  EXPECT_EQ(std::string(after.begin() + static_cast<long>(real + 15 + 234), after.begin() + static_cast<long>(real + 15 + 236)), "40");
+  EXPECT_TRUE(std::equal(after.begin() + static_cast<long>(decoy), after.begin() + static_cast<long>(decoy + km5::kBlockSize),
+                         b.begin() + static_cast<long>(decoy))) << "the other block is left alone";
+  EXPECT_NE(run(km5 + " show prog").out.find(" 14  F           number          set   \"40\"\n"), std::string::npos);
+  EXPECT_NE(run("env -u DIREVA " + km5 + " query prog").out.find("\n14\tF\t40  \n"), std::string::npos);
+}
+
 TEST_F(Tool, TimesAreKeptUnlessTouch) {
   struct timespec t[2] = {{1000000000, 0}, {1000000000, 0}};
   ::utimensat(AT_FDCWD, "prog", t, 0);

@@ -6,7 +6,7 @@
 
 #include "brander/block.h"
 #include "brander/format.h"
-#include "brander/scan.h"
+#include "brander/locate.h"
 #include "support.h"
 #include "support/fixtures.h"
 
@@ -131,13 +131,13 @@ const Place kPlaces[] = {
 
 TEST(Scan, FindsTheBlockWhereverItLiesInTheImage) {
   for (const Place& p : kPlaces) {
-    Bytes file = mz_file(p.image, p.blocks, p.appended);
-    auto r = km5brand::scan_bytes(file, *image_end(file));
+    km5brand::StoredBlock block;
+    km5brand::Result r = km5brand::locate_bytes(mz_file(p.image, p.blocks, p.appended), "f", block);
     if (p.found) {
-      ASSERT_EQ(r.status, km5brand::ScanResult::kFound) << p.what;
-      EXPECT_EQ(r.offset, *p.found) << p.what;
+      ASSERT_TRUE(r.ok()) << p.what << ": " << r.cause;
+      EXPECT_EQ(block.offset, *p.found) << p.what;
     } else {
-      EXPECT_EQ(r.status, km5brand::ScanResult::kNotFound) << p.what;
+      EXPECT_EQ(r.code, km5brand::Code::kNoMarker) << p.what;
     }
   }
 }
@@ -146,10 +146,9 @@ TEST(Scan, EveryOffsetAroundTheWindowEdgesIsFound) {
   const std::size_t image = 50000;
   for (std::size_t edge : {image - 16384, image - 2 * 16384 + 13}) {
     for (std::size_t at = edge - 20; at <= edge + 20; ++at) {
-      Bytes file = mz_file(image, {at});
-      auto r = km5brand::scan_bytes(file, image);
-      ASSERT_EQ(r.status, km5brand::ScanResult::kFound) << "block at " << at;
-      EXPECT_EQ(r.offset, at);
+      km5brand::StoredBlock block;
+      ASSERT_TRUE(km5brand::locate_bytes(mz_file(image, {at}), "f", block).ok()) << "block at " << at;
+      EXPECT_EQ(block.offset, at);
     }
   }
 }

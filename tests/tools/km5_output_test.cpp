@@ -1,6 +1,7 @@
 // km5 with a standard output that cannot be written: a full disk, a closed stream, a reader that
 // went away (with SIGPIPE ignored by the caller or not). Every command must say so on one km5:
-// line and fail, never report success or die silently.
+// line and fail, never report success or die silently; only a reader that went away, which
+// wanted no more, ends it quietly.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,8 +58,6 @@ TEST(Km5Output, OutputThatCannotBeWrittenFailsEveryCommand) {
   } broken[] = {
       {Output::kFullDisk, false, "full disk", "No space left on device"},
       {Output::kClosed, false, "closed", "it is closed"},
-      {Output::kPipeWithoutReader, false, "broken pipe", "Broken pipe"},
-      {Output::kPipeWithoutReader, true, "broken pipe, SIGPIPE ignored", "Broken pipe"},
   };
   for (const auto& args : commands) {
     std::string shown;
@@ -72,7 +71,25 @@ TEST(Km5Output, OutputThatCannotBeWrittenFailsEveryCommand) {
       EXPECT_EQ(r.err, std::string("km5: cannot write to standard output: ") + b.says + "\n")
           << shown << b.what;
     }
+    // A reader that went away wanted no more: km5 ends quietly with the status of its work,
+    // whether SIGPIPE came ignored or not.
+    for (bool ignored : {false, true}) {
+      Outcome r = km5(args, Output::kPipeWithoutReader, ignored);
+      EXPECT_EQ(r.status, 0) << shown << "SIGPIPE ignored: " << ignored << ": " << r.err;
+      EXPECT_EQ(r.err, "") << shown;
+    }
   }
+}
+
+// The brand behind a lost report is done, and the failure of a command still shows.
+TEST(Km5Output, ReaderThatWentAwayKeepsTheWorkAndTheFailure) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "prog");
+  EXPECT_EQ(km5({"brand", "prog", "F=33"}, Output::kPipeWithoutReader).status, 0);
+  EXPECT_NE(km5({"show", "prog"}, Output::kFile).out.find("\"33\""), std::string::npos);
+  Outcome missing = km5({"show", "missing"}, Output::kPipeWithoutReader);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("km5: "), std::string::npos);
 }
 
 // A brand whose report cannot be printed has still branded the file: the status says that the

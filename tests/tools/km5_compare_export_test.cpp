@@ -1,0 +1,191 @@
+// km5 diff and the exports of km5 show: two programs' settings compared slot by slot; a
+// configuration file that gives a program the values of another; shell lines that eval safely
+// whatever bytes a value holds.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kalimor/settings.h"
+#include "settings/slots.h"
+#include "support/fixtures.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome run(std::vector<std::string> argv, std::vector<std::string> env = {}) {
+  testing_support::Program p;
+  p.argv = std::move(argv);
+  p.env_extra = std::move(env);
+  p.inherit_env = false;
+  p.out = "out";
+  p.err = "err";
+  Outcome r;
+  r.status = testing_support::run_program(p);
+  r.out = testing_support::read_file("out");
+  r.err = testing_support::read_file("err");
+  return r;
+}
+
+Outcome km5(std::vector<std::string> args) {
+  args.insert(args.begin(), KM5_EXE);
+  return run(std::move(args));
+}
+
+void brand(const std::string& file, std::vector<kalimor::Pair> pairs) {
+  kalimor::BrandResult r = kalimor::brand(file, pairs, kalimor::name(24).value_or(""));
+  ASSERT_TRUE(r) << file << ": " << r.cause;
+}
+
+// Stores text into the slot's cell of file with its flag set, bytes as given: what no brand
+// would write, as a damaged or foreign block may hold.
+void poke(const std::string& file, int slot, const std::string& text) {
+  std::string bytes = testing_support::read_file(file);
+  std::size_t at = bytes.find(std::string("KM5REF") + "DATA 5.2");
+  ASSERT_NE(at, std::string::npos);
+  const km5::SlotDef& s = km5::kSlots[slot];
+  at += km5::kMarkerSize + s.cell_at;
+  ASSERT_LE(text.size(), km5::capacity(s));
+  bytes[at] = static_cast<char>(bytes[at] | km5::kFlag);
+  bytes.replace(at + 1, text.size() + 1, text + '\0');
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Km5Diff, ShowsWhatDiffersAndExitsAsDiffDoes) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "a");
+  fs::copy_file(KM5_EXE, "b");
+  brand("b", {{"F", "40"}, {"NOIDLE", "ON"}, {"NEWKEY", "HI"}});
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> has;  // pieces of the output
+    std::size_t lines;             // lines of output; 0 to leave unchecked
+  } cases[] = {
+      {{"diff", "a", "a"}, 0, {"No  Name        a"}, 1},
+      {{"diff", "a", "b"}, 1,
+       {"  4  NOIDLE      OFF                                   ON\n",
+        " 14  F           not set                               \"40\"\n",
+        " 25  NEWKEY      (free) not set                        NEWKEY \"HI\"\n"},
+       4},
+      {{"diff", "a", "b", "--all"}, 1, {"  1  U           OFF                                   OFF  (same)\n"}, 29},
+      {{"diff", "--json", "a", "a"}, 0, {"{\"a\": \"a\", \"b\": \"a\", \"equal\": true, \"slots\": []}\n"}, 1},
+      {{"diff", "a", "b", "--json"}, 1,
+       {"\"equal\": false", "{\"number\": 14, \"differs\": true, \"a\": {\"number\": 14, \"name\": \"F\", "
+        "\"kind\": 3, \"kind_name\": \"number\", \"flag\": false, \"value\": null}, \"b\": {"}, 5},
+      {{"diff", "a", "missing"}, 2, {}, 0},
+      {{"diff", "a", "."}, 2, {}, 0},
+  };
+  for (const auto& c : cases) {
+    Outcome r = km5(c.args);
+    std::string shown = c.args[1] + " " + c.args[2];
+    EXPECT_EQ(r.status, c.status) << shown << "\n" << r.out << r.err;
+    for (const auto& piece : c.has) EXPECT_NE(r.out.find(piece), std::string::npos) << shown << "\n" << r.out;
+    if (c.lines) {
+      EXPECT_EQ(lines_of(r.out).size(), c.lines) << shown << "\n" << r.out;
+    }
+    if (c.status > 1) {
+      EXPECT_EQ(r.err.rfind("km5: ", 0), 0u) << r.err;
+    }
+    if (c.args.back() == "--json" || c.args[1] == "--json") {
+      std::ofstream("json") << r.out;
+      EXPECT_EQ(run({"/usr/bin/python3", "-m", "json.tool", "json"}).status, 0) << r.out;
+    }
+  }
+}
+
+// What km5 query gives for a program, but the line of the slot that names the file it read.
+std::string received(const std::string& program) {
+  Outcome r = run({KM5_EXE, "query", program});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string kept;
+  for (const auto& line : lines_of(r.out)) {
+    if (!line.starts_with("23\t")) kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(Km5Export, ConfigurationFileGivesAnotherProgramTheSameValues) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "a");
+  brand("a", {{"F", "40"}, {"NOIDLE", "ON"}, {"NOALERT", "OFF"}, {"SWAPK", "12345"},
+              {"SWAPPATH", "C:\\TEMP"}, {"TEMPPATH", "C:\\A//B=C:D"}, {"E", ""},
+              {"DIREVA", "X1"}, {"NEWKEY", "VAL"}, {"SERIAL", "S-1"}});
+  fs::copy_file("a", "b");
+  brand("b", {{"F", "20"}, {"NOIDLE", "OFF"}, {"NOALERT", "ON"}, {"SWAPK", "1"}, {"SWAPPATH", "D:\\"},
+              {"TEMPPATH", "E:\\"}, {"E", "7"}, {"DIREVA", "Y"}, {"NEWKEY", "OTHER"},
+              {"CFGFILE", "A.CFG"}});
+  ASSERT_NE(received("a"), received("b"));
+
+  Outcome cfg = km5({"show", "a", "--format", "cfg"});
+  ASSERT_EQ(cfg.status, 0) << cfg.err;
+  EXPECT_EQ(cfg.err, "");
+  for (const auto& line : lines_of(cfg.out)) EXPECT_TRUE(line.ends_with("\r")) << line;
+  EXPECT_NE(cfg.out.find("\r\nNOIDLE\r\nSQUAWK OFF\r\n"), std::string::npos) << cfg.out;
+  EXPECT_NE(cfg.out.find("\r\nE\r\n"), std::string::npos) << cfg.out;
+  EXPECT_NE(cfg.out.find("\r\n# SERIAL=S-1: "), std::string::npos) << cfg.out;
+  std::ofstream("A.CFG", std::ios::binary) << cfg.out;
+  EXPECT_EQ(received("b"), received("a")) << cfg.out;
+}
+
+TEST(Km5Export, ValuesAndNamesThatAFormCannotCarryAreNamedAndLeftOut) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "prog");
+  brand("prog", {{"F", "40"}, {"SWAPPATH", "C:\\MY FILES"}, {"A-B", "1"}});
+  poke("prog", km5::TEMPPATH, "c:\\lower");
+  poke("prog", km5::LOGFILE, "//NET");
+  struct Case {
+    const char* format;
+    std::vector<std::string> lost;  // the slots named on standard error
+  } cases[] = {
+      {"cfg", {"slot 19 (SWAPPATH)", "slot 20 (TEMPPATH)", "slot 22 (LOGFILE)"}},
+      {"shell", {"slot 25 (A-B)"}},
+  };
+  for (const auto& c : cases) {
+    Outcome r = km5({"show", "prog", "--format", c.format});
+    EXPECT_EQ(r.status, 1) << c.format << "\n" << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), c.lost.size()) << c.format << "\n" << r.err;
+    for (const auto& slot : c.lost) {
+      EXPECT_NE(r.err.find("km5: show: " + slot + " left out: "), std::string::npos) << r.err;
+    }
+    EXPECT_NE(r.out.find("F"), std::string::npos) << "the rest is still given";
+  }
+  EXPECT_EQ(km5({"show", "prog", "--format", "cfg"}).out.find("MY FILES"), std::string::npos);
+}
+
+TEST(Km5Export, ShellLinesEvalToTheStoredBytesAndRunNothing) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "prog");
+  const std::string nasty = "'$(touch x)`touch y`\"\\\n;\xFF";
+  poke("prog", km5::SWAPPATH, nasty);
+  poke("prog", km5::TEMPPATH, "");
+  brand("prog", {{"NOIDLE", "ON"}, {"F", "40"}});
+  Outcome shell = km5({"show", "prog", "--format", "shell"});
+  ASSERT_EQ(shell.status, 0) << shell.err;
+  std::ofstream("lines", std::ios::binary) << shell.out;
+  Outcome r = run({"/bin/sh", "-c",
+                   "eval \"$(cat lines)\" && printf '%s|' \"$SWAPPATH\" \"$TEMPPATH\" \"$NOIDLE\" "
+                   "\"$U\" \"$F\" \"${X-unset}\""});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, nasty + "||ON|OFF|40|unset|");
+  EXPECT_FALSE(fs::exists("x") || fs::exists("y")) << "eval ran a command";
+}
+
+}  // namespace

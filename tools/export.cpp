@@ -1,0 +1,144 @@
+// The stored settings as a configuration file that gives the same values when a program reads
+// it, and as NAME='VALUE' lines that a shell can eval whatever bytes they hold.
+#include "tools/export.h"
+
+#include <cstdio>
+#include <set>
+
+#include "settings/slots.h"
+#include "tools/commands.h"
+
+namespace km5tool {
+namespace {
+
+// Characters a configuration file's reader copies into a cell of this kind; 0 for the kinds it
+// only marks set.
+std::size_t copied_chars(const SlotView& v) {
+  switch (v.kind) {
+    case km5::kPath: return 32;
+    case km5::kNumber: return v.number - 1 == km5::SWAPK ? 5 : 4;
+    case km5::kUdkValue: return 10;
+    default: return 0;
+  }
+}
+
+// Bytes the reader's preparation changes or that end a keyword, a value or a line there.
+bool changed_or_ending(unsigned char c) {
+  return c == ' ' || c == ';' || c == '#' || c == '=' || c == ':' || (c >= 'a' && c <= 'z') ||
+         host::is_control_byte(c);
+}
+
+bool reads_back(const std::string& text, bool is_name) {
+  if (text.starts_with("//")) return false;  // the reader skips "//" as a blank
+  for (unsigned char c : text) {
+    if (changed_or_ending(c) && (is_name || (c != '=' && c != ':'))) return false;
+  }
+  return true;
+}
+
+// Why the file cannot give the slot its stored value: never_read for what no configuration file
+// can carry (a rule of the format, noted in the file as a comment), why for this value or name,
+// which is lost (named on standard error). seen holds the names that earlier slots have taken,
+// whose entries the reader would give this one.
+struct Carry {
+  const char* never_read = nullptr;
+  const char* why = nullptr;
+};
+
+Carry cannot_carry(const SlotView& v, const std::set<std::string>& seen) {
+  if (v.number - 1 == km5::SERIAL || v.number - 1 == km5::CFGFILE) {
+    return {"the reader never takes it from a configuration file"};
+  }
+  if (v.name.empty()) return {nullptr, "a user keyword without a name is never found"};
+  if (!reads_back(v.name, true)) return {nullptr, "its name cannot be found in a configuration file"};
+  if (seen.contains(v.name)) return {nullptr, "an earlier slot has the same name"};
+  if (v.is_switch || v.value.empty()) return {};
+  if (copied_chars(v) == 0) return {"the reader only marks a slot of its kind set"};
+  if (v.value.size() > copied_chars(v)) return {nullptr, "the reader would cut its value"};
+  if (!reads_back(v.value, false)) {
+    return {nullptr,
+            "its value holds a space, \";\", \"#\", a lower-case letter or a control byte, or "
+            "begins with \"//\""};
+  }
+  return {};
+}
+
+int left_out(const SlotView& v, const char* why) {
+  std::fprintf(stderr, "km5: show: slot %d (%s) left out: %s\n", v.number,
+               v.name.empty() ? "(free)" : escaped(v.name).c_str(), why);
+  return 1;
+}
+
+// A slot that is not set gives nothing: a reader keeps its own value.
+bool has_value(const SlotView& v) { return v.is_switch || v.flag; }
+
+bool is_shell_name(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name) {
+    if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Single quotes hold every byte but the quote itself, which closes, is escaped, and reopens.
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+int print_cfg(const std::string& file, const std::vector<SlotView>& views) {
+  std::printf("# Settings stored in %s, written by km5 show --format cfg.\r\n"
+              "# USERID and LOGFILE count only in the file that CFGFILE names.\r\n",
+              escaped(file).c_str());
+  int status = 0;
+  std::set<std::string> seen;
+  for (const SlotView& v : views) {
+    if (!has_value(v)) {
+      if (!v.name.empty()) seen.insert(v.name);
+      continue;
+    }
+    const Carry carry = cannot_carry(v, seen);
+    if (carry.never_read) {
+      std::printf("# %s=%s: %s\r\n", escaped(v.name).c_str(), escaped(v.value).c_str(),
+                  carry.never_read);
+    } else if (carry.why) {
+      status = left_out(v, carry.why);
+    } else if (v.is_switch) {
+      std::printf("%s%s\r\n", v.name.c_str(), v.flag ? "" : " OFF");
+    } else {
+      std::printf("%s%s%s\r\n", v.name.c_str(), v.value.empty() ? "" : "=", v.value.c_str());
+    }
+    if (!v.name.empty()) seen.insert(v.name);
+  }
+  return status;
+}
+
+int print_shell(const std::vector<SlotView>& views) {
+  int status = 0;
+  std::set<std::string> seen;
+  for (const SlotView& v : views) {
+    if (!has_value(v)) {
+      if (!v.name.empty()) seen.insert(v.name);
+      continue;
+    }
+    if (v.name.empty()) {
+      status = left_out(v, "a user keyword without a name has no name to give");
+    } else if (!is_shell_name(v.name)) {
+      status = left_out(v, "its name is not a shell variable name");
+    } else if (seen.contains(v.name)) {
+      status = left_out(v, "an earlier slot has the same name");
+    } else {
+      std::printf("%s=%s\n", v.name.c_str(),
+                  v.is_switch ? (v.flag ? "ON" : "OFF") : shell_quoted(v.value).c_str());
+    }
+    seen.insert(v.name);
+  }
+  return status;
+}
+
+}  // namespace km5tool
