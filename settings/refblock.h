@@ -78,5 +78,6 @@ void load_stored_body(StoredBody stored);
 }  // namespace km5
 
 // The block in the program's data (settings/storage.cpp). A shared library leaves it to the
-// program, which links that object itself.
-extern "C" km5::BlockStorage kalimor_reference_block;
+// program, which links that object itself: so the program's definition must be visible to the
+// library, the one symbol beside the documented interface that crosses between them.
+extern "C" [[gnu::visibility("default")]] km5::BlockStorage kalimor_reference_block;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kalimor/version.h"
 #include "tools/commands.h"
 
 namespace km5tool {
@@ -94,7 +95,7 @@ int run(int argc, char** argv) {
     return km5tool::kUsage;
   }
   if (!std::strcmp(argv[1], "--version")) {
-    std::printf("km5 (Kalimor for Clipper 5.2) %s\n", KALIMOR_VERSION);
+    std::printf("km5 (Kalimor for Clipper 5.2) %s\n", KALIMOR_VERSION_STRING);
     return 0;
   }
   if (!std::strcmp(argv[1], "help") && argc > 2) {  // km5 help COMMAND: km5 COMMAND --help

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "kalimor/export.h"
+#include "kalimor/version.h"
+
 namespace kalimor {
 
 inline constexpr int slot_count = 28;  // slots are numbered 1 to 28
@@ -26,9 +29,9 @@ struct Options {
 // query, in a program that does not start through the host run time. It resolves nothing: the
 // first query resolves the slots once, with these arguments. A program that queries without
 // calling it resolves as if it had been given only its name.
-void init(int argc, const char* const* argv, Options options = {});
+KALIMOR_API void init(int argc, const char* const* argv, Options options = {});
 // For a program that starts through the host run time: asks for sources before the host starts.
-void remember_sources(bool with_lines = false);
+KALIMOR_API void remember_sources(bool with_lines = false);
 
 // A slot's value. kind tells the answers apart that KM5VALUE gives as the texts "NULL", "ON" and
 // "OFF": null (no slot of that name, or a slot not set), on (a switch that is on, or a slot set
@@ -41,19 +44,19 @@ struct Value {
   std::string text;  // the value for Kind::text, empty otherwise
 
   // "NULL", "ON", "OFF" or the text, as KM5VALUE words its answers.
-  std::string str() const;
+  KALIMOR_API std::string str() const;
   explicit operator bool() const { return kind != Kind::null; }
   bool operator==(const Value&) const = default;
 };
 
 // By keyword, compared case-sensitively with the slot names ("F", "SWAPPATH", a user keyword's
 // name), up to its first zero byte.
-Value value(std::string_view keyword);
+KALIMOR_API Value value(std::string_view keyword);
 // By number 1 to 28 (the slot's stored name is the keyword); null for any other number.
-Value value(int number);
+KALIMOR_API Value value(int number);
 // The slot's name up to its first space ("" for a user keyword without a name); nullopt for a
 // number outside 1 to 28.
-std::optional<std::string> name(int number);
+KALIMOR_API std::optional<std::string> name(int number);
 
 // Which source set a slot last, as km5 query --explain names it.
 struct Source {
@@ -70,11 +73,11 @@ struct Source {
   int number = 0;    // line or argument index
 
   // "branded", "cfg:FILE:LINE", "log:FILE:LINE", "env:NAME", "arg:N", or "unknown".
-  std::string str() const;
+  KALIMOR_API std::string str() const;
   bool operator==(const Source&) const = default;
 };
 // Resolves the slots first if no query has yet.
-Source source(int number);
+KALIMOR_API Source source(int number);
 
 // The brander's results, with the codes KM_BRAND returns.
 enum class BrandCode : int {
@@ -108,8 +111,8 @@ struct Pair {
 // must equal the name of the file's first user keyword. keep_times keeps the file's modification
 // time. The running program's own settings do not change: branded values count from the next
 // start.
-BrandResult brand(const std::string& file, std::span<const Pair> pairs,
-                  const std::string& identifier, bool keep_times = true);
+KALIMOR_API BrandResult brand(const std::string& file, std::span<const Pair> pairs,
+                              const std::string& identifier, bool keep_times = true);
 
 // Takes the keywords' values out of the file's settings block, with brand's guarantees (all or
 // nothing, under its lock and journal): each slot's value goes back to what a freshly linked
@@ -117,7 +120,7 @@ BrandResult brand(const std::string& file, std::span<const Pair> pairs,
 // user keyword's entry is freed, the user keywords after it moving down one. A keyword that
 // names no slot of the file, and the first user keyword (its name is the identifier), are refused
 // with pair_refused; pair is then the keyword's place, counted from 1.
-BrandResult unset(const std::string& file, std::span<const std::string> keywords,
-                  const std::string& identifier, bool keep_times = true);
+KALIMOR_API BrandResult unset(const std::string& file, std::span<const std::string> keywords,
+                              const std::string& identifier, bool keep_times = true);
 
 }  // namespace kalimor

@@ -11,6 +11,9 @@
 
 #include <stddef.h>
 
+#include "kalimor/export.h"
+#include "kalimor/version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -40,19 +43,19 @@ extern "C" {
 
 /* Gives the library the program's command line; call it once at the top of main, before any
  * query. The first query resolves the slots once, with these arguments. 0, or KALIMOR_ERROR. */
-int kalimor_init(int argc, const char* const* argv, unsigned options);
+KALIMOR_API int kalimor_init(int argc, const char* const* argv, unsigned options);
 
 /* A slot by keyword (case-sensitive, "F", "SWAPPATH", a user keyword's name) or by number
  * 1 to 28. Returns KALIMOR_NULL, KALIMOR_ON, KALIMOR_OFF, KALIMOR_TEXT or KALIMOR_ERROR. */
-int kalimor_value(const char* keyword, char* buf, size_t size, size_t* length);
-int kalimor_value_n(int number, char* buf, size_t size, size_t* length);
+KALIMOR_API int kalimor_value(const char* keyword, char* buf, size_t size, size_t* length);
+KALIMOR_API int kalimor_value_n(int number, char* buf, size_t size, size_t* length);
 
 /* The name of slot number 1 to 28 up to its first space (empty for a user keyword without a
  * name): returns 1; 0 (buffer "NULL") for any other number; KALIMOR_ERROR. */
-int kalimor_name(int number, char* buf, size_t size, size_t* length);
+KALIMOR_API int kalimor_name(int number, char* buf, size_t size, size_t* length);
 
 /* Which source set slot number 1 to 28 last: a KALIMOR_SOURCE_ kind, or KALIMOR_ERROR. */
-int kalimor_source(int number, char* buf, size_t size, size_t* length);
+KALIMOR_API int kalimor_source(int number, char* buf, size_t size, size_t* length);
 
 /* Brander. */
 typedef struct kalimor_pair {
@@ -70,14 +73,14 @@ typedef struct kalimor_brand_result {
  * must equal the name of the file's first user keyword; keep_times non-zero keeps the file's
  * modification time. Returns result->code when result is not NULL, else the code alone. A NULL
  * file, identifier, keyword or value is refused with -1 (bad arguments) or -10 (the pair). */
-int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t count,
+KALIMOR_API int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t count,
                   const char* identifier, int keep_times, kalimor_brand_result* result);
 
 /* Takes count keywords' values out of the settings block of the file, as kalimor::unset does:
  * all or nothing, each slot back to its shipped value, a user keyword's entry freed. Codes and
  * result as kalimor_brand; a NULL keyword is refused with -10 and its place in result->pair. */
-int kalimor_unset(const char* file, const char* const* keywords, size_t count,
-                  const char* identifier, int keep_times, kalimor_brand_result* result);
+KALIMOR_API int kalimor_unset(const char* file, const char* const* keywords, size_t count,
+                              const char* identifier, int keep_times, kalimor_brand_result* result);
 
 #ifdef __cplusplus
 }

@@ -130,7 +130,7 @@ TEST_F(Tool, ShowQueryAndBrandAgreeOnTheSectionsBlock) {
   EXPECT_TRUE(std::equal(after.begin() + static_cast<long>(decoy), after.begin() + static_cast<long>(decoy + km5::kBlockSize),
                          b.begin() + static_cast<long>(decoy))) << "the other block is left alone";
   EXPECT_NE(run(km5 + " show prog").out.find(" 14  F           number          set   \"40\"\n"), std::string::npos);
-  EXPECT_NE(run("env -u DIREVA " + km5 + " query prog").out.find("\n14\tF\t40  \n"), std::string::npos);
+  EXPECT_NE(run("env -u DIREVA " + km5 + " query prog").out.find("\n14\tF\t40\n"), std::string::npos);
 }
 
 TEST_F(Tool, TimesAreKeptUnlessTouch) {

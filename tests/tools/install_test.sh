@@ -8,7 +8,7 @@ trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 test -x "$tmp/prefix/bin/km5"
 headers=$(cd "$tmp/prefix/include" && find . -type f | sort | tr '\n' ' ')
-[ "$headers" = "./kalimor/settings.h ./kalimor/settings_c.h " ] || { echo "installed headers: $headers"; exit 1; }
+[ "$headers" = "./kalimor/export.h ./kalimor/settings.h ./kalimor/settings_c.h ./kalimor/version.h " ] || { echo "installed headers: $headers"; exit 1; }
 for target in Kalimor::settings Kalimor::settings_static; do
   cmake -S "$source/tests/tools/consumer" -B "$tmp/build-$target" -G Ninja -DCMAKE_PREFIX_PATH="$tmp/prefix" \
     -DCONSUMER_TARGET=$target -DCMAKE_CXX_FLAGS="$flags" >/dev/null

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The shared libraries export exactly the functions the public headers mark KALIMOR_API, each at
+# the version node of the soname, and need from the program nothing but its settings block.
+# Usage: exports_test.sh INCLUDE_DIR LIBRARY:BLOCK... (BLOCK: "block" when the library leaves the
+# block to the program, "own" when it carries it).
+set -euo pipefail
+include=$1; shift
+fail() { echo "exports test: $*" >&2; exit 1; }
+
+# The documented names, C++ ones qualified by their namespace and struct.
+declared=$( {
+  sed -n 's/^KALIMOR_API [^(]* \**\(kalimor_[a-z_]*\)(.*/\1/p' "$include/kalimor/settings_c.h"
+  awk '/^struct [A-Za-z]+/ { s = $2 "::" } /^};/ { s = "" }
+       /KALIMOR_API/ { d = $0; sub(/\(.*/, "", d); n = split(d, w, /[ *&]+/); print "kalimor::" s w[n] }' \
+    "$include/kalimor/settings.h"
+} | sort)
+[ "$(wc -l <<<"$declared")" -ge 10 ] || fail "found too few declarations in $include: $declared"
+
+for arg in "$@"; do
+  lib=${arg%:*} block=${arg##*:}
+  soname=$(objdump -p "$lib" | awk '$1 == "SONAME" { print $2 }')
+  node=KALIMOR_${soname##*.so.}
+  defined=$(nm -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | c++filt)
+  wrong=$(grep -v "@@$node\$" <<<"$defined" || true)
+  [ -z "$wrong" ] || fail "$lib: symbols outside the version node $node: $wrong"
+  exported=$(sed -e "s/@@$node\$//" -e 's/\[abi:[a-z0-9]*\]//g' -e 's/(.*//' <<<"$defined" | sort -u)
+  if [ "$exported" != "$(sort -u <<<"$declared")" ]; then
+    fail "$lib exports what the headers do not declare, or misses a declared function:
+$(diff <(sort -u <<<"$declared") <(echo "$exported") || true)"
+  fi
+  needs=$(nm -D --undefined-only "$lib" | awk '{ print $2 }' | grep -i kalimor || true)
+  case $block in
+    block) [ "$needs" = kalimor_reference_block ] || fail "$lib needs from the program: ${needs:-nothing}" ;;
+    own) [ -z "$needs" ] || fail "$lib needs from the program: $needs" ;;
+  esac
+done
+echo "exports test: $# libraries export the $(wc -l <<<"$declared") documented functions alone"
