@@ -186,7 +186,8 @@ TEST_F(Tool, FailuresSayWhatWentWrongAndExitWithTheCode) {
 
 TEST_F(Tool, UsageAndHelp) {
   for (std::string args : {"brand", "brand prog", "brand prog F", "brand prog F=1 --id",
-                           "brand prog F=1 --bogus", "show", "show a b", "query a b", "frobnicate"}) {
+                           "brand prog F=1 --bogus", "brand prog --files-from", "brand prog F=1 -j 0",
+                           "brand a b F=1 --output c", "show", "query a b", "frobnicate"}) {
     Outcome r = run(km5 + " " + args);
     EXPECT_EQ(r.status, 64) << args;
     EXPECT_NE(r.err.find("usage: km5"), std::string::npos) << args << ": " << r.err;
