@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "brander/causes.h"
 #include "brander/pairs.h"
 #include "tools/check_entries.h"
 #include "tools/commands.h"
@@ -63,6 +64,7 @@ std::string failure_message(const km5brand::Result& r, const BrandRun& run) {
     }
     if (r.names_no_slot) message += unknown_keyword_advice(r, p);
   }
+  if (r.file.fault == host::FileResult::Fault::kTimesNotOwner) message += " (--touch)";
   if (r.code == km5brand::Code::kWrongIdentifier) {
     message += "; give the stored one with --id (see km5 show)";
     if (run.have_id) message += ", or leave --id out";
@@ -125,7 +127,7 @@ std::vector<Change> changes_of(const km5brand::StoredBlock& before,
 }
 
 std::string head_of(const std::string& file, const BrandRun& run, bool changed) {
-  const std::string f = escaped(file);
+  const std::string f = escaped(km5brand::causes::shown(file));
   if (!run.output.empty()) {
     const std::string copy = escaped(run.output) + ": " +
                              (run.dry_run ? "would be a branded copy of " : "branded copy of ") + f;
@@ -168,6 +170,7 @@ Outcome brand_one(const std::string& file, const BrandRun& run, bool in_list) {
   const std::vector<Change> changes = changes_of(*r.before, *r.after);
   o.tag = changes.empty() ? kUnchanged : kBranded;
   o.out = report(file, run, changes, in_list);
+  if (!r.note.empty()) o.out += "note: " + escaped(r.note) + "\n";
   return o;
 }
 
