@@ -270,7 +270,7 @@ TEST(Rundemo, EachSceneShowsTheSameValuesInBothViews) {
   for (const auto& e : fs::directory_iterator(fs::path(KALIMOR_SOURCE_DIR) / "demo/folder"))
     fs::copy_file(e.path(), dir.path() / e.path().filename());
   fs::copy_file(kDireva, dir.path() / "direva.exe");
-  ASSERT_NE(run_command(kKm5 + " brand direva.exe NOIDLE=ON TEMPPATH=C:\\BRANDED UDK2=ABC")
+  ASSERT_NE(run_command(kKm5 + " brand direva.exe --new NOIDLE=ON TEMPPATH=C:\\BRANDED UDK2=ABC")
                 .find("TEMPPATH"),
             std::string::npos);
   std::string out = run_command("RUNDEMO_SLOTS='.*' KM5=" + kKm5 + " " +
