@@ -1,7 +1,7 @@
-// Branding cost: KM_BRAND on ELF executables of 1 MiB, 64 MiB and 512 MiB, with the block near
-// the end of the load image (where the scan starts) and near its start (the scan reads the whole
-// image), side by side with the floor of writing the block's 628 bytes in place and flushing
-// them, with cp of the same file and with objcopy --update-section of the block; and the brand of
+// Branding cost: KM_BRAND on ELF executables of 1 MiB, 64 MiB and 1 GiB, with the block near the
+// end of the load image and near its start (found through the section table either way, so the
+// place must not matter), side by side with the floor of writing the block's 628 bytes in place
+// and flushing them, with cp of the same file and with objcopy --update-section of the block; and the brand of
 // a running file (a copy renamed over it). Each size runs on its own, in a directory of its own
 // that is removed before the next size. --brand_sizes=1,64 picks the sizes (in MiB).
 #include <benchmark/benchmark.h>
@@ -168,7 +168,7 @@ void bench_objcopy(benchmark::State& state, const SizeCase* c) {
 }
 
 std::vector<std::uint64_t> sizes_from(int& argc, char** argv) {
-  std::vector<std::uint64_t> sizes{1, 64, 512};
+  std::vector<std::uint64_t> sizes{1, 64, 1024};
   const std::string flag = "--brand_sizes=";
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], flag.c_str(), flag.size()) != 0) continue;
@@ -212,13 +212,15 @@ std::vector<bench::Ratio> ratios_of(const std::string& tag) {
   };
 }
 
-// The cost does not grow with the file: the largest size against the smallest.
+// The cost does not grow with the file: the largest size against the smallest (within 2x for a
+// block near the start, which a scan from the end would reach last).
 std::vector<bench::Ratio> across_sizes(const std::vector<std::uint64_t>& sizes) {
   if (sizes.size() < 2) return {};
   std::string small = std::to_string(sizes.front()) + " MiB", large = std::to_string(sizes.back()) + " MiB";
   std::vector<bench::Ratio> out;
   for (const char* what : {"KM_BRAND, block near end", "KM_BRAND, block near start", "floor: pwrite 628 bytes, fdatasync"}) {
-    double target = std::string(what) == "KM_BRAND, block near end" ? 1.5 : 0;
+    const std::string w(what);
+    double target = w == "KM_BRAND, block near end" ? 1.5 : w == "KM_BRAND, block near start" ? 2 : 0;
     out.push_back({large + " / " + small + ", " + what, name_of(large, what), name_of(small, what), target, 0});
   }
   return out;

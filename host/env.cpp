@@ -1,6 +1,8 @@
 // Environment and argument list.
 #include "host/env.h"
 
+#include <sys/auxv.h>
+
 #include <cstring>
 
 #include "host/state.h"
@@ -19,6 +21,22 @@ std::string env_value(std::string_view name) {
   }
   return {};
 }
+
+namespace {
+
+int forced_secure = -1;  // -1: ask the kernel; 0 or 1: the answer a test chose
+
+}  // namespace
+
+bool secure_execution() {
+  if (forced_secure >= 0) return forced_secure == 1;
+  return ::getauxval(AT_SECURE) != 0;
+}
+
+ScopedSecureExecution::ScopedSecureExecution(bool secure) : previous_(forced_secure) {
+  forced_secure = secure ? 1 : 0;
+}
+ScopedSecureExecution::~ScopedSecureExecution() { forced_secure = previous_; }
 
 const std::vector<std::string>& args() { return detail::state().args; }
 void set_args(std::vector<std::string> arguments) { detail::state().args = std::move(arguments); }

@@ -2,6 +2,7 @@
 #include "settings/cfgfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -123,6 +124,13 @@ PreparedFile::PreparedFile(std::string name, FileRole role, bool keep_lines)
 
 FileOutcome PreparedFile::read(FileReport& report, bool keep_lines) {
   if (name_.empty()) return FileOutcome::kNoName;
+  // A set-id program's current directory is its caller's, who could plant any file there: only
+  // a name from the root is read. (A name that begins with "\" is opened as written first, so
+  // it may name a file in the current directory.)
+  if (host::secure_execution() && name_.front() != '/') {
+    report.error = EPERM;
+    return FileOutcome::kNotOpened;
+  }
   Handle h{host::fopen(name_, host::OpenMode::kRead)};
   if (h.fd < 0) {
     report.error = host::ferror();
@@ -245,7 +253,10 @@ std::string user_id() {
   }
   char* name = slot_text(USERID);
   if (char* space = std::strchr(name, ' ')) *space = '\0';
-  std::string id = host::ascii_upper(host::drop_leading_blanks(host::env_value(name)));
+  // In a set-id program the caller's variables choose no entry: only DEFAULT applies.
+  std::string id = host::secure_execution()
+                       ? std::string()
+                       : host::ascii_upper(host::drop_leading_blanks(host::env_value(name)));
   observer().user_id(name, id);
   return id;
 }

@@ -139,6 +139,9 @@ void resolve() {
     clear_flag(CFGFILE);
   }
   if (slot_flag(LOGFILE)) process_user_log();
+  // A set-id program's variables and arguments are its caller's: they set nothing and name no
+  // file to read with the program's rights.
+  if (host::secure_execution()) return;
   const Keywords keywords;
   apply_environment(keywords);
   apply_arguments(keywords);

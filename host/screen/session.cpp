@@ -96,7 +96,9 @@ std::unique_ptr<Backend> make_backend_from_env() {
   if (screen != "headless")
     throw TerminalError("KALIMOR_SCREEN is \"" + std::string(screen) +
                         "\"; it must be \"headless\", \"terminal\" or unset");
-  auto b = std::make_unique<DumpingHeadless>(headless_rows(), env("KALIMOR_SCREEN_DUMP"));
+  // A set-id program writes no file that its caller names.
+  auto b = std::make_unique<DumpingHeadless>(
+      headless_rows(), secure_execution() ? "" : env("KALIMOR_SCREEN_DUMP"));
   try {
     b->feed(std::string_view(env("KALIMOR_KEYS")));
   } catch (const std::invalid_argument& e) {

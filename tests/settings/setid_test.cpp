@@ -1,0 +1,117 @@
+// A real set-user-id-root program built with the library (and a copy with a file capability),
+// started by an unprivileged user who names a root-only file in the variable and in an argument:
+// it reads its own files with its rights and nothing that its caller names. The same program without the set-user-id bit, run
+// by the same user, shows that those sources are otherwise in force.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "brander/brand.h"
+#include "host/text.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using testing_support::dos_lines;
+
+constexpr uid_t kNobody = 65534;
+
+// A short folder of its own: the names branded into the probe must fit a path cell.
+class Folder {
+ public:
+  Folder() {
+    char pattern[] = "/tmp/kmsid-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+    ::chmod(path_.c_str(), 0755);
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& text, mode_t mode) const {
+    std::string p = path_ + "/" + name;
+    std::ofstream(p, std::ios::binary) << text;
+    ::chmod(p.c_str(), mode);
+  }
+
+ private:
+  std::string path_;
+};
+
+// Runs the program as nobody with this environment and these arguments; its standard output.
+std::string run_as_nobody(const std::string& program, const std::vector<std::string>& env,
+                          const std::vector<std::string>& args, const std::string& out) {
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return "cannot create " + out;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    if (::dup2(fd, 1) < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+        ::setuid(kNobody) != 0) {
+      ::_exit(120);
+    }
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(121);
+  }
+  ::close(fd);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "status " + std::to_string(status);
+  return testing_support::read_file(out);
+}
+
+TEST(SetUid, ProgramReadsNothingItsCallerNames) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to install a set-user-id-root program";
+  Folder dir;
+  struct statvfs fs {};
+  if (::statvfs(dir.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
+    GTEST_SKIP() << dir.path() << " is mounted nosuid";
+  }
+  const std::string& d = dir.path();
+  dir.write("own.cfg", dos_lines({"F=11"}), 0600);                // the program's own, root's only
+  dir.write("secret.cfg", dos_lines({"SWAPPATH=SECRET-ROOT-ONLY", "E=9"}), 0600);
+  dir.write("nobody.cfg", dos_lines({"DYNF=5"}), 0644);
+  dir.write("default.cfg", dos_lines({"X=7"}), 0644);
+  dir.write("user.log", dos_lines({"NOBODY=" + d + "/nobody.cfg", "DEFAULT=" + d + "/default.cfg"}),
+            0644);
+  const std::string probe = d + "/probe";
+  std::filesystem::copy_file(SETID_PROBE, probe);
+  const std::vector<km5brand::Pair> names{{"CFGFILE", d + "/own.cfg"}, {"LOGFILE", d + "/user.log"}};
+  ASSERT_TRUE(km5brand::brand_file_as_stored(probe, names, false).ok());
+  const std::string plain = d + "/plain", capable = d + "/capable";
+  std::filesystem::copy_file(probe, plain);
+  std::filesystem::copy_file(probe, capable);
+  ASSERT_EQ(::chown(probe.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(probe.c_str(), 04755), 0);
+  ASSERT_EQ(::chmod(plain.c_str(), 0755), 0);
+
+  // LeakSanitizer cannot stop the threads of a set-id process; leaks are looked for elsewhere.
+  const std::vector<std::string> env{"USER=nobody", "DIREVA=CFGFILE:" + d + "/secret.cfg;F:40",
+                                     "ASAN_OPTIONS=detect_leaks=0"};
+  const std::vector<std::string> args{"//CFGFILE:" + d + "/secret.cfg", "//F:30"};
+  const std::string up = host::ascii_upper(d);
+  const std::string secure =
+      "secure=1 F=11 X=7 DYNF=NULL E=NULL SWAPPATH=NULL CFGFILE=" + up + "/DEFAULT.CFG\n";
+  EXPECT_EQ(run_as_nobody(probe, env, args, d + "/out"), secure);
+  // A file capability that reads any file is as much a privilege as set-user-id root.
+  ::chmod(capable.c_str(), 0755);
+  if (std::system(("setcap cap_dac_read_search+ep " + capable + " 2>/dev/null").c_str()) == 0) {
+    EXPECT_EQ(run_as_nobody(capable, env, args, d + "/out"), secure);
+  }
+  EXPECT_EQ(run_as_nobody(plain, env, args, d + "/out"),
+            "secure=0 F=30 X=NULL DYNF=5 E=NULL SWAPPATH=NULL CFGFILE=NULL\n");
+}
+
+}  // namespace
