@@ -162,6 +162,12 @@ FileResult ReplaceableFile::settle_journal(bool must) {
     case JournalRead::kNone:
       return FileResult::success();
     case JournalRead::kTorn:
+      // Somebody else's file under the journal's name is not ours to remove.
+      if (!journal_trusted(journal_st, file_.status())) {
+        if (!must) return FileResult::success();
+        return FileResult::cannot_open(Fault::kJournalForeign, Op::kJournalRead, 0,
+                                       shown_journal());
+      }
       // Cut off while being written, so before the file was touched: it describes nothing.
       if (remove_journal(dir_.get(), journal, false) || !must) return FileResult::success();
       return FileResult::cannot_open(Fault::kJournalStuck, Op::kJournalRemove, errno,

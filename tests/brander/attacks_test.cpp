@@ -226,6 +226,7 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
     mode_t mode;
     bool linked;  // planted as a second link of a journal
     bool applied;
+    bool torn = false;  // cut short, as if its writer was killed while writing it
   };
   const Case cases[] = {
       {"root's journal", 0, 0644, false, true},
@@ -233,6 +234,8 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
       {"the owner's journal, group-writable", kNobody, 0664, false, false},
       {"the owner's journal, writable by all", kNobody, 0646, false, false},
       {"a third user's journal", kDaemon, 0644, false, false},
+      {"a third user's file under the journal's name, not a journal", kDaemon, 0644, false, false,
+       true},
       {"root's journal under a second name", 0, 0644, true, false},
   };
   for (bool by_owner : {false, true}) {
@@ -244,7 +247,8 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
       ::chmod("prog", 0755);
       const std::string journal = journal_of("prog");
       fs::remove(journal);
-      plant(journal, host::encode_journal(record("prog")), c.mode);
+      const std::string bytes = host::encode_journal(record("prog"));
+      plant(journal, c.torn ? bytes.substr(0, 40) : bytes, c.mode);
       ::chown(journal.c_str(), c.writer, c.writer == 0 ? 0 : kNogroup);
       ::chmod(journal.c_str(), c.mode);
       if (c.linked) ::link(journal.c_str(), "kept");
