@@ -35,8 +35,8 @@ Result check_identifier(std::string_view identifier, std::string_view file,
 }
 
 std::string pair_head(int number, const Pair& p) {
-  if (p.unset) return "pair " + std::to_string(number) + " (unset '" + p.keyword + "'): ";
-  return "pair " + std::to_string(number) + " '" + p.keyword + "=" + p.value + "': ";
+  if (p.unset) return "pair " + std::to_string(number) + " (unset '" + causes::shown(p.keyword) + "'): ";
+  return "pair " + std::to_string(number) + " '" + causes::shown(p.keyword + "=" + p.value) + "': ";
 }
 
 Result apply_pairs(const Request& request, StoredBlock& block) {
@@ -59,24 +59,29 @@ Result apply_pairs(const Request& request, StoredBlock& block) {
   return {};
 }
 
-// The file layer's result as the brander's: its kind gives the code, its words the cause (the
-// file layer says why every failure happened, since only it saw the call that failed).
-Result from_file(const host::FileResult& r) {
+// The file layer's result as the brander's: its kind gives the code, its facts the words.
+Result from_file(const host::FileResult& r, std::string_view name, bool branding) {
   using Kind = host::FileResult::Kind;
+  Result out;
   switch (r.kind) {
-    case Kind::kOk: return {};
-    case Kind::kCannotOpen: return failure(Code::kCannotOpen, r.cause);
-    case Kind::kReadFailed: return failure(Code::kReadFailed, r.cause);
-    case Kind::kWriteFailed: return failure(Code::kWriteFailed, r.cause);
+    case Kind::kOk:
+      out.note = causes::ownership_note(r, name);
+      out.file = r;
+      return out;
+    case Kind::kCannotOpen: out = failure(Code::kCannotOpen, ""); break;
+    case Kind::kReadFailed: out = failure(Code::kReadFailed, ""); break;
+    case Kind::kWriteFailed: out = failure(Code::kWriteFailed, ""); break;
   }
-  return failure(Code::kWriteFailed, r.cause);
+  out.cause = causes::file_failure(r, name, branding);
+  out.file = r;
+  return out;
 }
 
 // Opens the file under its lock, a journal left by an earlier brand finished first.
 Result open_file(std::string_view name, host::ReplaceableFile::Access access,
                  std::optional<host::ReplaceableFile>& file) {
-  file.emplace(host::ReplaceableFile::open(name, host::dos_path(name), access));
-  return from_file(file->failure());
+  file.emplace(host::ReplaceableFile::open(host::dos_path(name), access));
+  return from_file(file->failure(), name, access == host::ReplaceableFile::Access::kReplace);
 }
 
 // Writes the user-keyword names and value cells back: only the bytes that changed, or all of
@@ -86,10 +91,14 @@ Result write_back(host::ReplaceableFile& file, const Request& request, const Sto
   std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
   const std::uint8_t* bytes = block.body().data() + kWrittenFrom;
   if (!request.output.empty()) {
-    return from_file(file.write_copy_to(std::string(request.output), at, bytes,
-                                        kWrittenTo - kWrittenFrom, request.keep_times));
+    Result r = from_file(file.write_copy_to(std::string(request.output), at, bytes,
+                                            kWrittenTo - kWrittenFrom, request.keep_times),
+                         request.file, true);
+    if (!r.ok()) r.cause = causes::output_failure(r.file, request.file);
+    return r;
   }
-  return from_file(file.replace_range(at, bytes, kWrittenTo - kWrittenFrom, request.keep_times));
+  return from_file(file.replace_range(at, bytes, kWrittenTo - kWrittenFrom, request.keep_times),
+                   request.file, true);
 }
 
 // The elements of KM_BRAND's pair array up to the first one that is not two character strings;

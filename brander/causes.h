@@ -1,5 +1,6 @@
-// The brander's own failures in plain words, one sentence fragment per way to fail, each naming
-// the file as it was given. Why a file cannot be opened, read or written, the file layer says.
+// The brander's failures in plain words, one sentence fragment per way to fail, each naming the
+// file as it was given (cut to a readable length). Why a file cannot be opened, read or written
+// is put in words here from the facts the file layer reports.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "brander/format.h"
 #include "brander/section.h"
+#include "host/file/fileresult.h"
 
 namespace km5brand::causes {
 
@@ -22,5 +24,14 @@ std::string damaged_sections(std::string_view file, Format format, const Section
 std::string no_block_section(std::string_view file, const SectionLookup& lookup);
 std::string wrong_identifier(std::string_view identifier, std::string_view file);
 std::string bad_arguments();
+// What the file layer's failure r means, for the file as it was given; branding: the file was
+// opened to be branded rather than read.
+std::string file_failure(const host::FileResult& r, std::string_view name, bool branding);
+// Why writing the branded copy under another name (r.path) failed; name is the file as given.
+std::string output_failure(const host::FileResult& r, std::string_view name);
+// A note on a brand that succeeded by a copy whose owner or group had to change; "" when none.
+std::string ownership_note(const host::FileResult& r, std::string_view name);
+// Text echoed from input, cut to a readable length.
+std::string shown(std::string_view text);
 
 }  // namespace km5brand::causes

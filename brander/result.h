@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "brander/block.h"
+#include "host/file/fileresult.h"
 
 namespace km5brand {
 
@@ -31,6 +32,11 @@ struct [[nodiscard]] Result {
   // caller that shows it on a terminal escapes it first.
   std::string cause;
   int pair = 0;  // the 1-based pair that failed; 0 when none did
+  // The file layer's facts when a step of opening, reading or writing the file failed (or, on
+  // success, how a copy's ownership came out), for a caller that adds advice of its own.
+  host::FileResult file;
+  // A remark on a brand that succeeded, such as a copy whose owner had to change; "" when none.
+  std::string note;
   // The block as the brand found it and as it wrote it back, for showing what changed: before is
   // set once the block was found, after only on success.
   std::optional<StoredBlock> before, after;

@@ -33,8 +33,9 @@ function(kalimor_public_library target type output export)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${target} INTERFACE cxx_std_20)
   if(type STREQUAL "SHARED")
-    set_target_properties(${target} PROPERTIES VERSION ${KALIMOR_SOVERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
-      SOVERSION ${KALIMOR_SOVERSION} LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/kalimor.map)
+    set_target_properties(${target} PROPERTIES SOVERSION ${KALIMOR_SOVERSION}
+      VERSION ${KALIMOR_SOVERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
+      LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/kalimor.map)
     target_link_options(${target} PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/kalimor.map
       LINKER:--no-undefined-version)
   endif()
@@ -54,7 +55,7 @@ kalimor_public_library(kalimor_ffi SHARED kalimor_ffi ffi ${kalimor_core_objects
 target_link_options(kalimor_ffi PRIVATE LINKER:--no-undefined)
 kalimor_public_library(kalimor_screen_static STATIC kalimor_screen screen_static ${kalimor_screen_objects})
 
-# What a program links: the shared libraries, and the block in its own executable.
+# What a program links: the shared library, and the block in its own executable.
 add_library(kalimor_settings_public INTERFACE)
 set_target_properties(kalimor_settings_public PROPERTIES EXPORT_NAME settings)
 target_link_libraries(kalimor_settings_public INTERFACE kalimor_block_static kalimor_shared)

@@ -10,6 +10,7 @@
 #include "demo/pages.h"
 #include "demo/palette.h"
 #include "demo/panel.h"
+#include "host/env.h"
 #include "host/screen/keyboard.h"
 #include "host/screen/screen.h"
 #include "host/screen/sets.h"
@@ -155,8 +156,14 @@ void swapwarnin() {
   toolkit::tw_closwnd(w);
 }
 
+// NO_COLOR with any value but the empty one asks for no colour: the monochrome palette, as a
+// parameter gives it.
+bool colour_palette(const host::Item& cArg) {
+  return cArg.is_nil() && host::iscolor() && host::env_value("NO_COLOR").empty();
+}
+
 void main(const host::Item& cArg) {
-  set_palette(cArg.is_nil() && host::iscolor());
+  set_palette(colour_palette(cArg));
   host::set(host::setting::kScoreboard, Item::logical(false));
   host::set(host::setting::kWrap, Item::logical(true));
   draw_main_screen();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brander/brand.h"
+#include "brander/causes.h"
 #include "host/text.h"
 #include "tools/commands.h"
 #include "tools/stored.h"
@@ -111,6 +112,7 @@ std::string failure_message(const km5brand::Result& r, const Request& request) {
       message = pair_head(static_cast<std::size_t>(r.pair), p) + message.substr(as_given.size());
     }
   }
+  if (r.file.fault == host::FileResult::Fault::kTimesNotOwner) message += " (--touch)";
   if (r.code == km5brand::Code::kWrongIdentifier) {
     message += "; give the stored one with --id (see km5 show)";
     if (request.have_id) message += ", or leave --id out";
@@ -147,7 +149,8 @@ int brand_command(const Args& args) {
       request.have_id ? km5brand::brand_file(request.file, pairs, request.id, !request.touch)
                       : km5brand::brand_file_as_stored(request.file, pairs, !request.touch);
   if (!r.ok()) return report_failure(failure_message(r, request), r.code);
-  std::printf("%s: branded\n", escaped(request.file).c_str());
+  std::printf("%s: branded\n", escaped(km5brand::causes::shown(request.file)).c_str());
+  if (!r.note.empty()) std::printf("note: %s\n", escaped(r.note).c_str());
   print_changes(slot_views(*r.before), slot_views(*r.after));
   return 0;
 }

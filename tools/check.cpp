@@ -8,6 +8,7 @@
 #include "host/text.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
+#include "tools/check_fates.h"
 #include "tools/check_print.h"
 #include "tools/check_record.h"
 #include "tools/check_report.h"
@@ -26,8 +27,7 @@ Branded branded_slots() {
     slot.flag = km5::slot_flag(i);
     bool is_switch = km5::slot_is_switch(i);
     if (slot.flag && !is_switch) {
-      slot.text = km5::slot_text(i);
-      slot.text.resize(host::drop_trailing_spaces(slot.text).size());
+      slot.text = shown_text(km5::slot_text(i));
     }
   }
   return b;

@@ -4,93 +4,32 @@
 #include <algorithm>
 
 #include "host/text.h"
+#include "settings/entries.h"
 
 namespace km5tool {
 namespace {
 
-constexpr int kMaxBlankSteps = 512;
-
 using host::ascii_upper;
-
-class Cursor {
- public:
-  explicit Cursor(std::string_view t) : t_(t) {}
-  char at(std::size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
-  bool crlf(std::size_t i) const { return at(i) == '\r' && at(i + 1) == '\n'; }
-  bool blank(std::size_t i) const {
-    return at(i) == ' ' || at(i) == '\t' || (at(i) == '/' && at(i + 1) == '/');
-  }
-
-  enum Skip { kEntry, kEnd, kLimit };
-  // The search's blank skipping: spaces, tabs and "//" pairs, at most 512 steps.
-  Skip skip_blanks(std::size_t& p) const {
-    for (int step = 0; step < kMaxBlankSteps; ++step) {
-      if (at(p) == '\0') return kEnd;
-      if (!blank(p)) return kEntry;
-      p += at(p) == '/' ? 2 : 1;
-      if (crlf(p)) return kEnd;
-    }
-    return kLimit;
-  }
-  // The ";" that ends the entry at p, or the text's end (the zero byte or a CR LF pair).
-  std::size_t entry_end(std::size_t p) const {
-    while (at(p) != '\0' && at(p) != ';' && !crlf(p)) ++p;
-    return p;
-  }
-  std::size_t keyword_end(std::size_t p) const {
-    while (true) {
-      char c = at(p);
-      if (c == '\0' || c == ';' || c == '=' || c == ':' || c == ' ' || c == '\t') return p;
-      ++p;
-    }
-  }
-  std::size_t trimmed(std::size_t from, std::size_t end) const {
-    while (end > from && (at(end - 1) == ' ' || at(end - 1) == '\t')) --end;
-    return end;
-  }
-  std::string_view text(std::size_t from, std::size_t end) const { return t_.substr(from, end - from); }
-
- private:
-  std::string_view t_;
-};
-
-// The entry whose keyword starts at p; gives where the next entry starts (kNoValue: none).
-std::size_t read_entry(const Cursor& c, std::size_t p, bool env_mode, TextEntry& e) {
-  e.start = p;
-  std::size_t k = c.keyword_end(p);
-  e.keyword = std::string(c.text(p, k));
-  if (c.at(k) == ';') {
-    e.semicolon = true;
-    e.end = k;
-    if (env_mode) e.value = k;
-    return k + 1;
-  }
-  if (c.at(k) == '\0') {
-    e.end = e.value = k;
-    return kNoValue;
-  }
-  std::size_t v = k + 1;
-  c.skip_blanks(v);
-  e.value = v;
-  std::size_t end = c.entry_end(k + 1);
-  e.end = c.trimmed(p, end);
-  return c.at(end) == ';' ? end + 1 : kNoValue;
-}
 
 // A search that fails on a keyword moves on from the byte after its first mismatch: a CR LF
 // pair after that ends the text. Only a keyword sought that matches every byte before the pair
 // fails on the CR itself and passes the pair. Narrows only_for by the entry's keyword; false
 // when no keyword sought gets past it.
-bool narrow(const std::string& keyword, std::string& only_for) {
-  std::size_t cr = keyword.find("\r\n", 1);
-  if (cr == std::string::npos) return true;
-  if (keyword.find("\r\n", cr + 2) != std::string::npos) return false;
-  std::string prefix = ascii_upper(std::string_view(keyword).substr(0, cr));
+bool narrow(std::string_view keyword, const char* crlf_at, std::string& only_for) {
+  if (!crlf_at) return true;
+  std::size_t cr = static_cast<std::size_t>(crlf_at - keyword.data());
+  if (keyword.find("\r\n", 1) < cr) return false;  // a second pair, before the last one
+  std::string prefix = ascii_upper(keyword.substr(0, cr));
   if (prefix.compare(0, only_for.size(), only_for) == 0) {
     only_for = prefix;
     return true;
   }
   return only_for.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::size_t trimmed(const std::string& text, std::size_t from, std::size_t end) {
+  while (end > from && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return end;
 }
 
 }  // namespace
@@ -99,37 +38,26 @@ bool reaches(const TextEntry& e, std::string_view sought) {
   return sought.substr(0, e.only_for.size()) == e.only_for;
 }
 
-std::vector<TextEntry> split_entries(std::string_view text, bool env_mode) {
+std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
   std::vector<TextEntry> out;
-  Cursor c(text);
-  std::size_t p = 0;
+  const char* base = text.c_str();
+  km5::EntrySplitter splitter(base);
   std::string only_for;
-  while (p != kNoValue) {
-    std::size_t q = p;
-    Cursor::Skip s = c.skip_blanks(q);
-    if (s == Cursor::kEntry) {
-      TextEntry e;
-      e.only_for = only_for;
-      p = read_entry(c, q, env_mode, e);
-      if (!narrow(e.keyword, only_for)) p = kNoValue;
-      // A ";" alone ends an empty entry, which holds nothing.
-      if (!(e.keyword.empty() && e.semicolon)) out.push_back(std::move(e));
-      continue;
-    }
-    if (s == Cursor::kEnd) break;
-    // Past the blank steps: the search moves on to the next entry from here.
-    std::size_t end = c.entry_end(q);
-    while (q < end && c.blank(q)) q += c.at(q) == '/' ? 2 : 1;
-    if (q < end) {
-      TextEntry e;
-      e.start = q;
-      e.end = c.trimmed(q, end);
-      e.keyword = std::string(c.text(q, c.keyword_end(q) < end ? c.keyword_end(q) : end));
-      e.blank_limit = true;
-      e.only_for = only_for;
-      out.push_back(std::move(e));
-    }
-    p = c.at(end) == ';' ? end + 1 : kNoValue;
+  for (km5::TextEntry t; splitter.next(t);) {
+    TextEntry e;
+    e.start = static_cast<std::size_t>(t.keyword - base);
+    e.keyword = std::string(t.keyword_text());
+    e.blank_limit = t.beyond_blanks;
+    e.semicolon = !t.beyond_blanks && !t.value;
+    if (t.value) e.value = static_cast<std::size_t>(t.value - base);
+    if (e.semicolon && env_mode) e.value = static_cast<std::size_t>(t.end - base);
+    e.end = e.semicolon ? static_cast<std::size_t>(t.end - base)
+                        : trimmed(text, e.start, static_cast<std::size_t>(t.end - base));
+    e.only_for = only_for;
+    bool goes_on = t.beyond_blanks || narrow(t.keyword_text(), t.crlf, only_for);
+    // A ";" alone ends an empty entry, which holds nothing.
+    if (!(e.keyword.empty() && e.semicolon)) out.push_back(std::move(e));
+    if (!goes_on) break;
   }
   return out;
 }
@@ -143,38 +71,56 @@ bool keyword_matches(std::string_view entry, std::string_view sought) {
   return true;
 }
 
-std::size_t edit_distance(std::string_view a, std::string_view b) {
+namespace {
+
+// The distance with three rows of width m + 1 (two back for transpositions) in row.
+std::size_t distance_in(std::string_view a, std::string_view b, std::size_t* row) {
   const std::size_t n = a.size(), m = b.size();
-  std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
-  for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+  std::size_t *two = row, *one = row + (m + 1), *cur = row + 2 * (m + 1);
+  for (std::size_t j = 0; j <= m; ++j) one[j] = j;
   for (std::size_t i = 1; i <= n; ++i) {
+    cur[0] = i;
     for (std::size_t j = 1; j <= m; ++j) {
       std::size_t cost = ascii_upper(a[i - 1]) == ascii_upper(b[j - 1]) ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      cur[j] = std::min({one[j] + 1, cur[j - 1] + 1, one[j - 1] + cost});
       if (i > 1 && j > 1 && ascii_upper(a[i - 1]) == ascii_upper(b[j - 2]) &&
           ascii_upper(a[i - 2]) == ascii_upper(b[j - 1])) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        cur[j] = std::min(cur[j], two[j - 2] + 1);
       }
     }
+    std::size_t* t = two;
+    two = one;
+    one = cur;
+    cur = t;
   }
-  return d[n][m];
+  return one[m];
 }
 
-std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names) {
-  // A one-letter keyword is within one edit of every one-letter slot name: no hint for it.
-  if (keyword.size() < 2) return {};
-  const std::size_t limit = keyword.size() <= 3 ? 1 : 2;
-  std::string best;
-  std::size_t best_distance = limit + 1;
-  for (const std::string& name : names) {
-    std::size_t d = edit_distance(keyword, name);
-    if (d < best_distance) {
-      best = name;
-      best_distance = d;
-    }
+}  // namespace
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  constexpr std::size_t kOnStack = 32;  // every name a keyword is compared with fits
+  if (b.size() <= kOnStack) {
+    std::size_t row[3 * (kOnStack + 1)];
+    return distance_in(a, b, row);
   }
-  return best;
+  std::vector<std::size_t> row(3 * (b.size() + 1));
+  return distance_in(a, b, row.data());
+}
+
+std::size_t hint_distance(std::size_t name_length) { return name_length <= 3 ? 1 : 2; }
+
+std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names) {
+  const std::string* within = nullptr;
+  for (const std::string& name : names) {
+    const std::size_t limit = hint_distance(name.size());
+    // The distance is at least the difference of the lengths: most names need no table.
+    std::size_t apart = keyword.size() > name.size() ? keyword.size() - name.size() : name.size() - keyword.size();
+    if (apart > limit || edit_distance(keyword, name) > limit) continue;
+    if (within && *within != name) return {};  // near two names: no hint would be sure
+    within = &name;
+  }
+  return within ? *within : std::string();
 }
 
 }  // namespace km5tool

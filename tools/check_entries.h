@@ -1,5 +1,5 @@
-// km5 check's reading of a settings text into its entries, by the entry rules of the settings
-// text search, and the nearest slot name for a keyword that names no slot.
+// km5 check's view of a settings text's entries, read by the settings core's own splitter, and
+// the nearest slot name for a keyword that names no slot.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +28,7 @@ bool reaches(const TextEntry& e, std::string_view sought);
 
 // The entries of text (up to its zero byte or, outside a prepared file, a CR LF pair), each
 // where the search sees it. In environment mode a keyword that ";" ends has an empty value.
-std::vector<TextEntry> split_entries(std::string_view text, bool environment_mode);
+std::vector<TextEntry> split_entries(const std::string& text, bool environment_mode);
 
 // Whether an entry's keyword is the keyword sought by the search's rule: a space ends the one
 // sought, and a letter of the entry counts as its upper case.
@@ -37,8 +37,11 @@ bool keyword_matches(std::string_view entry_keyword, std::string_view sought);
 // Damerau-Levenshtein distance (adjacent transpositions count one), ignoring ASCII case.
 std::size_t edit_distance(std::string_view a, std::string_view b);
 
-// The closest of names to keyword when it is close enough to be a slip (one edit for short
-// keywords, two for longer ones); "" when none is.
+// How many edits a keyword may be from a name to be taken for a slip of it: one for names of up
+// to 3 characters, two for longer ones.
+std::size_t hint_distance(std::size_t name_length);
+
+// The one of names within the hint distance of keyword; "" when none is, or more than one.
 std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names);
 
 }  // namespace km5tool

@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "host/text.h"
+#include "settings/query.h"
 #include "settings/refblock.h"
 
 namespace km5tool {
 
-RunValues::RunValues(const std::vector<SourceRecord>& records) {
+RunValues::RunValues(const std::vector<SourceRecord>& records, const Branded& branded)
+    : branded_(branded) {
   for (const auto& r : records) {
     for (const auto& v : r.values) all_.push_back(&v);
   }
@@ -17,10 +19,11 @@ RunValues::RunValues(const std::vector<SourceRecord>& records) {
 
 namespace {
 
-// Storing that changed the slot: a switch set or a text stored. A slot only marked set keeps
-// the text it had, so the value before it still stands.
-bool changes(const StoredValue& v) {
-  return v.what != km5::Stored::kSwitchUnchanged && v.what != km5::Stored::kMarked;
+// Storing that set the slot, as the resolution tells it (km5 query --explain names it): a
+// switch set, a text stored, or the slot only marked set.
+bool changes(const StoredValue& v) { return v.what != km5::Stored::kSwitchUnchanged; }
+bool writes_text(const StoredValue& v) {
+  return v.what == km5::Stored::kWhole || v.what == km5::Stored::kCut;
 }
 
 using host::ascii_upper;
@@ -35,7 +38,7 @@ std::string switch_trouble(std::string_view value, bool outside) {
   return "a switch takes ON, OFF or nothing; \"" + shown + "\" leaves it as it was";
 }
 
-std::string marked_trouble(int slot) {
+std::string marked_note(int slot) {
   if (km5::slot_kind(slot) == km5::kUdkValue) {
     return "a user keyword takes its text from configuration files only: the slot is only marked set";
   }
@@ -46,9 +49,32 @@ std::string marked_trouble(int slot) {
 
 const StoredValue* RunValues::later(const StoredValue& v) const {
   for (const StoredValue* w : all_) {
-    if (w->order > v.order && w->slot == v.slot && changes(*w)) return w;
+    if (w->order > v.order && w->slot == v.slot && changes(*w) && !v.same_entry(*w)) return w;
   }
   return nullptr;
+}
+
+bool RunValues::text_kept(int slot, int order) const {
+  for (const StoredValue* w : all_) {
+    if (w->order > order && w->slot == slot && writes_text(*w)) return false;
+  }
+  return true;
+}
+
+std::string RunValues::text_origin(const StoredValue& v) const {
+  const StoredValue* origin = nullptr;
+  for (const StoredValue* w : all_) {
+    if (w->order < v.order && w->slot == v.slot && writes_text(*w)) origin = w;
+  }
+  std::string text = shown_text(v.text);
+  if (text.empty()) return {};
+  if (origin) return "\"" + text + "\" from " + describe(origin->from);
+  const BrandedSlot& b = branded_[static_cast<std::size_t>(v.slot)];
+  return "\"" + text + "\"" + (b.text.empty() ? "" : " as branded");
+}
+
+std::string shown_text(const std::string& slot_text) {
+  return std::string(km5::without_cell_padding(slot_text));
 }
 
 const StoredValue* RunValues::first_change(int slot) const {
@@ -98,6 +124,12 @@ std::string number_trouble(int slot, const std::string& text) {
   return {};
 }
 
+void overridden_by(const StoredValue& w, bool text_kept, EntryReport& e) {
+  e.fate = Fate::kOverridden;
+  e.by = describe(w.from);
+  if (text_kept) e.why = "that entry only marks the slot set, which keeps this text";
+}
+
 std::string cfgfile_note() {
   if (km5::slot_flag(km5::CFGFILE)) return {};
   return "the file it names could not be read, so CFGFILE is left not set";
@@ -112,17 +144,20 @@ void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
     return;
   }
   if (const StoredValue* w = run.later(v)) {
-    e.fate = Fate::kOverridden;
-    e.by = describe(w->from);
+    overridden_by(*w, writes_text(v) && run.text_kept(v.slot, v.order), e);
     return;
   }
   e.fate = Fate::kApplied;
   if (v.what == km5::Stored::kCut) {
     e.fate = Fate::kCut;
-    e.kept = v.text;
-  } else if (v.what == km5::Stored::kMarked && !value.empty() && value[0] != ';' && value[0] != ' ') {
-    e.fate = Fate::kUnusable;
-    e.why = marked_trouble(v.slot);
+    e.kept = shown_text(v.text);
+  } else if (v.what == km5::Stored::kMarked) {
+    std::string origin = run.text_origin(v);
+    e.why = marked_note(v.slot) + (origin.empty() ? "; it holds no text" : "; its text is " + origin);
+    if (!value.empty() && value[0] != ';' && value[0] != ' ') {
+      e.why += "; \"" + std::string(value.substr(0, value.find_first_of(outside ? ";" : " ;"))) +
+               "\" is not taken";
+    }
   } else if (std::string trouble = number_trouble(v.slot, v.text); !trouble.empty()) {
     e.fate = Fate::kUnusable;
     e.why = trouble;

@@ -2,11 +2,10 @@
 // of each kind of source.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <array>
 
 #include "tools/check_entries.h"
 #include "tools/check_record.h"
@@ -14,16 +13,22 @@
 
 namespace km5tool {
 
-// Everything the run stored, in order, and the slots as it left them.
+// Everything the run stored, in order, over the block as branded.
 class RunValues {
  public:
-  explicit RunValues(const std::vector<SourceRecord>& records);
-  // The first value stored into the same slot after v that changed it, or nullptr.
+  RunValues(const std::vector<SourceRecord>& records, const Branded& branded);
+  // The first value stored into the same slot after v from another entry that set the slot
+  // (stored a text or a switch, or only marked it set), or nullptr.
   const StoredValue* later(const StoredValue& v) const;
   const StoredValue* first_change(int slot) const;
+  // Whether no value stored after order (0: the branded value) wrote the slot's text.
+  bool text_kept(int slot, int order) const;
+  // Where the text of a slot that v only marked set came from: "" when it holds none.
+  std::string text_origin(const StoredValue& v) const;
 
  private:
   std::vector<const StoredValue*> all_;
+  const Branded& branded_;
 };
 
 // The slot's name as KM5NAME gives it (up to its first space).
@@ -41,18 +46,23 @@ std::string number_trouble(int slot, const std::string& text);
 // arguments.
 void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
                      const RunValues& run, EntryReport& e);
+// The fate of an entry (or branded value) that w overrode; text_kept when w and every later
+// source only marked the slot set.
+void overridden_by(const StoredValue& w, bool text_kept, EntryReport& e);
+// A slot's text as km5 shows values: without the cell's filling spaces.
+std::string shown_text(const std::string& slot_text);
 
 // A note for an applied CFGFILE that the run left not set.
 std::string cfgfile_note();
 
 // An entry of a source with its line or position and text, its fate not yet known.
 EntryReport entry_report(const SourceRecord& r, const TextEntry& e);
-// The fate of one entry of a configuration file, the variable or an argument. group holds the
-// records searched together with r (all the arguments); first_seen, where each slot's first
-// entry in the group stands, grows as the entries are taken in order.
-EntryReport text_entry_fate(const SourceRecord& r, const TextEntry& e,
-                            const std::vector<const SourceRecord*>& group, const RunValues& run,
-                            std::array<std::string, km5::kSlotCount>& first_seen);
+// The fates of one entry of a configuration file, the variable or an argument, one for each
+// slot it names (a hand-made block may give two slots one name). group holds the records
+// searched together with r (all the arguments).
+std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry& e,
+                                          const std::vector<const SourceRecord*>& group,
+                                          const RunValues& run);
 // The entry's value as the search gives it, to the end of the text ("" when it has none).
 std::string_view value_text(const SourceRecord& r, const TextEntry& e);
 // A file's header: read with its lines, or why it gave nothing.

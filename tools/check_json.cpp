@@ -61,6 +61,7 @@ std::string source_json(const SourceReport& s) {
     o.text("status", s.status);
     o.text("detail", s.detail);
     if (s.lines >= 0) o.number("lines", s.lines);
+    if (s.lf_only) o.raw("lf_only", "true");
     std::string entries = "[";
     for (std::size_t i = 0; i < s.entries.size(); ++i) {
       entries += (i ? ", " : "") + entry_json(s.entries[i], s);

@@ -19,7 +19,7 @@ std::string id_words(const SourceRecord& r) {
 
 const StoredValue* value_at(const SourceRecord& r, const TextEntry& e) {
   for (const StoredValue& v : r.values) {
-    if (v.from.offset == e.value) return &v;
+    if (v.from.keyword_offset == e.start) return &v;
   }
   return nullptr;
 }
@@ -102,8 +102,7 @@ SourceReport branded_source(const Branded& branded, const RunValues& run) {
     e.keyword = slot_label(i);
     e.text = is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text;
     if (const StoredValue* w = run.first_change(i)) {
-      e.fate = Fate::kOverridden;
-      e.by = describe(w->from);
+      overridden_by(*w, !is_switch && !b.text.empty() && run.text_kept(i, 0), e);
     } else if (std::string trouble = number_trouble(i, b.text); !trouble.empty()) {
       e.fate = Fate::kUnusable;
       e.why = trouble;

@@ -82,7 +82,12 @@ void Recorder::value_stored(int slot, const km5::Source& from, km5::Stored what)
   SourceRecord* owner = owner_of(from);
   if (!owner) return;
   bool text = what == km5::Stored::kWhole || what == km5::Stored::kCut || what == km5::Stored::kMarked;
-  owner->values.push_back({slot, from, what, text ? km5::slot_text(slot) : "", ++order_});
+  owner->values.push_back({slot, from, what, text ? km5::slot_text(slot) : "", ++order_,
+                           static_cast<int>(owner - sources_.data())});
+}
+
+void Recorder::value_refused(int slot, const km5::Source& from, km5::Refusal why) {
+  if (SourceRecord* owner = owner_of(from)) owner->refused.push_back({slot, from, why});
 }
 
 }  // namespace km5tool

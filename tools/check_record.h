@@ -19,6 +19,19 @@ struct StoredValue {
   km5::Stored what = km5::Stored::kWhole;
   std::string text;  // the slot's text after storing
   int order = 0;     // place among all the values stored in the run
+  int source = 0;    // index of the record it came from
+  // Whether w was stored from the same entry of the same reading of a source (the user log's
+  // DEFAULT entry for the id DEFAULT is taken twice).
+  bool same_entry(const StoredValue& w) const {
+    return source == w.source && from.keyword_offset == w.from.keyword_offset;
+  }
+};
+
+// An entry for a slot that its source may not set.
+struct RefusedValue {
+  int slot = 0;
+  km5::Source from;
+  km5::Refusal why = km5::Refusal::kNone;
 };
 
 struct SourceRecord {
@@ -36,16 +49,19 @@ struct SourceRecord {
   bool user_id_seen = false;
   std::string user_variable, user_id;  // the user log's lookup
   std::vector<StoredValue> values;
+  std::vector<RefusedValue> refused;
 };
 
 class Recorder : public km5::ResolveObserver {
  public:
   bool wants_lines() const override { return true; }
+  bool wants_refusals() const override { return true; }
   void file_tried(const km5::FileReport& file) override;
   void user_id(std::string_view variable, std::string_view id) override;
   void variable_read(std::string_view name, std::string_view value) override;
   void argument_read(int index, std::string_view text) override;
   void value_stored(int slot, const km5::Source& from, km5::Stored what) override;
+  void value_refused(int slot, const km5::Source& from, km5::Refusal why) override;
 
   const std::vector<SourceRecord>& sources() const { return sources_; }
 

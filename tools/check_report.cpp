@@ -23,25 +23,27 @@ bool passed_over(Fate f) {
 
 namespace {
 
-// Why this source may not set the slot ("" when it may).
-std::string not_allowed(const SourceRecord& r, int slot) {
-  bool file = r.kind == SourceRecord::kFile;
-  if (slot == km5::SERIAL) return "only branding sets SERIAL";
-  if (file && slot == km5::CFGFILE) return "a configuration file never sets CFGFILE";
-  if (file && r.role != km5::FileRole::kFirstConfig && (slot == km5::USERID || slot == km5::LOGFILE)) {
-    return "only the configuration file named by the branded CFGFILE sets " + slot_label(slot);
-  }
-  if (!file && (slot == km5::EVAR || slot == km5::USERID || slot == km5::LOGFILE)) {
-    return "the variable and the arguments never set " + slot_label(slot);
+// The words for a refusal the resolution reported.
+std::string refusal_words(km5::Refusal why, int slot) {
+  switch (why) {
+    case km5::Refusal::kBrandingOnly: return "only branding sets " + slot_label(slot);
+    case km5::Refusal::kNotFromFiles: return "a configuration file never sets " + slot_label(slot);
+    case km5::Refusal::kFirstFileOnly:
+      return "only the configuration file named by the branded CFGFILE sets " + slot_label(slot);
+    case km5::Refusal::kNotFromOutside:
+      return "the variable and the arguments never set " + slot_label(slot);
+    case km5::Refusal::kNone: break;
   }
   return {};
 }
 
-int slot_named(const std::string& keyword) {
+// The slots whose stored names the keyword matches, by the search's rule.
+std::vector<int> slots_named(const std::string& keyword) {
+  std::vector<int> slots;
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    if (keyword_matches(keyword, km5::slot_name(i))) return i;
+    if (keyword_matches(keyword, km5::slot_name(i))) slots.push_back(i);
   }
-  return -1;
+  return slots;
 }
 
 // The entry's value as the search gives it, to the end of the text.
@@ -50,18 +52,9 @@ std::string_view entry_value(const SourceRecord& r, const TextEntry& e) {
   return std::string_view(r.text).substr(e.value);
 }
 
-// The value stored for slot from these records at the entry's value; in environment mode an
-// empty value before ";" is matched by the slot alone.
-const StoredValue* stored_at(const std::vector<const SourceRecord*>& records, int slot,
-                             const TextEntry& e) {
-  for (const SourceRecord* r : records) {
-    for (const StoredValue& v : r->values) {
-      if (v.slot != slot) continue;
-      if (v.from.offset == e.value || (v.from.offset == km5::Source::kNoOffset && e.semicolon)) return &v;
-    }
-  }
-  return nullptr;
-}
+// Where, in the group, the resolution took an entry for slot, as "line 3" or "argument 2
+// position 1"; "" when it took none.
+std::string taken_where(const std::vector<const SourceRecord*>& group, int slot);
 
 int line_of(const SourceRecord& r, std::size_t offset) {
   auto it = std::upper_bound(r.line_starts.begin(), r.line_starts.end(), offset);
@@ -71,6 +64,40 @@ int line_of(const SourceRecord& r, std::size_t offset) {
 }  // namespace
 
 std::string_view value_text(const SourceRecord& r, const TextEntry& e) { return entry_value(r, e); }
+
+namespace {
+
+std::string taken_where(const std::vector<const SourceRecord*>& group, int slot) {
+  for (const SourceRecord* r : group) {
+    for (const StoredValue& v : r->values) {
+      if (v.slot == slot) return where(*r, v.from.keyword_offset);
+    }
+    for (const RefusedValue& v : r->refused) {
+      if (v.slot == slot) return where(*r, v.from.keyword_offset);
+    }
+  }
+  return {};
+}
+
+// Why the resolution took no entry of slot from e, which names it.
+void not_taken(const TextEntry& e, int slot, const std::vector<const SourceRecord*>& group,
+               EntryReport& out) {
+  out.fate = Fate::kUnusable;
+  if (!reaches(e, km5::slot_name(slot))) {
+    out.why = "the search never gets here: a CR LF pair in an earlier keyword ends the text";
+  } else if (e.value == kNoValue) {
+    out.why = "\";\" right after the keyword: outside the variable such an entry is never found (write \"" +
+              e.keyword + " ;\")";
+  } else if (std::string first = taken_where(group, slot); !first.empty()) {
+    out.fate = Fate::kDuplicate;
+    out.by = first;
+    out.why = "the first entry for a keyword wins";
+  } else {
+    out.why = "the search did not take it";
+  }
+}
+
+}  // namespace
 
 std::string where(const SourceRecord& r, std::size_t offset) {
   if (r.kind == SourceRecord::kFile) return "line " + std::to_string(line_of(r, offset));
@@ -92,45 +119,54 @@ EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
   return out;
 }
 
-EntryReport text_entry_fate(const SourceRecord& r, const TextEntry& e,
-                            const std::vector<const SourceRecord*>& group, const RunValues& run,
-                            std::array<std::string, km5::kSlotCount>& first_seen) {
-  EntryReport out = entry_report(r, e);
-  const bool outside = r.kind != SourceRecord::kFile;
-  int slot = e.blank_limit ? -1 : slot_named(e.keyword);
-  out.slot = slot;
+std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry& e,
+                                          const std::vector<const SourceRecord*>& group,
+                                          const RunValues& run) {
+  const EntryReport base = entry_report(r, e);
+  std::vector<EntryReport> out;
   if (e.blank_limit) {
-    out.fate = Fate::kUnusable;
-    out.why = "more than 512 blanks stand before it: the search passes over it";
-  } else if (slot < 0) {
-    out.fate = Fate::kNotASlot;
-    if (e.keyword.empty()) out.why = "the entry has no keyword";
-    out.nearest = nearest_name(e.keyword, reachable_names());
+    out.push_back(base);
+    out.back().fate = Fate::kUnusable;
+    out.back().why = "more than 512 blanks stand before it: the search passes over it";
+    return out;
+  }
+  // What the resolution took from this entry, slot by slot.
+  const bool outside = r.kind != SourceRecord::kFile;
+  for (const StoredValue& v : r.values) {
+    if (v.from.keyword_offset != e.start) continue;
+    bool again = false;  // the same entry stored twice into one slot counts once
+    for (const EntryReport& o : out) again = again || o.slot == v.slot;
+    if (again) continue;
+    out.push_back(base);
+    fate_from_value(v, entry_value(r, e), outside, run, out.back());
+  }
+  for (const RefusedValue& v : r.refused) {
+    if (v.from.keyword_offset != e.start) continue;
+    out.push_back(base);
+    out.back().slot = v.slot;
+    out.back().fate = Fate::kNotAllowed;
+    out.back().why = refusal_words(v.why, v.slot);
+  }
+  if (!out.empty()) {
+    std::sort(out.begin(), out.end(), [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
+    return out;
+  }
+  const std::vector<int> slots = slots_named(e.keyword);
+  if (slots.empty()) {
+    out.push_back(base);
+    EntryReport& o = out.back();
+    o.fate = Fate::kNotASlot;
+    if (e.keyword.empty()) o.why = "the entry has no keyword";
+    o.nearest = nearest_name(e.keyword, reachable_names());
     if (e.keyword.find('\n') != std::string::npos) {
-      out.why = "a line ends in LF alone, which does not end an entry: lines must end in CR LF";
+      o.why = "a line ends in LF alone, which does not end an entry: lines must end in CR LF";
     }
-  } else if (std::string why = not_allowed(r, slot); !why.empty()) {
-    out.fate = Fate::kNotAllowed;
-    out.why = why;
-  } else if (!reaches(e, km5::slot_name(slot))) {
-    out.fate = Fate::kUnusable;
-    out.why = "the search never gets here: a CR LF pair in an earlier keyword ends the text";
-  } else if (e.value == kNoValue) {
-    out.fate = Fate::kUnusable;
-    out.why = "\";\" right after the keyword: outside the variable such an entry is never found (write \"" +
-              e.keyword + " ;\")";
-  } else if (!first_seen[slot].empty()) {
-    out.fate = Fate::kDuplicate;
-    out.by = first_seen[slot];
-    out.why = "the first entry for a keyword wins";
-  } else {
-    first_seen[slot] = where(r, e.start);
-    if (const StoredValue* v = stored_at(group, slot, e)) {
-      fate_from_value(*v, entry_value(r, e), outside, run, out);
-    } else {
-      out.fate = Fate::kUnusable;
-      out.why = "the search did not take it";
-    }
+    return out;
+  }
+  for (int slot : slots) {
+    out.push_back(base);
+    out.back().slot = slot;
+    not_taken(e, slot, group, out.back());
   }
   return out;
 }

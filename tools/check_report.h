@@ -48,6 +48,7 @@ struct SourceReport {
   std::string detail;  // the words the header line prints
   int lines = -1;      // a file that was read
   bool not_read = false;  // a file that was named but gave nothing
+  bool lf_only = false;   // a file whose lines end in LF alone: passed over as lines
   std::vector<EntryReport> entries;
 };
 

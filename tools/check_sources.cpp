@@ -5,11 +5,17 @@
 #include <cstring>
 
 #include "settings/refblock.h"
+#include "tools/check_entries.h"
 #include "tools/check_fates.h"
 #include "tools/check_report.h"
 
 namespace km5tool {
 namespace {
+
+// Lines that end in LF alone, with no CR LF pair anywhere: a file written on Linux.
+bool lf_only(const std::string& raw) {
+  return raw.find('\n') != std::string::npos && raw.find("\r\n") == std::string::npos;
+}
 
 const char* role_name(km5::FileRole role) {
   switch (role) {
@@ -55,9 +61,8 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
 std::vector<EntryReport> own_entry_fates(const SourceRecord& r, const RunValues& run,
                                          bool environment_mode) {
   std::vector<EntryReport> fates;
-  std::array<std::string, km5::kSlotCount> first_seen;
   for (const TextEntry& e : split_entries(r.text, environment_mode)) {
-    fates.push_back(text_entry_fate(r, e, {&r}, run, first_seen));
+    for (EntryReport& f : text_entry_fates(r, e, {&r}, run)) fates.push_back(std::move(f));
   }
   return fates;
 }
@@ -91,7 +96,6 @@ SourceReport variable_source(const SourceRecord& r, const RunValues& run) {
 // The "//" arguments are searched as one group: the first argument that holds a keyword wins.
 void argument_sources(const std::vector<const SourceRecord*>& group, const RunValues& run,
                       const std::vector<std::string>& args, std::vector<SourceReport>& out) {
-  std::array<std::string, km5::kSlotCount> first_seen;
   std::size_t g = 0;
   for (std::size_t a = 1; a < args.size(); ++a) {
     SourceReport s;
@@ -103,7 +107,7 @@ void argument_sources(const std::vector<const SourceRecord*>& group, const RunVa
       s.status = "read";
       s.detail = "read";
       for (const TextEntry& e : split_entries(r.text, false)) {
-        s.entries.push_back(text_entry_fate(r, e, group, run, first_seen));
+        for (EntryReport& f : text_entry_fates(r, e, group, run)) s.entries.push_back(std::move(f));
       }
     } else {
       s.status = "not_settings";
@@ -125,6 +129,14 @@ void file_status(const SourceRecord& r, SourceReport& out) {
       out.status = "read";
       out.lines = r.lines;
       out.detail = "read, " + std::to_string(r.lines) + (r.lines == 1 ? " line" : " lines");
+      if (lf_only(r.raw)) {
+        out.lf_only = true;
+        std::size_t n = split_entries(r.text, false).size();
+        out.detail += " ending in LF alone, which ends no line for the resolution: it reads " +
+                      std::to_string(n) + (n == 1 ? " entry" : " entries") +
+                      "; give the lines CR LF ends (unix2dos " + r.name + ", or sed -i 's/$/\\r/' " +
+                      r.name + ")";
+      }
       return;
     case FileOutcome::kNoName:
       out.status = "no_name";
@@ -156,6 +168,7 @@ void count(Report& report) {
   for (const SourceReport& src : report.sources) {
     ++s.sources;
     if (src.not_read) ++s.files_not_read;
+    if (src.lf_only) ++s.passed_over;
     for (const EntryReport& e : src.entries) {
       ++s.entries;
       if (e.fate == Fate::kApplied) ++s.applied;
@@ -179,7 +192,7 @@ Report build_report(const std::string& block, const Branded& branded,
                     const std::vector<SourceRecord>& records, const std::vector<std::string>& args) {
   Report report;
   report.block = block;
-  const RunValues run(records);
+  const RunValues run(records, branded);
   report.sources.push_back(branded_source(branded, run));
   auto has = [&](km5::FileRole role) {
     for (const auto& r : records) {

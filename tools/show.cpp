@@ -62,17 +62,13 @@ int show_command(const Args& args) {
         return usage_error("show", "unknown format '" + escaped(format) + "'", kShowUsage);
       }
     } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "km5: show: unknown option '%s'\n", escaped(a).c_str());
-      std::fprintf(stderr, "%s\n", kShowUsage);
-      return kUsage;
+      return usage_error("show", "unknown option '" + escaped(a) + "'", kShowUsage);
     } else {
       files.push_back(a);
     }
   }
   if (files.size() != 1) {
-    std::fprintf(stderr, "km5: show: %s\n", files.empty() ? "no FILE given" : "give one FILE");
-    std::fprintf(stderr, "%s\n", kShowUsage);
-    return kUsage;
+    return usage_error("show", files.empty() ? "no FILE given" : "give one FILE", kShowUsage);
   }
   km5brand::StoredBlock block;
   if (int status = read_stored_or_report(files[0], block)) return status;

@@ -109,6 +109,7 @@ ssize_t ReplaceFs::write(int fd, const void* buf, std::size_t n) {
     n = n / 2;
     harmless_ = true;  // a writer may write on from where it stopped
   }
+  h.wrote = true;
   std::size_t at = static_cast<std::size_t>(h.pos);
   if (b.size() < at + n) b.resize(at + n);
   std::memcpy(b.data() + at, buf, n);
@@ -129,9 +130,9 @@ off_t ReplaceFs::lseek(int fd, off_t offset, int whence) {
 }
 
 int ReplaceFs::close(int fd) {
-  bool writable = handle(fd, "close").writable;
+  bool wrote = handle(fd, "close").wrote;
   handles_.erase(fd);
-  return writable && fault(EIO) ? -1 : 0;
+  return wrote && fault(EIO) ? -1 : 0;
 }
 
 void ReplaceFs::fill_stat(const Node& n, struct stat* st) const {
@@ -194,6 +195,7 @@ ssize_t ReplaceFs::pwrite(int fd, const void* buf, std::size_t n, off_t offset) 
     n = n / 2;
     harmless_ = true;  // a short write is written on from where it stopped
   }
+  h.wrote = true;
   std::memcpy(b.data() + at, buf, n);
   in_place_ += n;
   return static_cast<ssize_t>(n);
@@ -306,6 +308,7 @@ ssize_t ReplaceFs::copy_file_range(int in, off_t* in_off, int out, off_t* out_of
   std::size_t moved = at < src.size() ? std::min(n, src.size() - at) : 0;
   if (how_.copy_chunk) moved = std::min(moved, how_.copy_chunk);
   std::string data = src.substr(at < src.size() ? at : src.size(), moved);
+  to.wrote = true;
   std::string& dst = node(to, "copy_file_range").bytes;
   std::size_t put = static_cast<std::size_t>(to.pos);
   if (dst.size() < put + moved) dst.resize(put + moved);
@@ -313,6 +316,53 @@ ssize_t ReplaceFs::copy_file_range(int in, off_t* in_off, int out, off_t* out_of
   to.pos += static_cast<off_t>(moved);
   *in_off += static_cast<off_t>(moved);
   return static_cast<ssize_t>(moved);
+}
+
+std::string ReplaceFs::in_dir(int dir, const char* name, const char* call) {
+  KF_CHECK(handle(dir, call).path.empty(), "%s relative to a file", call);
+  std::string n(name);
+  KF_CHECK(n.find('/') == std::string::npos, "%s of «%s», not a name in the directory", call,
+           shown(n).c_str());
+  return n == "." ? dir_ : dir_ + "/" + n;
+}
+
+int ReplaceFs::openat(int dir, const char* name, int flags, mode_t mode) {
+  return open(in_dir(dir, name, "openat").c_str(), flags, mode);
+}
+
+int ReplaceFs::fstatat(int dir, const char* name, struct stat* st, int) {
+  return stat(in_dir(dir, name, "fstatat").c_str(), st);
+}
+
+int ReplaceFs::statx(int, const char*, int, unsigned, struct statx*) {
+  errno = ENOSYS;  // no birth times: the identity falls back to what fstat gives
+  return -1;
+}
+
+int ReplaceFs::renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  return rename(in_dir(from_dir, from, "renameat").c_str(), in_dir(to_dir, to, "renameat").c_str());
+}
+
+int ReplaceFs::unlinkat(int dir, const char* name, int) {
+  return unlink(in_dir(dir, name, "unlinkat").c_str());
+}
+
+int ReplaceFs::faccessat(int dir, const char* name, int, int) {
+  in_dir(dir, name, "faccessat");
+  return 0;
+}
+
+int ReplaceFs::reopen(int fd, int flags) {
+  std::string path = handle(fd, "reopen").path;
+  KF_CHECK(!path.empty(), "reopen of the directory");
+  return open(path.c_str(), flags | O_CLOEXEC, 0);
+}
+
+int ReplaceFs::list_directory(int dir, std::vector<std::string>& names) {
+  in_dir(dir, ".", "list_directory");
+  names.clear();
+  for (const auto& [path, node] : files_) names.push_back(path.substr(dir_.size() + 1));
+  return 0;
 }
 
 }  // namespace kfuzz

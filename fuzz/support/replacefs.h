@@ -72,6 +72,15 @@ class ReplaceFs : public host::SysOps {
   ssize_t flistxattr(int fd, char* list, std::size_t size) override;
   ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size) override;
   int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) override;
+  // The calls relative to the directory: only the one directory, held open, is known.
+  int openat(int dir, const char* name, int flags, mode_t mode) override;
+  int fstatat(int dir, const char* name, struct stat* st, int flags) override;
+  int statx(int dir, const char* name, int flags, unsigned mask, struct statx* out) override;
+  int renameat(int from_dir, const char* from, int to_dir, const char* to) override;
+  int unlinkat(int dir, const char* name, int flags) override;
+  int faccessat(int dir, const char* name, int mode, int flags) override;
+  int reopen(int fd, int flags) override;
+  int list_directory(int dir, std::vector<std::string>& names) override;
 
  private:
   struct Handle {
@@ -79,11 +88,14 @@ class ReplaceFs : public host::SysOps {
     bool writable = false;
     off_t pos = 0;
     int lock = 0;  // LOCK_SH or LOCK_EX once taken
+    bool wrote = false;  // something was written through it (only then can its close fail)
   };
   void fill_stat(const Node& n, struct stat* st) const;
   // Whether some open handle holds the exclusive lock of the node at path.
   bool locked_exclusively(const std::string& path) const;
   Handle& handle(int fd, const char* call);
+  // The path of name in the directory open at dir.
+  std::string in_dir(int dir, const char* name, const char* call);
   Node& node(const Handle& h, const char* call);
   // Whether this faultable call is the one that fails; sets errno when it is.
   bool fault(int error);

@@ -27,6 +27,8 @@ class Fd {
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
   void reset() { static_cast<void>(close()); }
+  // Gives the descriptor up without closing it.
+  [[nodiscard]] int release_fd() { return std::exchange(fd_, -1); }
   // Closes now and tells whether the close succeeded (a failed close of a written file can
   // mean lost data).
   [[nodiscard]] bool close() {

@@ -1,39 +1,19 @@
-// Opening and locking a file with a bounded wait.
+// Opening and locking a file with a bounded wait, and opening the locked inode for writing.
 #include "host/file/filelock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
-#include <cstring>
 #include <thread>
 
 namespace host {
 namespace {
 
+using Fault = FileResult::Fault;
+using Op = FileResult::Op;
+
 std::chrono::milliseconds wait_bound{5000};
-
-std::string verb(bool branding) { return branding ? "brand " : "read "; }
-
-FileResult open_failure(const std::string& name, bool branding, int error) {
-  std::string purpose = branding ? " for branding" : " for reading";
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return FileResult::cannot_open("cannot open " + name + purpose + ": no such file; check the name");
-    case EACCES:
-      return FileResult::cannot_open("cannot open " + name + " for reading: permission denied");
-    case ENXIO:  // a socket, or a device without its driver
-      return FileResult::cannot_open("cannot " + verb(branding) + name +
-                                     ": it is a socket or device, not a regular file");
-    default:
-      return FileResult::cannot_open("cannot open " + name + purpose + ": " + std::strerror(error));
-  }
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Takes the lock, trying without blocking until the bound has passed: a blocking flock could
 // not be given up in time, and a stopped holder would hold us for good.
@@ -50,56 +30,70 @@ int lock_within(int fd, LockKind kind, std::chrono::steady_clock::time_point dea
   }
 }
 
+constexpr int kWriteFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 }  // namespace
 
 std::chrono::milliseconds lock_wait() { return wait_bound; }
 void set_lock_wait(std::chrono::milliseconds wait) { wait_bound = wait; }
 
-const char* kind_of_nonregular(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
+int open_for_writing(int fd, const FileIdentity& id, int dir, const std::string& name) {
+  int out = sys().reopen(fd, kWriteFlags & ~O_NOFOLLOW);
+  if (out >= 0 || errno != ENOENT) return out;
+  // No /proc: the name once more, and only if it still leads to the locked inode.
+  Fd again(sys().openat(dir, name.c_str(), kWriteFlags, 0));
+  if (!again.ok()) return -1;
+  struct stat st {};
+  if (sys().fstat(again.get(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode) || !same_inode(identify(again.get(), st), id)) {
+    errno = EXDEV;
+    return -1;
+  }
+  return again.release_fd();
 }
 
-FileResult LockedFile::open(const std::string& name, const std::string& path, LockKind kind,
-                            bool branding, LockedFile& out) {
+FileResult LockedFile::open(int dir, const std::string& name, const std::string& path,
+                            LockKind kind, LockedFile& out) {
   auto deadline = std::chrono::steady_clock::now() + wait_bound;
   for (;;) {
     // Without O_NONBLOCK opening a FIFO waits for a writer, and some devices wait for carrier.
-    Fd fd(sys().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
-    if (!fd.ok()) return open_failure(name, branding, errno);
+    Fd fd(sys().openat(dir, name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
+    if (!fd.ok()) {
+      int error = errno;
+      Fault fault = error == ENOENT || error == ENOTDIR ? Fault::kNoSuchFile : Fault::kSystem;
+      return FileResult::cannot_open(fault, Op::kOpen, error, path);
+    }
     struct stat st {};
     if (sys().fstat(fd.get(), &st) != 0) {
-      return FileResult::cannot_open("cannot " + verb(branding) + name + ": " + std::strerror(errno));
+      return FileResult::cannot_open(Fault::kSystem, Op::kStat, errno, path);
     }
     if (!S_ISREG(st.st_mode)) {
-      std::string what = kind_of_nonregular(st.st_mode);
-      return FileResult::cannot_open("cannot " + verb(branding) + name + ": it is " + what +
-                                     (S_ISDIR(st.st_mode) ? ", not an executable"
-                                                          : ", not a regular file"));
+      FileResult r = FileResult::cannot_open(Fault::kNotRegular, Op::kOpen, 0, path);
+      r.file_type = st.st_mode & S_IFMT;
+      return r;
     }
     if (int error = lock_within(fd.get(), kind, deadline)) {
-      if (error != EWOULDBLOCK) {
-        return FileResult::cannot_open("cannot lock " + name + ": " + std::strerror(error));
-      }
-      auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait_bound).count();
-      return FileResult::cannot_open(
-          "cannot " + verb(branding) + name + ": another process is branding it and has held its "
-          "lock for " + std::to_string(seconds > 0 ? seconds : 1) + " s; nothing was " +
-          (branding ? "written" : "read") + ", try again");
+      return FileResult::cannot_open(error == EWOULDBLOCK ? Fault::kLockHeld : Fault::kSystem,
+                                     Op::kLock, error, path);
     }
-    struct stat now {};
-    if (sys().stat(path.c_str(), &now) == 0 && same_file(now, st)) {
+    const FileIdentity id = identify(fd.get(), st);
+    FileIdentity now;
+    if (identify_at(dir, name.c_str(), now) && same_inode(now, id)) {
+      out.release();
+      out.write_error_ = 0;
+      if (kind == LockKind::kExclusive) {
+        out.write_fd_ = Fd(open_for_writing(fd.get(), id, dir, name));
+        if (!out.write_fd_.ok()) out.write_error_ = errno;
+      }
       out.fd_ = std::move(fd);
       out.st_ = st;
+      out.id_ = id;
       return FileResult::success();
     }
     // Replaced while we waited: the lock we hold is on the old file. Open the name again.
     if (std::chrono::steady_clock::now() >= deadline) {
-      return FileResult::cannot_open("cannot " + verb(branding) + name +
-                                     ": it was replaced again and again while waiting for its lock");
+      return FileResult::cannot_open(Fault::kKeepsChanging, Op::kLock, 0, path);
     }
   }
 }

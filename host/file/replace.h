@@ -1,10 +1,40 @@
-// Changing a few bytes of a file so that no reported change is lost and nothing else of the file
-// is. The file is opened without waiting on special files and locked (shared for reading,
-// exclusive for changing); a journal left by a brand that was killed or lost its power is
-// finished first. A change is written in place behind a redo journal, so the file keeps its
-// inode, links, owner, mode and every extended attribute. When the file is running (Linux will
-// not open it for writing), a changed copy is written beside it, given its mode, owner (where
-// allowed), times (when asked) and extended attributes, and renamed over it.
+// Changing a few bytes of a file so that no reported change is lost, nothing else of the file
+// is, and nothing but that file is ever written, while other users may control its directory.
+//
+// Rules this layer keeps:
+//  1. One file, one identity. The file is opened once, by its name in a directory held open,
+//     without following a link and without waiting; anything but a regular file is refused at
+//     once. Every write goes to that inode (opened again for writing through its descriptor,
+//     never by its name) and every journal, copy and rename goes through the held directory.
+//     A file's identity is its device, inode and a mark a reused inode number does not share
+//     (identity.h).
+//  2. Nothing is written without the lock: exclusive for a change, shared for a reader, taken
+//     within a bound and on the file the name still leads to.
+//  3. A running program is known before anything is written (it cannot be opened for writing):
+//     it is changed by a copy, without a journal.
+//  4. A change in place is written only behind a journal that is on disk; the journal goes once
+//     the change is on disk, or once the file is known to be as it was.
+//  5. A journal is applied only to its own file (its identity, its old or new bytes at its
+//     offset), only when the caller, root or the file's owner wrote it and nobody else may write
+//     it; any other journal is left alone and reported to a caller that changes the file.
+//  6. Set-id bits and the file capability come back after a write only where the writer of
+//     those bytes could have kept them: the caller for a change, the journal's writer for a
+//     recovery; the recovering user's greater rights are never lent to it.
+//  7. A failed change leaves the file as it was, or (when neither the new bytes nor the old ones
+//     are known to be on disk) the journal that finishes it at the next opening, and says which.
+//     A write over the file-size limit fails with EFBIG instead of killing the process.
+//  8. Results are facts (fileresult.h); the caller forms the words.
+//
+// States of a change, and what moves between them:
+//   locked      ReplaceableFile::open (LockedFile::open, then settle_journal for what a killed
+//               change left)
+//   journalled  write_journal, from replace_range
+//   written     write_in_place (new bytes, privileges, times, flushed)
+//   clean       remove_journal, from replace_range (or from finish_journal for a recovery)
+// and of a change of a running program:
+//   busy        LockedFile::open finds that the file cannot be opened for writing (ETXTBSY)
+//   copied      write_copy writes and flushes the changed copy beside the file
+//   renamed     write_copy renames it over the file and flushes the directory
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +45,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/file/fd.h"
 #include "host/file/fileresult.h"
 #include "host/file/filelock.h"
 #include "host/file/journal.h"
@@ -25,12 +56,11 @@ class ReplaceableFile {
  public:
   enum class Access { kRead, kReplace };
 
-  // Opens the file at path (the caller resolved any DOS-style name; name is the name as given,
-  // for the words of a failure). A symbolic link is followed: its target is the file that is read and
-  // changed, so the link stays a link. With kReplace the file must be writable (and not marked
-  // read-only), and its directory must take new files; otherwise the result is not ok() and
-  // failure() says why.
-  static ReplaceableFile open(std::string_view name, std::string_view path, Access access);
+  // Opens the file at path. A symbolic link is followed once, here: its target is the file that
+  // is read and changed, so the link stays a link. With kReplace the file must be writable (and
+  // not marked read-only), and its directory must take new files; otherwise the result is not
+  // ok() and failure() says why.
+  static ReplaceableFile open(std::string_view path, Access access);
 
   ReplaceableFile(ReplaceableFile&&) noexcept = default;
   ReplaceableFile& operator=(ReplaceableFile&&) = delete;
@@ -48,7 +78,7 @@ class ReplaceableFile {
 
   // Replaces the n bytes at offset by patch; only the bytes that differ are written, and when
   // none does nothing is. keep_times: the file keeps its access and modification times, to the
-  // nanosecond. On failure the file is as it was.
+  // nanosecond. On failure the file is as it was, or the result says that its journal stays.
   FileResult replace_range(std::uint64_t offset, const void* patch, std::size_t n, bool keep_times);
 
   // Writes a copy of the file with the n bytes at offset replaced by patch under target (a plain
@@ -60,30 +90,34 @@ class ReplaceableFile {
 
  private:
   ReplaceableFile() = default;
-  FileResult lock_and_settle(LockKind kind, bool branding);
-  FileResult settle_journal(bool branding);
-  FileResult finish_journal(const JournalRecord& record, bool branding);
+  FileResult lock_and_settle(LockKind kind);
+  FileResult settle_journal(bool must);
+  FileResult finish_journal(const JournalRecord& record, uid_t writer, bool must);
   FileResult writable() const;
   FileResult changed_bytes(std::uint64_t offset, const void* patch, std::size_t n,
                            JournalRecord& record) const;
-  FileResult times_settable(const JournalRecord& record, int fd) const;
-  // How a write in place ended: written and flushed; not begun, since the file is running; failed
-  // and undone; failed with neither state known to be on disk (the journal must stay).
-  enum class Outcome { kWritten, kBusy, kUndone, kPending };
-  FileResult write_in_place(const JournalRecord& record, Outcome& outcome);
-  FileResult write_copy(const JournalRecord& record);
+  FileResult times_settable(const JournalRecord& record) const;
+  // How a write in place ended: written and flushed; failed and undone; failed with neither
+  // state known to be on disk (the journal must stay).
+  enum class Outcome { kWritten, kUndone, kPending };
+  FileResult write_in_place(const JournalRecord& record, uid_t writer, Outcome& outcome);
+  FileResult write_copy(const JournalRecord& record, uid_t writer);
+  std::string shown_journal() const;
 
+  Fd dir_;  // the file's directory, held open
   LockedFile file_;
-  std::string name_, path_;
+  std::string path_, base_;
+  bool replacing_ = false;  // opened to be changed: a journal in the way is the caller's failure
   FileResult failure_;
   std::optional<JournalRecord> pending_;  // seen by read_exact
 };
 
-// The prefix of the names of changed copies of the file at path (a recognisable name in the same
+// The name prefix of changed copies of the file called base (a recognisable name in the same
 // directory, so that copies left by a killed process can be found and removed).
-std::string replacement_prefix(const std::string& path);
-// Removes the copies of path that a process other than this one left (called under the file's
-// exclusive lock, when no other brand can be writing one). Returns how many.
-int remove_stale_replacements(const std::string& path);
+std::string replacement_prefix(const std::string& base);
+// Removes the copies of base in the directory open at dir that a process other than this one
+// left (called under the file's exclusive lock, when no other change can be writing one).
+// Returns how many.
+int remove_stale_replacements(int dir, const std::string& base);
 
 }  // namespace host

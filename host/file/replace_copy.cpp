@@ -1,6 +1,6 @@
-// The fallback for a running file: a changed copy beside it, with the file's mode, owner, times
-// and extended attributes, renamed over it; and the removal of copies that killed brands left.
-#include <dirent.h>
+// The way to change a running file: a changed copy beside it, with the file's mode, owner (or at
+// least its group), times and extended attributes, renamed over it; and the removal of copies
+// that killed changes left.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <unistd.h>
@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/file/privileges.h"
 #include "host/file/replace.h"
 #include "host/file/sysops.h"
 
@@ -111,126 +113,162 @@ bool copy_attribute(int in, int out, const char* name) {
   return false;
 }
 
-// Every extended attribute: user ones, security labels, POSIX ACLs, a file capability.
-bool copy_attributes(int in, int out) {
+// Every extended attribute: user ones, security labels, POSIX ACLs, and the file capability
+// when the writer could have kept it.
+bool copy_attributes(int in, int out, bool capability) {
   bool ok = true;
   std::vector<char> names = attribute_names(in, ok);
   for (std::size_t at = 0; ok && at < names.size(); at += std::strlen(names.data() + at) + 1) {
-    if (names[at] != '\0') ok = copy_attribute(in, out, names.data() + at);
+    const char* name = names.data() + at;
+    if (*name == '\0' || (!capability && std::strcmp(name, kCapabilityAttribute) == 0)) continue;
+    ok = copy_attribute(in, out, name);
   }
   return ok;
 }
 
-// Owner, mode, extended attributes and times, in this order: a change of owner clears the
-// set-id bits (which the mode then puts back) and a file capability (which the attributes put
-// back), and every change before the times would move the change time only.
-bool copy_metadata(int in, int out, const struct stat& st, const JournalRecord& r) {
+// Owner (or at least the group), mode, extended attributes and times, in this order: a change
+// of owner clears the set-id bits (which the mode then puts back) and a file capability (which
+// the attributes put back), and every change before the times would move the change time only.
+bool copy_metadata(int in, int out, const struct stat& st, const JournalRecord& r, uid_t writer,
+                   FileResult& facts) {
   bool owner_kept = sys().fchown(out, st.st_uid, st.st_gid) == 0;
-  mode_t mode = st.st_mode & 07777;
-  // Nobody gains a set-id program of somebody else's.
-  if (!owner_kept) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  bool group_kept = owner_kept || sys().fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
+  facts.owner_changed = !owner_kept && st.st_uid != sys().geteuid();
+  facts.group_changed = !group_kept && st.st_gid != sys().getegid();
+  const Keepable k = keepable(st.st_mode & 07777, st, writer);
+  // Nobody gains a set-id program of somebody else's, nor one its writer could not keep.
+  mode_t mode = (st.st_mode & (0777 | S_ISVTX)) | k.setid;
+  if (!owner_kept) mode &= static_cast<mode_t>(~S_ISUID);
+  if (!group_kept) mode &= static_cast<mode_t>(~S_ISGID);
   if (sys().fchmod(out, mode) != 0) return false;
-  if (!copy_attributes(in, out)) return false;
+  if (!copy_attributes(in, out, k.capability)) return false;
   struct timespec times[2] = {r.atime, r.mtime};
   return !r.keep_times || sys().futimens(out, times) == 0;
 }
 
-}  // namespace
-
-FileResult ReplaceableFile::write_copy(const JournalRecord& r) {
-  remove_stale_replacements(path_);
-  std::string prefix = replacement_prefix(path_), temp;
+// A new file of the caller's alone beside base in dir, under a name of the form that
+// remove_stale_replacements knows.
+Fd create_temp(int dir, const std::string& base, std::string& temp) {
+  const std::string prefix = replacement_prefix(base);
   Fd out;
   for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
-    temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
-    out = Fd(sys().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    temp = prefix + std::to_string(sys().getpid()) + "-" + std::to_string(sequence++);
+    out = Fd(sys().openat(dir, temp.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.ok() && errno != EEXIST) break;
   }
-  auto failed = [&](bool created) {
+  return out;
+}
+
+}  // namespace
+
+FileResult ReplaceableFile::write_copy(const JournalRecord& r, uid_t writer) {
+  const int dir = dir_.get();
+  remove_stale_replacements(dir, base_);
+  const FileSizeSignalIgnored no_signal;
+  std::string temp;
+  Fd out = create_temp(dir, base_, temp);
+  auto failed = [&](FileResult::Op op, bool created) {
     int error = errno;
-    if (created) sys().unlink(temp.c_str());
-    return FileResult::write_failed("writing the branded copy of " + name_ + " failed (" +
-                                    std::strerror(error) + "; disk full, or no room or "
-                                    "permission in its directory?); the file is unchanged");
+    if (created) sys().unlinkat(dir, temp.c_str(), 0);
+    return FileResult::write_failed(FileResult::Fault::kSystem, op, error, path_);
   };
-  if (!out.ok()) return failed(false);
+  if (!out.ok()) return failed(FileResult::Op::kCopyCreate, false);
   const int in = file_.fd();
-  bool ok = copy_contents(in, out.get(), size()) && put_patch(out.get(), r) &&
-            copy_metadata(in, out.get(), file_.status(), r) && sys().fsync(out.get()) == 0;
-  if (!out.close() || !ok) return failed(true);
-  if (sys().rename(temp.c_str(), path_.c_str()) != 0) return failed(true);
-  sync_directory(dir_of(path_));
-  return FileResult::success();
+  FileResult done = FileResult::success();
+  if (!copy_contents(in, out.get(), size()) || !put_patch(out.get(), r)) {
+    return failed(FileResult::Op::kCopy, true);
+  }
+  if (!copy_metadata(in, out.get(), file_.status(), r, writer, done)) {
+    return failed(FileResult::Op::kCopyMetadata, true);
+  }
+  if (sys().fsync(out.get()) != 0) return failed(FileResult::Op::kCopySync, true);
+  if (!out.close()) return failed(FileResult::Op::kCopyClose, true);
+  // The name must still lead to the locked file: what somebody put there meanwhile is theirs.
+  FileIdentity now;
+  if (!identify_at(dir, base_.c_str(), now) || !same_inode(now, file_.identity())) {
+    errno = ESTALE;
+    FileResult gone = failed(FileResult::Op::kRename, true);
+    gone.fault = FileResult::Fault::kReplaced;
+    return gone;
+  }
+  if (sys().renameat(dir, temp.c_str(), dir, base_.c_str()) != 0) {
+    return failed(FileResult::Op::kRename, true);
+  }
+  sync_directory(dir);
+  return done;
 }
 
 FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64_t offset,
                                           const void* patch, std::size_t n,
                                           bool keep_times) const {
-  struct stat seen {};
+  using Op = FileResult::Op;
   const struct stat& st = file_.status();
-  if (sys().stat(target.c_str(), &seen) == 0 && seen.st_dev == st.st_dev &&
+  Fd dir(sys().open(dir_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!dir.ok()) {
+    return FileResult::write_failed(FileResult::Fault::kSystem, Op::kCopyCreate, errno, target);
+  }
+  const std::string name = base_of(target);
+  struct stat seen {};
+  if (sys().fstatat(dir.get(), name.c_str(), &seen, 0) == 0 && seen.st_dev == st.st_dev &&
       seen.st_ino == st.st_ino) {
-    return FileResult::cannot_open(target + " is " + name_ + " itself; brand it in place instead");
+    return FileResult::cannot_open(FileResult::Fault::kTargetIsFile, Op::kOpen, 0, target);
   }
-  std::string prefix = replacement_prefix(target), temp;
-  Fd out;
-  for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
-    temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
-    out = Fd(sys().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!out.ok() && errno != EEXIST) break;
-  }
-  auto failed = [&](bool created) {
+  const FileSizeSignalIgnored no_signal;
+  std::string temp;
+  Fd out = create_temp(dir.get(), name, temp);
+  auto failed = [&](Op op, bool created) {
     int error = errno;
-    if (created) sys().unlink(temp.c_str());
-    return FileResult::write_failed("writing " + target + " failed (" + std::strerror(error) +
-                                    "); " + name_ + " is unchanged and " + target +
-                                    " as it was");
+    if (created) sys().unlinkat(dir.get(), temp.c_str(), 0);
+    return FileResult::write_failed(FileResult::Fault::kSystem, op, error, target);
   };
-  if (!out.ok()) return failed(false);
+  if (!out.ok()) return failed(Op::kCopyCreate, false);
   JournalRecord r;
   r.offset = offset;
   const auto* bytes = static_cast<const std::uint8_t*>(patch);
   r.new_bytes.assign(bytes, bytes + n);
+  // The copy is the caller's: set-id bits only when the file is the caller's too.
   mode_t mode = st.st_mode & 07777;
-  if (st.st_uid != ::geteuid()) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  if (st.st_uid != sys().geteuid()) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
   struct timespec times[2] = {st.st_atim, st.st_mtim};
-  bool ok = copy_contents(file_.fd(), out.get(), size()) && put_patch(out.get(), r) &&
-            sys().fchmod(out.get(), mode) == 0 &&
-            (!keep_times || sys().futimens(out.get(), times) == 0) && sys().fsync(out.get()) == 0;
-  if (!out.close() || !ok) return failed(true);
-  if (sys().rename(temp.c_str(), target.c_str()) != 0) return failed(true);
-  sync_directory(dir_of(target));
+  if (!copy_contents(file_.fd(), out.get(), size()) || !put_patch(out.get(), r)) {
+    return failed(Op::kCopy, true);
+  }
+  if (sys().fchmod(out.get(), mode) != 0 || (keep_times && sys().futimens(out.get(), times) != 0)) {
+    return failed(Op::kCopyMetadata, true);
+  }
+  if (sys().fsync(out.get()) != 0) return failed(Op::kCopySync, true);
+  if (!out.close()) return failed(Op::kCopyClose, true);
+  if (sys().renameat(dir.get(), temp.c_str(), dir.get(), name.c_str()) != 0) {
+    return failed(Op::kRename, true);
+  }
+  sync_directory(dir.get());
   return FileResult::success();
 }
 
-std::string replacement_prefix(const std::string& path) {
-  // Room for the suffix within the longest name a directory takes.
-  std::string base = base_of(path).substr(0, 200);
-  std::string dir = dir_of(path);
-  return (dir == "/" ? "" : dir) + "/." + base + ".new~";
+std::string replacement_prefix(const std::string& base) {
+  // Room for the suffix, a process number and a sequence within the longest name.
+  return "." + fitted_name(base, 5 + 24) + ".new~";
 }
 
-int remove_stale_replacements(const std::string& path) {
-  std::string prefix = replacement_prefix(path);
-  std::string dir = dir_of(path);
-  std::string name_prefix = prefix.substr(prefix.rfind('/') + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return 0;
+int remove_stale_replacements(int dir, const std::string& base) {
+  const std::string name_prefix = replacement_prefix(base);
+  std::vector<std::string> names;
+  if (sys().list_directory(dir, names) != 0) return 0;
+  const pid_t me = sys().getpid();
   int removed = 0;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
+  for (const std::string& name : names) {
     if (name.compare(0, name_prefix.size(), name_prefix) != 0) continue;
     // Only names of the form the brander makes: PREFIX<pid>-<sequence>.
     const char* p = name.c_str() + name_prefix.size();
     char* end = nullptr;
     long pid = std::strtol(p, &end, 10);
-    if (end == p || pid <= 0 || *end != '-' || pid == ::getpid()) continue;
+    if (end == p || pid <= 0 || *end != '-' || pid == me) continue;
     const char* seq = end + 1;
     std::strtoul(seq, &end, 10);
     if (end == seq || *end != '\0') continue;
-    if (sys().unlink((dir + "/" + name).c_str()) == 0) ++removed;
+    if (sys().unlinkat(dir, name.c_str(), 0) == 0) ++removed;
   }
-  ::closedir(d);
   return removed;
 }
 

@@ -1,14 +1,21 @@
 // Default operating-system calls.
 #include "host/file/sysops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace host {
 
@@ -45,6 +52,86 @@ ssize_t SysOps::fgetxattr(int fd, const char* name, void* value, std::size_t siz
 }
 int SysOps::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
   return ::fsetxattr(fd, name, value, size, flags);
+}
+
+int SysOps::openat(int dir, const char* name, int flags, mode_t mode) {
+  return ::openat(dir, name, flags, mode);
+}
+int SysOps::fstatat(int dir, const char* name, struct stat* st, int flags) {
+  return ::fstatat(dir, name, st, flags);
+}
+int SysOps::statx(int dir, const char* name, int flags, unsigned mask, struct statx* out) {
+  return ::statx(dir, name, flags, mask, out);
+}
+int SysOps::renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  return ::renameat(from_dir, from, to_dir, to);
+}
+int SysOps::unlinkat(int dir, const char* name, int flags) { return ::unlinkat(dir, name, flags); }
+int SysOps::faccessat(int dir, const char* name, int mode, int flags) {
+  return ::faccessat(dir, name, mode, flags);
+}
+
+int SysOps::reopen(int fd, int flags) {
+  return open(("/proc/self/fd/" + std::to_string(fd)).c_str(), flags, 0);
+}
+
+int SysOps::list_directory(int dir, std::vector<std::string>& names) {
+  // fdopendir takes the descriptor over: give it one of its own, read from the start.
+  int own = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return -1;
+  DIR* d = ::fdopendir(own);
+  if (!d) {
+    int error = errno;
+    ::close(own);
+    errno = error;
+    return -1;
+  }
+  names.clear();
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      names.emplace_back(e->d_name);
+    }
+  }
+  int error = errno;
+  ::closedir(d);
+  errno = error;
+  return error == 0 ? 0 : -1;
+}
+
+bool SysOps::realpath(const char* path, std::string& out) {
+  char* real = ::realpath(path, nullptr);
+  if (!real) return false;
+  out = real;
+  std::free(real);
+  return true;
+}
+
+int SysOps::sigaction(int signal, const struct sigaction* act, struct sigaction* old) {
+  return ::sigaction(signal, act, old);
+}
+uid_t SysOps::geteuid() { return ::geteuid(); }
+gid_t SysOps::getegid() { return ::getegid(); }
+pid_t SysOps::getpid() { return ::getpid(); }
+
+bool SysOps::user_in_group(uid_t user, gid_t group) {
+  std::vector<char> buffer(16384);
+  passwd pw {}, *found = nullptr;
+  if (::getpwuid_r(user, &pw, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+  if (pw.pw_gid == group) return true;
+  int count = 64;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    int n = count;
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) >= 0) {
+      for (int i = 0; i < n; ++i) {
+        if (groups[static_cast<std::size_t>(i)] == group) return true;
+      }
+      return false;
+    }
+    count = n > count ? n : count * 2;
+  }
+  return false;
 }
 
 namespace {

@@ -1,13 +1,17 @@
 // The operating-system calls under the host's file layer, behind one seam so that tests can make
-// any call fail or come short.
+// any call fail or come short. The file layer makes no system call but through it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 struct stat;
+struct statx;
 struct timespec;
+struct sigaction;
 
 namespace host {
 
@@ -37,6 +41,26 @@ class SysOps {
   virtual ssize_t flistxattr(int fd, char* list, std::size_t size);
   virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
   virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
+  // The calls relative to a held directory, so that a name swapped above it changes nothing.
+  virtual int openat(int dir, const char* name, int flags, mode_t mode);
+  virtual int fstatat(int dir, const char* name, struct stat* st, int flags);
+  virtual int statx(int dir, const char* name, int flags, unsigned mask, struct statx* out);
+  virtual int renameat(int from_dir, const char* from, int to_dir, const char* to);
+  virtual int unlinkat(int dir, const char* name, int flags);
+  virtual int faccessat(int dir, const char* name, int mode, int flags);
+  // Opens the inode that fd is open on again, with flags, without looking its name up (through
+  // /proc/self/fd); ENOENT where /proc is not mounted.
+  virtual int reopen(int fd, int flags);
+  // The names in the directory open at dir (without "." and ".."); -1 with errno on failure.
+  virtual int list_directory(int dir, std::vector<std::string>& names);
+  // The path with every link, "." and ".." resolved; false with errno on failure.
+  virtual bool realpath(const char* path, std::string& out);
+  virtual int sigaction(int signal, const struct sigaction* act, struct sigaction* old);
+  virtual uid_t geteuid();
+  virtual gid_t getegid();
+  virtual pid_t getpid();
+  // Whether user (by id) belongs to group, as its primary or a supplementary group.
+  virtual bool user_in_group(uid_t user, gid_t group);
 };
 
 // The calls in force; the default passes straight to the kernel.

@@ -2,6 +2,11 @@
 // from the values branded into the executable, configuration files, the user log, the EVAR
 // variable and the "//" arguments), where each came from, and the brander that writes new values
 // into an executable on disk. One thread; nothing here prints anything.
+//
+// A freshly linked program holds the shipped block: EVAR DIREVA, USERID USER, LOGFILE USER.LOG,
+// the first user keyword (slot 24) named and holding DIREVA (the brand identifier), every switch
+// off and every other slot, CFGFILE included, not set. Configuration files and the user log are
+// read by CR LF lines: a lone LF ends no line. kalimor(3) gives the formats.
 #pragma once
 
 #include <optional>
@@ -27,8 +32,10 @@ struct Options {
 
 // Gives the library the program's command line. Call it once at the top of main, before any
 // query, in a program that does not start through the host run time. It resolves nothing: the
-// first query resolves the slots once, with these arguments. A program that queries without
-// calling it resolves as if it had been given only its name.
+// first query resolves the slots once, with these arguments; a later call changes no slot. argv
+// is read up to argc entries or its first nullptr; a null argv or a negative argc gives no
+// arguments at all. A program that queries without calling it resolves as if it had been given
+// only its name.
 KALIMOR_API void init(int argc, const char* const* argv, Options options = {});
 // For a program that starts through the host run time: asks for sources before the host starts.
 KALIMOR_API void remember_sources(bool with_lines = false);
@@ -50,7 +57,8 @@ struct Value {
 };
 
 // By keyword, compared case-sensitively with the slot names ("F", "SWAPPATH", a user keyword's
-// name), up to its first zero byte.
+// name), up to its first zero byte; the empty keyword finds the first user keyword without a
+// name.
 KALIMOR_API Value value(std::string_view keyword);
 // By number 1 to 28 (the slot's stored name is the keyword); null for any other number.
 KALIMOR_API Value value(int number);
@@ -72,7 +80,8 @@ struct Source {
   std::string name;  // file or variable
   int number = 0;    // line or argument index
 
-  // "branded", "cfg:FILE:LINE", "log:FILE:LINE", "env:NAME", "arg:N", or "unknown".
+  // "branded", "cfg:FILE:LINE", "log:FILE:LINE", "env:NAME", "arg:N", or "unknown"; ":LINE"
+  // only with source_lines.
   KALIMOR_API std::string str() const;
   bool operator==(const Source&) const = default;
 };

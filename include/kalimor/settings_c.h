@@ -3,9 +3,15 @@
  * C++ exception out, and none prints anything. One thread.
  *
  * Strings come back in the caller's buffer, as snprintf writes them: at most size - 1 bytes and
- * a zero byte (nothing at all when size is 0; buf may then be NULL). When length is not NULL it
- * receives the full length of the answer, so a caller can ask again with a larger buffer. Values
- * are at most 32 bytes, names 10, sources a file name and a line. */
+ * a zero byte (nothing at all when size is 0). buf may be NULL whatever size is: nothing is
+ * written. When length is not NULL it receives the full length of the answer, so a caller can
+ * ask again with a larger buffer; the return value never depends on the buffer. Values are at
+ * most 32 bytes, names 10, sources a file name and a line.
+ *
+ * A freshly linked program holds the shipped block: EVAR DIREVA, USERID USER, LOGFILE USER.LOG,
+ * the first user keyword (slot 24) named and holding DIREVA (the brand identifier), every switch
+ * off and every other slot, CFGFILE included, not set. Configuration files and the user log are
+ * read by CR LF lines: a lone LF ends no line. kalimor(3) gives the formats. */
 #ifndef KALIMOR_SETTINGS_C_H
 #define KALIMOR_SETTINGS_C_H
 
@@ -42,11 +48,15 @@ extern "C" {
 #define KALIMOR_SOURCE_ARGUMENT 5
 
 /* Gives the library the program's command line; call it once at the top of main, before any
- * query. The first query resolves the slots once, with these arguments. 0, or KALIMOR_ERROR. */
+ * query. The first query resolves the slots once, with these arguments; a later call changes no
+ * slot. argv is read up to argc entries or its first NULL; a NULL argv or a negative argc gives
+ * no arguments at all. Unknown option bits are ignored. 0, or KALIMOR_ERROR. */
 KALIMOR_API int kalimor_init(int argc, const char* const* argv, unsigned options);
 
 /* A slot by keyword (case-sensitive, "F", "SWAPPATH", a user keyword's name) or by number
- * 1 to 28. Returns KALIMOR_NULL, KALIMOR_ON, KALIMOR_OFF, KALIMOR_TEXT or KALIMOR_ERROR. */
+ * 1 to 28. Returns KALIMOR_NULL, KALIMOR_ON, KALIMOR_OFF, KALIMOR_TEXT or KALIMOR_ERROR. A NULL
+ * keyword, or a number outside 1 to 28, gives KALIMOR_NULL ("NULL"); the empty keyword finds the
+ * first user keyword without a name. */
 KALIMOR_API int kalimor_value(const char* keyword, char* buf, size_t size, size_t* length);
 KALIMOR_API int kalimor_value_n(int number, char* buf, size_t size, size_t* length);
 
@@ -54,7 +64,8 @@ KALIMOR_API int kalimor_value_n(int number, char* buf, size_t size, size_t* leng
  * name): returns 1; 0 (buffer "NULL") for any other number; KALIMOR_ERROR. */
 KALIMOR_API int kalimor_name(int number, char* buf, size_t size, size_t* length);
 
-/* Which source set slot number 1 to 28 last: a KALIMOR_SOURCE_ kind, or KALIMOR_ERROR. */
+/* Which source set slot number 1 to 28 last: a KALIMOR_SOURCE_ kind, or KALIMOR_ERROR;
+ * KALIMOR_SOURCE_UNKNOWN ("unknown") for any other number or when sources were not asked for. */
 KALIMOR_API int kalimor_source(int number, char* buf, size_t size, size_t* length);
 
 /* Brander. */
@@ -71,10 +82,13 @@ typedef struct kalimor_brand_result {
 
 /* Writes count pairs into the settings block of the executable file, all or nothing; identifier
  * must equal the name of the file's first user keyword; keep_times non-zero keeps the file's
- * modification time. Returns result->code when result is not NULL, else the code alone. A NULL
- * file, identifier, keyword or value is refused with -1 (bad arguments) or -10 (the pair). */
+ * modification time. Returns the code, and fills result when it is not NULL. A NULL file or
+ * identifier, or NULL pairs with count above 0, is refused with -1 (bad arguments); a NULL
+ * keyword or value with -10 and the pair's place. count 0 writes nothing and returns 0 for the
+ * right file and identifier; a wrong identifier, "" included, gives -8. */
 KALIMOR_API int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t count,
-                  const char* identifier, int keep_times, kalimor_brand_result* result);
+                              const char* identifier, int keep_times,
+                              kalimor_brand_result* result);
 
 /* Takes count keywords' values out of the settings block of the file, as kalimor::unset does:
  * all or nothing, each slot back to its shipped value, a user keyword's entry freed. Codes and

@@ -130,7 +130,7 @@ TEST_F(Files, DirectoryThatTakesNoNewFilesFailsWithCannotOpen) {
 }
 
 TEST_F(Files, LeftoverCopiesOfKilledRunsAreRemovedByTheNextSuccess) {
-  std::string prefix = host::replacement_prefix(std::filesystem::absolute("prog").string());
+  std::string prefix = host::replacement_prefix("prog");
   // A process number that runs no process (beyond the largest the system hands out), and ours.
   std::string dead = prefix + "99999999-0", mine = prefix + std::to_string(::getpid()) + "-999";
   write_bytes(dead, {1, 2, 3});
@@ -370,7 +370,7 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
   FaultyOps reads(FaultyOps::kCount, -1, FaultyOps::kFail);
   {
     reset();
-    auto file = host::ReplaceableFile::open("prog", "prog", host::ReplaceableFile::Access::kRead);
+    auto file = host::ReplaceableFile::open("prog", host::ReplaceableFile::Access::kRead);
     host::ScopedSysOps scope(&reads);
     km5brand::StoredBlock block;
     ASSERT_TRUE(km5brand::locate(file, "prog", block).ok());

@@ -25,6 +25,15 @@ namespace {
 using namespace brander_test;
 namespace fs = std::filesystem;
 
+host::FileIdentity identity(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ::fstat(fd, &st);
+  host::FileIdentity id = host::identify(fd, st);
+  ::close(fd);
+  return id;
+}
+
 class Journal : public ::testing::Test {
  public:  // the cases below prepare their files through these
   void SetUp() override {
@@ -43,12 +52,9 @@ class Journal : public ::testing::Test {
 
   // The journal a brand from original_ to branded_ writes, for the file as it is now.
   host::JournalRecord record() const {
-    struct stat st;
-    ::stat("prog", &st);
     host::JournalRecord r;
-    r.dev = st.st_dev;
-    r.ino = st.st_ino;
-    r.size = static_cast<std::uint64_t>(st.st_size);
+    r.file = identity("prog");
+    r.mode = 0755;
     r.offset = from_;
     r.old_bytes.assign(original_.begin() + from_, original_.begin() + to_);
     r.new_bytes.assign(branded_.begin() + from_, branded_.begin() + to_);
@@ -115,7 +121,7 @@ std::vector<Case> journal_cases() {
       {"journal of another file (a directory copied with it)",
        [](Journal& t) {
          host::JournalRecord r = t.record();
-         r.ino += 1;
+         r.file.ino += 1;
          t.plant(host::encode_journal(r));
        },
        &Journal::original_, true},

@@ -499,6 +499,35 @@ TEST_F(Folder, CancelKeyEndsTheProgramInEachScreen) {
   EXPECT_TRUE(bytes_of(dir.path() / "direva.exe") == exe) << "nothing branded";
 }
 
+// The cancel key still ends the program while the terminal is too small and the size notice
+// stands in place of the screen: status 1, the terminal given back, nothing branded.
+TEST_F(Folder, CancelKeyEndsTheProgramAtTheSizeNotice) {
+  SKIP_WITHOUT_TMUX();
+  const std::string exe = bytes_of(dir.path() / "direva.exe");
+  for (const Screen& s : kScreens) {
+    for (const char* cancel : {"M-c", "C-Space"}) {
+      Tmux t(direva());
+      open_screen(t, s);
+      t.tmux("resize-window -x 60 -y 20");
+      ASSERT_TRUE(t.wait_for("Make it at least 80x25 to go on.")) << s.name << "\n" << t.text();
+      t.keys(cancel);
+      ASSERT_TRUE(t.wait_for("status=", 5)) << s.name << " " << cancel << "\n" << t.text();
+      EXPECT_NE(t.text().find("status=1"), std::string::npos) << s.name << " " << cancel;
+      EXPECT_EQ(t.display("#{alternate_on}"), "0\n") << s.name << " " << cancel;
+    }
+  }
+  // The closing screen's timed wait, which stands still at the notice, ends on it too.
+  Tmux t(direva());
+  ASSERT_TRUE(t.wait_for("eXit ")) << t.text();
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("(press any key to continue)")) << t.text();
+  t.tmux("resize-window -x 60 -y 20");
+  ASSERT_TRUE(t.wait_for("Make it at least 80x25 to go on.")) << t.text();
+  t.keys("M-c");
+  EXPECT_TRUE(t.wait_for("status=1", 3)) << t.text();
+  EXPECT_TRUE(bytes_of(dir.path() / "direva.exe") == exe) << "nothing branded";
+}
+
 // A terminal that cannot place the cursor, or one of an unknown type, is refused before
 // anything is sent to it: one line, status 2, the terminal's modes and screen as they were.
 TEST_F(Folder, DumbAndUnknownTerminalsAreRefusedUntouched) {

@@ -93,6 +93,13 @@ TEST_F(Demo, AnyParameterSelectsTheMonochromePalette) {
   // A monochrome display gives the monochrome palette without a parameter.
   run("", {}, 25, false);
   EXPECT_EQ(colour(4, 11), "W+/N");
+  // So does NO_COLOR with any value; empty, it asks for nothing.
+  for (const char* no_color : {"1", "", "0"}) {
+    testing_support::ScopedEnv env("NO_COLOR", no_color);
+    run("");
+    EXPECT_EQ(colour(4, 11), *no_color ? "W+/N" : "GR+/B") << "NO_COLOR=" << no_color;
+    EXPECT_EQ(colour(2, 0), *no_color ? "N/W" : "BG+/B") << "NO_COLOR=" << no_color;
+  }
 }
 
 TEST_F(Demo, PanelShowsSettingsFromTheLogTheFileAndTheVariable) {

@@ -48,12 +48,14 @@ c++ -std=c++20 "$examples/settings_example.cpp" $(pkg-config --cflags kalimor) \
 cc "$examples/settings_example.c" $(pkg-config --cflags kalimor) \
   -Wl,-Bstatic -lkalimor -Wl,-Bdynamic -lstdc++ -lm -o /tmp/static/settings_example_c
 run_examples /tmp/static
-cmake -S /tmp/consumer -B /tmp/consumer-static -G Ninja -DCONSUMER_TARGET=Kalimor::settings_static >/dev/null
-cmake --build /tmp/consumer-static >/dev/null
-for p in /tmp/static/settings_example /tmp/static/settings_example_c /tmp/consumer-static/consumer; do
+cp -r "$examples" /tmp/examples-static
+sed -i 's/Kalimor::settings)/Kalimor::settings_static)/' /tmp/examples-static/CMakeLists.txt
+cmake -S /tmp/examples-static -B /tmp/cmake-static -G Ninja >/dev/null && cmake --build /tmp/cmake-static >/dev/null ||
+  fail "CMake examples, static"
+run_examples /tmp/cmake-static
+for p in /tmp/{static,cmake-static}/settings_example{,_c}; do
   ! ldd "$p" | grep -q libkalimor || fail "$p is not linked statically"
 done
-[ "$(env -u CLIPPER DIREVA='F:33' /tmp/consumer-static/consumer)" = "F=33 EVAR=DIREVA" ] || fail "static consumer"
 # The settings component configures without curses; the screen component asks for it.
 cmake -S /tmp/consumer -B /tmp/consumer-shared -G Ninja >/dev/null && cmake --build /tmp/consumer-shared >/dev/null
 [ "$(env -u CLIPPER DIREVA='F:33' /tmp/consumer-shared/consumer)" = "F=33 EVAR=DIREVA" ] || fail "consumer"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <fstream>
 #include <map>
 #include <random>
@@ -12,6 +14,7 @@
 
 #include "support/fixtures.h"
 #include "support/process.h"
+#include "settings/slots.h"
 
 namespace {
 
@@ -59,9 +62,9 @@ struct Case {
   std::vector<std::string> env;
   std::vector<std::string> args;
   struct Entry {
-    const char* where;
-    const char* text;
-    const char* fate;
+    std::string where;
+    std::string text;
+    std::string fate;
   };
   std::vector<Entry> entries;
   std::vector<std::string> headers;  // whole lines
@@ -128,8 +131,9 @@ TEST(Km5Check, EachFateOfAnEntry) {
         {"line 2", "LOGFILE=O.LOG", "only the configuration file named by the branded CFGFILE sets LOGFILE"},
         {"line 3", "SERIAL=1", "not allowed from this source: only branding sets SERIAL"},
         {"position 1", "EVAR:OTHER", "the variable and the arguments never set EVAR"}}, {}, 1},
-      {"only marked set", {}, {"DIREVA=DIREVA:abc"}, {},
-       {{"position 1", "DIREVA:abc", "a user keyword takes its text from configuration files only: the slot is only marked set"}}, {}, 1},
+      {"only marked set: the last to set the slot, with the text it keeps", {}, {"DIREVA=DIREVA:abc"}, {},
+       {{"position 1", "DIREVA:abc", "applied to slot 24 (DIREVA): a user keyword takes its text from configuration files only: the slot is only marked set; its text is \"DIREVA\" as branded; \"abc\" is not taken"},
+        {"slot 24", "DIREVA=DIREVA", "overridden later by variable DIREVA: that entry only marks the slot set, which keeps this text"}}, {}, 0},
       {"keyword before ; in an argument", {}, {}, {"//NOIDLE;F:3"},
        {{"position 3", "NOIDLE", "outside the variable such an entry is never found (write \"NOIDLE ;\")"}}, {}, 1},
       {"not searched: DEFAULT after the user's own file",
@@ -143,6 +147,34 @@ TEST(Km5Check, EachFateOfAnEntry) {
         "configuration file CLERK.CFG: chosen by the user's entry in the user log: read, 1 line"}, 0},
       {"a line that ends in LF alone", {{"USER.LOG", kDefaultLog}, {"C.CFG", "NOIDLE\nF=1\r\n"}}, {}, {},
        {{"line 1", "NOIDLE\\x0AF=1", "a line ends in LF alone, which does not end an entry: lines must end in CR LF"}}, {}, 1},
+      {"the variable only marks a user keyword set, with no value", {}, {"DIREVA=DIREVA"}, {},
+       {{"position 1", "DIREVA", "applied to slot 24 (DIREVA): a user keyword takes its text from configuration files only: the slot is only marked set; its text is \"DIREVA\" as branded"},
+        {"slot 24", "DIREVA=DIREVA", "overridden later by variable DIREVA: that entry only marks the slot set, which keeps this text"}}, {}, 0},
+      {"a later file only marks EVAR set", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"EVAR=OTHER"})}}, {}, {},
+       {{"line 1", "EVAR=OTHER", "applied to slot 17 (EVAR): only branding writes this slot's text: the slot is only marked set; its text is \"DIREVA\" as branded; \"OTHER\" is not taken"},
+        {"slot 17", "EVAR=DIREVA", "overridden later by C.CFG line 1: that entry only marks the slot set, which keeps this text"}}, {}, 0},
+      {"a text overridden by a mark keeps its text", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"DIREVA=abc"})}}, {"DIREVA=DIREVA:x"}, {},
+       {{"line 1", "DIREVA=abc", "overridden later by variable DIREVA: that entry only marks the slot set, which keeps this text"},
+        {"position 1", "DIREVA:x", "the slot is only marked set; its text is \"ABC\" from C.CFG line 1; \"x\" is not taken"}}, {}, 0},
+      {"the id DEFAULT: its one line is never overridden by itself", {{"USER.LOG", dos_lines({"DEFAULT=NONE.CFG"})}}, {"USER=default"}, {},
+       {{"line 1", "DEFAULT=NONE.CFG", "applied to slot 23 (CFGFILE): chooses the configuration file of DEFAULT; the file it names could not be read, so CFGFILE is left not set"}}, {}, 1},
+      {"the line of the keyword, when a comment runs over a lone LF",
+       {{"USER.LOG", kDefaultLog}, {"C.CFG", "X=1\r\nTEMPPATH=#c\nZ\r\nF=1\r\nF=2\r\n"}}, {}, {},
+       {{"line 2", "TEMPPATH=", "applied to slot 20 (TEMPPATH)"},
+        {"line 5", "F=2", "duplicate: line 4 won (the first entry for a keyword wins)"}}, {}, 1},
+      {"SWAPK at 65,535", {}, {"DIREVA=SWAPK:65535"}, {}, {{"position 1", "SWAPK:65535", "applied to slot 11 (SWAPK)"}}, {}, 0},
+      {"SWAPK at 65,536", {}, {"DIREVA=SWAPK:65536"}, {},
+       {{"position 1", "SWAPK:65536", "unusable for slot 11 (SWAPK): above 65535: the host reads 0"}}, {}, 1},
+      {"a number that fills its cell", {}, {"DIREVA=F:1234;X:12345"}, {},
+       {{"position 1", "F:1234", "applied to slot 14 (F)"},
+        {"position 8", "X:12345", "cut to the cell's capacity: slot 15 (X) kept \"1234\""}}, {}, 1},
+      {"a path that fills its cell", {}, {"DIREVA=SWAPPATH:C:\\" + std::string(29, 'A') + ";TEMPPATH:C:\\" + std::string(30, 'B')}, {},
+       {{"position 1", "SWAPPATH:C:\\" + std::string(29, 'A'), "applied to slot 19 (SWAPPATH)"},
+        {"position 43", "TEMPPATH:C:\\" + std::string(30, 'B'), "kept \"C:\\" + std::string(29, 'B') + "\""}}, {}, 1},
+      {"a one-letter slip", {}, {}, {"//FF:2;G:1"},
+       {{"position 3", "FF:2", "not a slot name (nearest: F)"}, {"position 8", "G:1", "not a slot name"}}, {}, 1},
+      {"a value that keeps its spaces", {}, {"DIREVA=SWAPPATH:A B  "}, {},
+       {{"position 1", "SWAPPATH:A B", "applied to slot 19 (SWAPPATH)"}}, {}, 0},
   };
   for (const auto& c : cases) check(c);
 }
@@ -182,11 +214,12 @@ TEST(Km5Check, NearestNameForMisspeltKeywords) {
   const std::pair<const char*, const char*> slips[] = {
       {"SWAPATH", "SWAPPATH"}, {"NOIDEL", "NOIDLE"},  {"SWPAK", "SWAPK"},     {"BADCAHCE", "BADCACHE"},
       {"TEMPATH", "TEMPPATH"}, {"CGACRUS", "CGACURS"}, {"SQAUWK", "SQUAWK"}, {"DYFN", "DYNF"},
-      {"XSGE", "XSEG"},        {"NOALRET", "NOALERT"}, {"STDER", "STDERR"},  {"INOF", "INFO"},
+      {"NOALRET", "NOALERT"}, {"STDER", "STDERR"},  {"INOF", "INFO"},
       {"SWAPTRCE", "SWAPTRACE"}, {"DIRVEA", "DIREVA"}, {"DIREV", "DIREVA"}, {"FF", "F"},
       {"LOGFLIE", "LOGFILE"},
   };
-  const char* no_slip[] = {"FILES", "G", "COLOR", "USERNAME"};
+  // XSGE is as near XSAFE as the hint distance allows, G one edit from E, F, U and X.
+  const char* no_slip[] = {"FILES", "G", "COLOR", "USERNAME", "XSGE"};
   std::vector<std::string> lines;
   for (const auto& [slip, meant] : slips) lines.push_back(std::string(slip) + "=1");
   for (const char* word : no_slip) lines.push_back(std::string(word) + "=1");
@@ -252,12 +285,12 @@ TEST(Km5Check, BlockOfAFileAndItsFirstFile) {
   dir.write("A.CFG", dos_lines({"LOGFILE=O.LOG", "USERID=X", "F=40;X=2"}));
   dir.write("O.LOG", "");
   Km5Run run = km5({"check", "prog"}, {});
-  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
   const Case::Entry expected[] = {
       {"slot 14", "F=30", "overridden later by A.CFG line 3"},
       {"slot 23", "CFGFILE=A.CFG", "applied to slot 23 (CFGFILE)"},
       {"line 1", "LOGFILE=O.LOG", "applied to slot 22 (LOGFILE)"},
-      {"line 2", "USERID=X", "only branding writes this slot's text: the slot is only marked set"},
+      {"line 2", "USERID=X", "only branding writes this slot's text: the slot is only marked set; its text is \"USER\" as branded; \"X\" is not taken"},
       {"line 3", "F=40", "applied to slot 14 (F)"},
       {"line 3", "X=2", "applied to slot 15 (X)"},
   };
@@ -365,6 +398,46 @@ TEST(Km5Check, AgreesWithQueryExplainOnRandomScenarios) {
     for (int i = std::uniform_int_distribution<int>(0, 3)(rng); i > 0; --i) args.push_back(pick(kArgs));
     EXPECT_TRUE(agree({"USER=bob", variable}, args)) << "scenario " << n;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A hand-made block may give a user keyword the name of a fixed slot: the entry fills both
+// slots, and the report says so against each.
+TEST(Km5Check, AnEntryForTwoSlotsIsReportedAgainstBoth) {
+  testing_support::TempDir dir;
+  std::string exe = testing_support::read_file(KM5_EXE);
+  std::size_t body = exe.find(std::string("KM5REF") + "DATA 5.2") + km5::kMarkerSize;
+  std::memcpy(&exe[body + km5::kSlots[km5::UDK2].name_at], "F         ", 10);
+  dir.write("prog", exe);
+  dir.write("USER.LOG", "");
+  Km5Run run = km5({"check", "prog", "--", "//F:40"}, {});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(has_entry(run.out, "position 3", "F:40", "applied to slot 14 (F)")) << run.out;
+  EXPECT_TRUE(has_entry(run.out, "position 3", "F:40",
+                        "applied to slot 25 (F): a user keyword takes its text from configuration files only: "
+                        "the slot is only marked set; it holds no text; \"40\" is not taken")) << run.out;
+}
+
+// A file written with LF line ends is read as the resolution reads it: one entry, passed over,
+// with the way to convert it.
+TEST(Km5Check, AFileOfLfLinesIsOneEntry) {
+  testing_support::TempDir dir;
+  dir.write("USER.LOG", kDefaultLog);
+  dir.write("C.CFG", "F=1\nX=2\nNOIDLE\n");
+  Km5Run run = km5({"check"}, {});
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("configuration file C.CFG: chosen by the user log's DEFAULT entry: read, 3 lines ending "
+                         "in LF alone, which ends no line for the resolution: it reads 1 entry; give the lines CR LF "
+                         "ends (unix2dos C.CFG, or sed -i 's/$/\\r/' C.CFG)\n"),
+            std::string::npos) << run.out;
+  EXPECT_TRUE(has_entry(run.out, "line 1", "F=1\\x0AX=2\\x0ANOIDLE\\x0A", "kept \"1\\x0AX=\"")) << run.out;
+  EXPECT_NE(run.out.find("summary: 5 sources, 6 entries: 5 applied, 0 overridden, 2 passed over\n"),
+            std::string::npos) << run.out;
+  Km5Run json = km5({"check", "--json"}, {});
+  EXPECT_NE(json.out.find("\"lines\": 3, \"lf_only\": true"), std::string::npos) << json.out;
 }
 
 }  // namespace
