@@ -43,7 +43,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                             SIGABRT, SIGBUS, SIGFPE, SIGPIPE};
 struct sigaction g_previous[std::size(kSignals)];
 
-extern "C" void on_signal(int sig) {
+void on_signal(int sig) {
   restore_terminal();
   // SA_RESETHAND put the default action back: raising again ends the program as the signal does.
   raise(sig);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The shared libraries export exactly the functions the public headers mark KALIMOR_API, each at
 # the version node of the soname, and need from the program nothing but its settings block.
-# Usage: exports_test.sh INCLUDE_DIR LIBRARY:BLOCK... (BLOCK: "block" when the library leaves the
-# block to the program, "own" when it carries it).
+# The static libraries define no global name of their own outside the kalimor_ prefix and C++
+# namespaces, so that none clashes with a name of the program they are linked into.
+# Usage: exports_test.sh INCLUDE_DIR LIBRARY:KIND... (KIND: "block" for a shared library that
+# leaves the block to the program, "own" for one that carries it, "static" for an archive).
 set -euo pipefail
 include=$1; shift
 fail() { echo "exports test: $*" >&2; exit 1; }
@@ -18,6 +20,13 @@ declared=$( {
 
 for arg in "$@"; do
   lib=${arg%:*} block=${arg##*:}
+  if [ "$block" = static ]; then
+    # Global names that are not mangled inside a namespace: kalimor_, or a C++ run-time helper.
+    loose=$(nm --defined-only --extern-only "$lib" 2>/dev/null | awk 'NF >= 3 && $2 ~ /[TDBRGS]/ { print $3 }' |
+      grep -vE '^(kalimor_|DW\.ref\.|_ZN|_ZSt|_ZT[ISV](N|St)|_Z(GV|TH|TW)N)' | sort -u || true)
+    [ -z "$loose" ] || fail "$lib defines names outside the library's own: $loose"
+    continue
+  fi
   soname=$(objdump -p "$lib" | awk '$1 == "SONAME" { print $2 }')
   node=KALIMOR_${soname##*.so.}
   defined=$(nm -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | c++filt)
@@ -34,4 +43,4 @@ $(diff <(sort -u <<<"$declared") <(echo "$exported") || true)"
     own) [ -z "$needs" ] || fail "$lib needs from the program: $needs" ;;
   esac
 done
-echo "exports test: $# libraries export the $(wc -l <<<"$declared") documented functions alone"
+echo "exports test: $# libraries checked; the shared ones export the $(wc -l <<<"$declared") documented functions alone"

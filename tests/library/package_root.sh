@@ -81,6 +81,9 @@ grep -q Kalimor /tmp/screen.txt || fail "direva.exe's screen: $(cat /tmp/screen.
 install libncurses-dev
 cmake -S /tmp/consumer -B /tmp/screen -G Ninja >/dev/null && cmake --build /tmp/screen >/dev/null || fail "screen component"
 [ "$(env -u CLIPPER DIREVA='F:34' /tmp/screen/consumer)" = "F=34 EVAR=DIREVA" ] || fail "screen consumer"
+c++ -std=c++20 /tmp/consumer/main.cpp $(pkg-config --cflags --libs kalimor-screen) -o /tmp/screen-pc ||
+  fail "pkg-config kalimor-screen: $(pkg-config --libs kalimor-screen)"
+[ "$(env -u CLIPPER DIREVA='F:35' /tmp/screen-pc)" = "F=35 EVAR=DIREVA" ] || fail "screen consumer (pkg-config)"
 
 # Removed, the packages leave no file and no library in ldconfig's cache.
 files=$(dpkg -L libkalimor5 libkalimor-ffi5 libkalimor-dev km5 kalimor-demo | sort -u)
