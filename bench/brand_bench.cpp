@@ -6,7 +6,9 @@
 // that is removed before the next size. --brand_sizes=1,64 picks the sizes (in MiB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <spawn.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,12 +81,12 @@ struct SizeCase {
 // A running file: the system refuses to open it for writing, so the brand writes a copy.
 class Running : public host::SysOps {
  public:
-  int open(const char* path, int flags, mode_t mode) override {
-    if ((flags & O_ACCMODE) != O_RDONLY && !(flags & O_CREAT)) {
+  int reopen(int fd, int flags) override {
+    if ((flags & O_ACCMODE) != O_RDONLY) {
       errno = ETXTBSY;
       return -1;
     }
-    return SysOps::open(path, flags, mode);
+    return SysOps::reopen(fd, flags);
   }
 };
 
@@ -198,17 +200,28 @@ std::string name_of(const std::string& tag, const std::string& what) {
   return "brand " + tag + "/" + what;
 }
 
-std::vector<bench::Ratio> ratios_of(const std::string& tag) {
+// The running file's brand against cp and fsync of the file: a clone and a rename cost at most
+// 1.5x on a file system that shares extents (XFS), a copy at most 1.2x elsewhere (ext4).
+double running_target(const std::string& dir, const std::string& tag) {
+  if (tag != "64 MiB") return 0;
+  struct statfs st {};
+  if (::statfs(dir.c_str(), &st) != 0) return 0;
+  return st.f_type == XFS_SUPER_MAGIC ? 1.5 : st.f_type == EXT4_SUPER_MAGIC ? 1.2 : 0;
+}
+
+std::vector<bench::Ratio> ratios_of(const std::string& tag, const std::string& dir) {
   auto n = [&](const std::string& what) { return name_of(tag, what); };
-  // At least 10x faster than cp at 64 MiB; faster than objcopy everywhere.
+  // At least 10x faster than cp at 64 MiB; faster than objcopy everywhere; within 3x of the
+  // floor of writing the block in place at every size.
   double cp_target = tag == "64 MiB" ? 0.1 : 0;
   return {
-      {tag + ", block near end / floor", n("KM_BRAND, block near end"), n("floor: pwrite 628 bytes, fdatasync"), 0, 0},
+      {tag + ", block near end / floor", n("KM_BRAND, block near end"), n("floor: pwrite 628 bytes, fdatasync"), 3, 0},
       {tag + ", block near end / cp", n("KM_BRAND, block near end"), n("cp"), cp_target, 0},
       {tag + ", block near start / cp", n("KM_BRAND, block near start"), n("cp"), cp_target, 0},
       {tag + ", block near end / objcopy", n("KM_BRAND, block near end"), n("objcopy --update-section"), 1, 0, true},
       {tag + ", block near start / objcopy", n("KM_BRAND, block near start"), n("objcopy --update-section"), 1, 0, true},
-      {tag + ", file running (copy) / cp, then fsync", n("KM_BRAND, file running (copy)"), n("cp, then fsync"), 0, 0},
+      {tag + ", file running (copy) / cp, then fsync", n("KM_BRAND, file running (copy)"), n("cp, then fsync"),
+       running_target(dir, tag), 0},
   };
 }
 
@@ -253,7 +266,7 @@ int run(int argc, char** argv) {
     register_size(c);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
-    for (auto& r : ratios_of(c.tag)) ratios.push_back(r);
+    for (auto& r : ratios_of(c.tag, dir.path().string())) ratios.push_back(r);
   }
   for (auto& r : across_sizes(sizes)) ratios.push_back(r);
   benchmark::Shutdown();

@@ -47,7 +47,11 @@ Result apply_pairs(const Request& request, StoredBlock& block) {
     ++number;
     Result r = p.unset ? unset_keyword(block.body(), block.layout, p.keyword, state)
                        : apply_pair(block.body(), block.layout, p.keyword, p.value, state);
-    if (!r.ok()) return failure(r.code, pair_head(number, p) + r.cause, number);
+    if (!r.ok()) {
+      Result refused = failure(r.code, pair_head(number, p) + r.cause, number);
+      refused.names_no_slot = r.names_no_slot;
+      return refused;
+    }
   }
   if (request.malformed_pair) {
     return failure(Code::kInvalidPair,

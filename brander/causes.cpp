@@ -193,6 +193,9 @@ std::string file_failure(const host::FileResult& r, std::string_view name, bool 
       return writing(f, r);
     case Fault::kTargetIsFile:
       return output_failure(r, name);
+    case Fault::kForeignLink:
+      return verb + f + ": it is a symbolic link that another user put in a shared folder, and is "
+             "not followed; name the file it leads to instead";
     case Fault::kSystem:
       break;
   }

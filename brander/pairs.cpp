@@ -118,7 +118,7 @@ Result apply_user_keyword(Body body, const std::string& k, const std::string& v,
   const std::string k_padded = host::fit_width(k, kKeywordMax);
   std::optional<std::size_t> slot = user_keyword_slot(body, k_padded);
   if (!state.may_add_keywords && (!slot || body[kSlots[*slot].name_at] == 0)) {
-    return refused(k + " is neither a slot name nor a user keyword of the file");
+    return unknown_keyword(k + " is neither a slot name nor a user keyword of the file");
   }
   if (!slot) {
     return failure(Code::kUserKeywordsFull, k + " would be a sixth user keyword, and all five are "

@@ -32,6 +32,7 @@ struct [[nodiscard]] Result {
   // caller that shows it on a terminal escapes it first.
   std::string cause;
   int pair = 0;  // the 1-based pair that failed; 0 when none did
+  bool names_no_slot = false;  // it failed because its keyword names no slot of the block
   // The file layer's facts when a step of opening, reading or writing the file failed (or, on
   // success, how a copy's ownership came out), for a caller that adds advice of its own.
   host::FileResult file;
@@ -44,6 +45,15 @@ struct [[nodiscard]] Result {
   bool ok() const { return code == Code::kOk; }
   int value() const { return static_cast<int>(code); }
 };
+
+// A pair refused because its keyword names no slot of the block (and may not become one).
+inline Result unknown_keyword(std::string cause) {
+  Result r;
+  r.code = Code::kInvalidPair;
+  r.cause = std::move(cause);
+  r.names_no_slot = true;
+  return r;
+}
 
 inline Result failure(Code code, std::string cause, int pair = 0) {
   Result r;

@@ -48,7 +48,7 @@ Result unset_keyword(Body body, const Layout& layout, std::string_view keyword, 
   const std::string k = plain_text(keyword);
   if (k.empty()) return refused("the keyword is empty");
   std::optional<std::size_t> slot = named_slot(body, layout, keyword);
-  if (!slot) return refused(k + " is neither a slot name nor a user keyword of the file");
+  if (!slot) return unknown_keyword(k + " is neither a slot name nor a user keyword of the file");
   if (*slot == km5::UDK1) {
     return refused(std::string(host::drop_trailing_spaces(k)) +
                    " is the first user keyword, whose name is the brand identifier; it cannot "

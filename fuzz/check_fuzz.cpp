@@ -1,7 +1,8 @@
 // Fuzz target: km5 check's account of a whole resolution (the DIREVA variable, "//" arguments,
 // files), built from what the observer told and printed both ways. Every value the resolution
-// stored must be found at an entry of km5 check's own reading of its text, and every entry that
-// the search should have taken must have been taken. Input: a scenario (support/scenario.h).
+// stored must be found at an entry of km5 check's reading of its text, and the account must tell
+// the story km5 query --explain tells (the entry that set each slot last, the summary, status
+// and JSON). Input: a scenario (support/scenario.h).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@
 #include "support/check.h"
 #include "support/memfs.h"
 #include "support/scenario.h"
+#include "tests/support/check_story.h"
 #include "tools/check_entries.h"
 #include "tools/check_print.h"
 #include "tools/check_record.h"
@@ -29,7 +31,7 @@ namespace {
 bool found_at_entry(const km5tool::SourceRecord& r, const km5tool::StoredValue& v) {
   bool env = r.kind == km5tool::SourceRecord::kVariable;
   for (const auto& e : km5tool::split_entries(r.text, env)) {
-    bool at = v.from.offset == e.value || (v.from.offset == km5::Source::kNoOffset && e.semicolon);
+    bool at = v.from.keyword_offset == e.start;
     std::string sought = r.role == km5::FileRole::kUserLog && r.kind == km5tool::SourceRecord::kFile
                              ? std::string()
                              : std::string(km5::slot_name(v.slot));
@@ -60,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (km5::slot_capacity(i) > 0) branded[static_cast<std::size_t>(i)].text = km5::slot_text(i);
   }
   km5tool::Recorder recorder;
+  km5tool::Explainer explainer;
+  check_story::Tee both(recorder, explainer);
   {
-    km5::ScopedObserver watching(recorder);
+    km5::ScopedObserver watching(both);
     host::ScopedSysOps seam(&fs);
     host::ScopedAllocFailure failing(host::nth_allocation_fails(s.fail_allocation));
     host::option_number("F");
@@ -73,12 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   km5tool::Report report = km5tool::build_report("prog", branded, recorder.sources(), args);
-  for (const auto& src : report.sources) {
-    for (const auto& e : src.entries) {
-      KF_CHECK(e.why != "the search did not take it", "%s entry «%s» was not taken: %s", src.kind.c_str(),
-               kfuzz::shown(e.text).c_str(), context.c_str());
-    }
-  }
+  const std::string why = check_story::disagreement(report, explainer);
+  KF_CHECK(why.empty(), "check and --explain disagree: %s: %s", kfuzz::shown(why).c_str(), context.c_str());
   print_both(report);
   return 0;
 }

@@ -1,31 +1,33 @@
-// km5 brand: stamps keyword/value pairs into an executable through the brander and shows what
-// changed, or says in plain words why nothing was.
+// km5 brand: stamps keyword/value pairs into executables through the brander (or takes values
+// out) and shows what changed, or says in plain words why nothing was. One file, or a list of
+// them, each branded on its own with its own result.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "brander/brand.h"
-#include "brander/causes.h"
+#include "brander/pairs.h"
 #include "host/text.h"
+#include "tools/brand_report.h"
 #include "tools/commands.h"
+#include "tools/filelist.h"
 #include "tools/stored.h"
+#include "tools/workers.h"
 
 namespace km5tool {
 namespace {
 
-constexpr const char* kUsageLine = "usage: km5 brand FILE KEYWORD=VALUE... [--id ID] [--touch]";
-
-// A pair as the brander takes it, and as the user wrote it (for messages).
-struct WrittenPair {
-  km5brand::Pair pair;
-  std::string written;
-};
+constexpr const char* kUsageLine =
+    "usage: km5 brand FILE... [KEYWORD=VALUE...] [--unset KEYWORD]... [--new] [--dry-run]\n"
+    "                 [--output NEW] [--id ID] [--touch] [-q] [--files-from LIST [-z]] [-j N]";
 
 struct Request {
-  std::string file;
-  std::vector<WrittenPair> pairs;
-  std::string id;
-  bool have_id = false, touch = false;
+  std::vector<std::string> files;
+  std::vector<WrittenPair> pairs;  // pairs and unsets, in the order they were given
+  std::string id, output;
+  bool have_id = false, touch = false, add = false, dry_run = false, quiet = false;
+  FileListOptions list;
+  int jobs = 0;  // 0: chosen by the number of files
 };
 
 int usage_error(const std::string& why) {
@@ -33,42 +35,122 @@ int usage_error(const std::string& why) {
   return kUsage;
 }
 
-// Options anywhere among the words (until "--"); the other words in positional.
-int read_options(const Args& args, Request& request, std::vector<std::string>& positional) {
+// The value of an option that takes one, as "--name VALUE" or "--name=VALUE"; args[i] is left on
+// the last word it used. 1 taken, 0 not this option, -1 its value is missing.
+int option_value(const Args& args, std::size_t& i, const char* name, std::string& value) {
+  const std::string& a = args[i];
+  const std::string with_value = std::string(name) + "=";
+  if (a.rfind(with_value, 0) == 0) {
+    value = a.substr(with_value.size());
+    return 1;
+  }
+  if (a != name) return 0;
+  if (i + 1 >= args.size()) return -1;
+  value = args[++i];
+  return 1;
+}
+
+int read_jobs(const std::string& text, int& jobs) {
+  char* end = nullptr;
+  long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || n < 1 || n > 64) {
+    return usage_error("--jobs takes a number from 1 to 64, not '" + escaped(text) + "'");
+  }
+  jobs = static_cast<int>(n);
+  return 0;
+}
+
+// A positional word, or an unset, where it stood among the arguments.
+struct Word {
+  std::string text;
+  bool unset;
+};
+
+// Options anywhere among the words (until "--"); the other words, and the unsets, in words.
+int read_options(const Args& args, Request& request, std::vector<Word>& words) {
   bool options = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (options && a == "--") {
+    std::string value, why;
+    int taken = 0;
+    if (!options || a.size() < 2 || a[0] != '-') {
+      words.push_back({a, false});
+    } else if (a == "--") {
       options = false;
-    } else if (options && a == "--touch") {
+    } else if (a == "--touch") {
       request.touch = true;
-    } else if (options && a == "--id") {
-      if (i + 1 >= args.size()) return usage_error("--id needs a value");
-      request.id = args[++i];
+    } else if (a == "--new") {
+      request.add = true;
+    } else if (a == "--dry-run" || a == "-n") {
+      request.dry_run = true;
+    } else if (a == "--quiet" || a == "-q") {
+      request.quiet = true;
+    } else if ((taken = option_value(args, i, "--id", value)) != 0) {
+      if (taken < 0) return usage_error("--id needs a value");
+      request.id = value;
       request.have_id = true;
-    } else if (options && a.rfind("--id=", 0) == 0) {
-      request.id = a.substr(5);
-      request.have_id = true;
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      return usage_error("unknown option '" + escaped(a) + "'");
+    } else if ((taken = option_value(args, i, "--unset", value)) != 0) {
+      if (taken < 0) return usage_error("--unset needs a KEYWORD");
+      words.push_back({value, true});
+    } else if ((taken = option_value(args, i, "--output", value)) != 0 ||
+               (taken = option_value(args, i, "-o", value)) != 0) {
+      if (taken < 0 || value.empty()) return usage_error("--output needs a file name");
+      request.output = value;
+    } else if ((taken = option_value(args, i, "--jobs", value)) != 0 ||
+               (taken = option_value(args, i, "-j", value)) != 0) {
+      if (taken < 0) return usage_error("--jobs needs a number");
+      if (int status = read_jobs(value, request.jobs)) return status;
+    } else if ((taken = take_list_option(args, i, request.list, why)) != 0) {
+      if (taken < 0) return usage_error(why);
     } else {
-      positional.push_back(a);
+      return usage_error("unknown option '" + escaped(a) + "'");
     }
   }
   return 0;
 }
 
-// FILE, then KEYWORD=VALUE or KEYWORD:VALUE words.
-int read_pairs(const std::vector<std::string>& positional, Request& request) {
-  if (positional.size() < 2) return usage_error("give a FILE and at least one KEYWORD=VALUE");
-  request.file = positional[0];
-  for (std::size_t i = 1; i < positional.size(); ++i) {
-    const std::string& w = positional[i];
-    std::size_t cut = w.find_first_of("=:");
-    if (cut == std::string::npos) {
-      return usage_error("'" + escaped(w) + "' is not KEYWORD=VALUE (or KEYWORD:VALUE)");
+bool is_pair_word(const std::string& w) { return w.find_first_of("=:") != std::string::npos; }
+
+// The files first (the first word always, then every word up to the first KEYWORD=VALUE), then
+// KEYWORD=VALUE or KEYWORD:VALUE words; with --files-from every word is a pair.
+int read_words(const std::vector<Word>& words, Request& request) {
+  bool files = request.list.from.empty();
+  for (const Word& w : words) {
+    if (w.unset) {
+      request.pairs.push_back({{w.text, "", true}, w.text});
+      continue;
     }
-    request.pairs.push_back({{w.substr(0, cut), w.substr(cut + 1)}, w});
+    if (files && (request.files.empty() || !is_pair_word(w.text))) {
+      request.files.push_back(w.text);
+      continue;
+    }
+    files = false;
+    std::size_t cut = w.text.find_first_of("=:");
+    if (cut == std::string::npos) {
+      return usage_error("'" + escaped(w.text) + "' is not KEYWORD=VALUE (or KEYWORD:VALUE); " +
+                         "files come before the pairs");
+    }
+    request.pairs.push_back({{w.text.substr(0, cut), w.text.substr(cut + 1)}, w.text});
+  }
+  if (request.list.from.empty() && request.files.empty()) return usage_error("give a FILE");
+  if (!request.list.from.empty() && !request.files.empty()) {
+    return usage_error("give the files as arguments or with --files-from, not both");
+  }
+  if (request.pairs.empty()) return usage_error("give at least one KEYWORD=VALUE or --unset KEYWORD");
+  return 0;
+}
+
+int read_request(const Args& args, Request& request) {
+  std::vector<Word> words;
+  if (int status = read_options(args, request, words)) return status;
+  if (int status = read_words(words, request)) return status;
+  if (!request.list.from.empty()) {
+    std::string why;
+    if (!read_file_list(request.list, request.files, why)) return usage_error(why);
+    if (request.files.empty()) return usage_error("the list of files is empty");
+  }
+  if (!request.output.empty() && (request.files.size() != 1 || !request.list.from.empty())) {
+    return usage_error("--output takes one FILE");
   }
   return 0;
 }
@@ -101,58 +183,47 @@ int refuse_control_bytes(const Request& request) {
   return 0;
 }
 
-// The brander's cause, with the failed pair shown as it was written and km5's advice added.
-std::string failure_message(const km5brand::Result& r, const Request& request) {
-  std::string message = escaped(r.cause);
-  if (r.pair > 0 && static_cast<std::size_t>(r.pair) <= request.pairs.size()) {
-    const WrittenPair& p = request.pairs[static_cast<std::size_t>(r.pair) - 1];
-    const std::string as_given = escaped("pair " + std::to_string(r.pair) + " '" +
-                                         p.pair.keyword + "=" + p.pair.value + "': ");
-    if (message.rfind(as_given, 0) == 0) {
-      message = pair_head(static_cast<std::size_t>(r.pair), p) + message.substr(as_given.size());
-    }
-  }
-  if (r.file.fault == host::FileResult::Fault::kTimesNotOwner) message += " (--touch)";
-  if (r.code == km5brand::Code::kWrongIdentifier) {
-    message += "; give the stored one with --id (see km5 show)";
-    if (request.have_id) message += ", or leave --id out";
-  }
-  return message;
+BrandRun run_of(const Request& request) {
+  BrandRun run;
+  run.pairs = request.pairs;
+  run.id = request.id;
+  run.output = request.output;
+  run.have_id = request.have_id;
+  run.touch = request.touch;
+  run.add = request.add;
+  run.dry_run = request.dry_run;
+  return run;
 }
 
-void print_changes(const std::vector<SlotView>& before, const std::vector<SlotView>& after) {
-  int changed = 0;
-  for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
-    const SlotView &o = before[i], &n = after[i];
-    bool renamed = o.name != n.name;
-    if (!renamed && shown_value(o) == shown_value(n)) continue;
-    ++changed;
-    std::printf("%3d  %-10s  %s -> %s%s\n", n.number, escaped(n.name).c_str(),
-                shown_value(o).c_str(), shown_value(n).c_str(),
-                renamed ? "  (new user keyword)" : "");
+// The many-files form: one line a file, failures on standard error, then the summary.
+int brand_list(const Request& request, const BrandRun& run) {
+  const int jobs = request.jobs ? request.jobs : default_jobs(request.files.size());
+  auto outcomes = run_in_workers(request.files.size(), jobs, [&](std::size_t i) {
+    return brand_one(request.files[i], run, true);
+  });
+  Tally tally;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    Outcome o = outcomes[i] ? *outcomes[i] : lost_outcome(request.files[i]);
+    tally.count(o);
+    if (!request.quiet) std::fputs(o.out.c_str(), stdout);
+    std::fputs(o.err.c_str(), stderr);
   }
-  if (changed == 0) std::printf("no slot changed\n");
+  if (!request.quiet) std::printf("%s\n", tally.summary(request.dry_run).c_str());
+  return tally.worst;
 }
 
 }  // namespace
 
 int brand_command(const Args& args) {
   Request request;
-  std::vector<std::string> positional;
-  if (int status = read_options(args, request, positional)) return status;
-  if (int status = read_pairs(positional, request)) return status;
+  if (int status = read_request(args, request)) return status;
   if (int status = refuse_control_bytes(request)) return status;
-
-  std::vector<km5brand::Pair> pairs;
-  for (const WrittenPair& p : request.pairs) pairs.push_back(p.pair);
-  km5brand::Result r =
-      request.have_id ? km5brand::brand_file(request.file, pairs, request.id, !request.touch)
-                      : km5brand::brand_file_as_stored(request.file, pairs, !request.touch);
-  if (!r.ok()) return report_failure(failure_message(r, request), r.code);
-  std::printf("%s: branded\n", escaped(km5brand::causes::shown(request.file)).c_str());
-  if (!r.note.empty()) std::printf("note: %s\n", escaped(r.note).c_str());
-  print_changes(slot_views(*r.before), slot_views(*r.after));
-  return 0;
+  const BrandRun run = run_of(request);
+  if (request.files.size() > 1 || !request.list.from.empty()) return brand_list(request, run);
+  Outcome o = brand_one(request.files[0], run, false);
+  if (!request.quiet) std::fputs(o.out.c_str(), stdout);
+  std::fputs(o.err.c_str(), stderr);
+  return o.status;
 }
 
 void brand_help() {
@@ -165,12 +236,30 @@ void brand_help() {
       "metadata; a running program, which cannot be written, gets a changed copy renamed\n"
       "over it. A symbolic link is followed. The values take effect the next time the\n"
       "program starts.\n\n"
-      "  KEYWORD=VALUE  a slot name (F, SWAPPATH, EVAR, SERIAL...) or a user keyword and its\n"
-      "                 value; ':' may stand for '='; keywords and values are upper-cased;\n"
-      "                 switches take ON or OFF\n"
-      "  --id ID        the brand identifier; by default the name of FILE's first user\n"
-      "                 keyword (see km5 show), which it must equal\n"
-      "  --touch        let the file's modification time change (kept by default)\n\n"
+      "  KEYWORD=VALUE    a slot name (F, SWAPPATH, EVAR, SERIAL...) or a user keyword that\n"
+      "                   FILE holds, and its value; ':' may stand for '='; keywords and\n"
+      "                   values are upper-cased; switches take ON or OFF\n"
+      "  --new            let a KEYWORD that names no slot become a new user keyword (without\n"
+      "                   it such a keyword is refused, with the nearest name, so that a typo\n"
+      "                   costs nothing)\n"
+      "  --unset KEYWORD  take the value out: the slot as a freshly built program holds it\n"
+      "                   (no value, a switch OFF; EVAR, USERID and LOGFILE their shipped\n"
+      "                   values); a user keyword is removed and the later ones move up\n"
+      "  -n, --dry-run    print what would change and write nothing; the exit status is the\n"
+      "                   brand's\n"
+      "  -o, --output NEW write the branded program to NEW (replaced whole if it exists, with\n"
+      "                   FILE's mode) and leave FILE as it is\n"
+      "  --id ID          the brand identifier; by default the name of FILE's first user\n"
+      "                   keyword (see km5 show), which it must equal\n"
+      "  --touch          let the file's modification time change (kept by default)\n"
+      "  -q, --quiet      print nothing on success; failures are still told\n\n"
+      "Many files: the first word is a file, and so is every word before the first\n"
+      "KEYWORD=VALUE; or --files-from LIST reads the names from LIST ('-' standard input), one\n"
+      "a line, or ended by zero bytes with -z/--null (find -print0). Each file is branded on\n"
+      "its own, under its own lock, and gets one line: branded with what changed, unchanged,\n"
+      "or why not (on standard error); a summary follows, and the exit status is the highest\n"
+      "of the files'. -j/--jobs N brands in N processes at once (by default as many as the\n"
+      "list is worth, at most 16), so that their flushes to the disk go together.\n\n"
       "On success prints each slot that changed with its old and new value. On failure prints\n"
       "the reason and exits with the brander's result code without its sign:\n"
       "  2 cannot open, 3 not an executable, 4 no memory, 5 read failed, 6 no settings block,\n"

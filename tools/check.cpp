@@ -13,12 +13,15 @@
 #include "tools/check_record.h"
 #include "tools/check_report.h"
 #include "tools/commands.h"
+#include "tools/filelist.h"
+#include "tools/listed.h"
 #include "tools/stored.h"
 
 namespace km5tool {
 namespace {
 
-constexpr const char* kUsageLine = "usage: km5 check [FILE] [--json] [-- ARG...]\n";
+constexpr const char* kUsageLine =
+    "usage: km5 check [FILE...] [--json] [--files-from LIST [-z]] [-- ARG...]\n";
 
 Branded branded_slots() {
   Branded b;
@@ -54,13 +57,47 @@ int usage_error(const char* message, const std::string& what) {
   return kUsage;
 }
 
+
+// Many files, each block resolved in turn with the same command line: one account after another
+// (a JSON document a line), a file that cannot be read told and counted, then the summary.
+int check_list(const std::vector<std::string>& files, bool json, const Args& arguments) {
+  ListTally tally;
+  for (const std::string& file : files) {
+    km5brand::StoredBlock block;
+    km5brand::Result r = km5brand::read_stored(file, block);
+    if (!r.ok()) {
+      tally.count(report_failure(r));
+      if (json) std::printf("%s\n", failure_json(file, r).c_str());
+      continue;
+    }
+    std::vector<std::string> program{file};
+    program.insert(program.end(), arguments.begin(), arguments.end());
+    km5::load_stored_body(block.body());
+    Report report = checked(file, program);
+    if (json) {
+      std::printf("%s\n", one_line(json_document(report)).c_str());
+    } else {
+      print_text(report, stdout);
+      std::printf("\n");
+    }
+    tally.count(report.status());
+  }
+  tally.print(json);
+  return tally.worst;
+}
+
 }  // namespace
 
 int check_command(const Args& args) {
   bool json = false;
   std::vector<std::string> files;
+  FileListOptions list;
   std::size_t i = 0;
   for (; i < args.size() && args[i] != "--"; ++i) {
+    std::string why;
+    int listed = take_list_option(args, i, list, why);
+    if (listed < 0) return usage_error("km5: check: %s\n", why);
+    if (listed > 0) continue;
     if (args[i] == "--json") {
       json = true;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
@@ -69,7 +106,17 @@ int check_command(const Args& args) {
       files.push_back(args[i]);
     }
   }
-  if (files.size() > 1) return usage_error("km5: check: give at most one FILE%s\n", "");
+  if (!list.from.empty() || files.size() > 1) {
+    if (!list.from.empty() && !files.empty()) {
+      return usage_error("km5: check: %s\n", "give the files as arguments or with --files-from, not both");
+    }
+    std::string why;
+    if (!list.from.empty() && !read_file_list(list, files, why)) {
+      return usage_error("km5: check: %s\n", why);
+    }
+    if (files.empty()) return usage_error("km5: check: %s\n", "the list of files is empty");
+    return check_list(files, json, Args(args.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, args.size())), args.end()));
+  }
   std::vector<std::string> program{"km5"};
   if (!files.empty()) {
     if (int status = start_from_stored(files[0], program)) return status;
@@ -89,7 +136,14 @@ void check_help() {
       "order the resolution met it: the branded values, each configuration file, the user log,\n"
       "the variable named by EVAR and each \"//\" argument, with whether it was read and why\n"
       "not, and under it each entry it holds (line or position) with what became of it.\n\n"
-      "  --json   the same as one JSON document\n\n"
+      "  --json   the same as one JSON document\n"
+      "  --files-from LIST, -z\n"
+      "           many files: the names in LIST ('-' standard input), one a line or ended\n"
+      "           by zero bytes with -z; several FILE arguments do the same. Each account\n"
+      "           follows a blank line, or each JSON document stands on one line (one\n"
+      "           {\"file\", \"error\", \"code\", \"status\"} for a file that cannot be read);\n"
+      "           a summary line ends the output, and the exit status is the highest of\n"
+      "           the files'.\n\n"
       "Exit status: 0 when nothing was passed over, 1 when an entry was passed over (not a slot\n"
       "name, unusable, cut, a duplicate, not allowed from its source) or a named file was not\n"
       "read, 64 on usage errors.\n",

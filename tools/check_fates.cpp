@@ -147,6 +147,7 @@ void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
     overridden_by(*w, writes_text(v) && run.text_kept(v.slot, v.order), e);
     return;
   }
+  e.last = true;
   e.fate = Fate::kApplied;
   if (v.what == km5::Stored::kCut) {
     e.fate = Fate::kCut;

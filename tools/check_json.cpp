@@ -73,7 +73,7 @@ std::string source_json(const SourceReport& s) {
 
 }  // namespace
 
-void print_json(const Report& r, std::FILE* out) {
+std::string json_document(const Report& r) {
   std::string doc;
   {
     Object o(doc);
@@ -97,7 +97,11 @@ void print_json(const Report& r, std::FILE* out) {
     o.raw("summary", summary);
     o.number("status", r.status());
   }
-  std::fprintf(out, "%s\n", doc.c_str());
+  return doc;
+}
+
+void print_json(const Report& r, std::FILE* out) {
+  std::fprintf(out, "%s\n", json_document(r).c_str());
 }
 
 }  // namespace km5tool

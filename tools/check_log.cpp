@@ -101,6 +101,7 @@ SourceReport branded_source(const Branded& branded, const RunValues& run) {
     e.slot = i;
     e.keyword = slot_label(i);
     e.text = is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text;
+    e.last = run.first_change(i) == nullptr;
     if (const StoredValue* w = run.first_change(i)) {
       overridden_by(*w, !is_switch && !b.text.empty() && run.text_kept(i, 0), e);
     } else if (std::string trouble = number_trouble(i, b.text); !trouble.empty()) {

@@ -37,6 +37,7 @@ struct EntryReport {
   std::string kept;  // cut: what the cell kept
   std::string why;   // unusable, not allowed, not searched, another id; a note otherwise
   std::string nearest;
+  bool last = false;  // the slot's value is this entry's: the resolution set it here last
 };
 
 struct SourceReport {

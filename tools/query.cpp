@@ -12,36 +12,10 @@
 #include "tools/stored.h"
 #include "settings/slots.h"
 #include "tools/commands.h"
+#include "tools/explain.h"
 #include "tools/json.h"
 
 namespace km5tool {
-namespace {
-
-// Remembers, per slot, the source that set it last.
-class Explainer : public km5::ResolveObserver {
- public:
-  void slot_set(int slot, const km5::Source& from) override { last_[slot] = describe(from); }
-  bool wants_lines() const override { return true; }
-  const std::string& source(int slot) const { return last_[slot]; }
-
- private:
-  static std::string describe(const km5::Source& s) {
-    switch (s.kind) {
-      case km5::Source::kConfig: return "cfg:" + s.name + ":" + std::to_string(s.number);
-      case km5::Source::kUserLog: return "log:" + s.name + ":" + std::to_string(s.number);
-      case km5::Source::kEnvironment: return "env:" + s.name;
-      case km5::Source::kArgument: return "arg:" + std::to_string(s.number);
-      default: return "branded";
-    }
-  }
-  std::string last_[km5::kSlotCount] = {
-      "branded", "branded", "branded", "branded", "branded", "branded", "branded",
-      "branded", "branded", "branded", "branded", "branded", "branded", "branded",
-      "branded", "branded", "branded", "branded", "branded", "branded", "branded",
-      "branded", "branded", "branded", "branded", "branded", "branded", "branded"};
-};
-
-}  // namespace
 
 void print_tabs(const host::HostRecord& record, const Explainer* explainer) {
   for (int n = 1; n <= static_cast<int>(km5::kSlotCount); ++n) {

@@ -4,13 +4,16 @@
 
 #include "tools/commands.h"
 #include "tools/export.h"
+#include "tools/filelist.h"
 #include "tools/json.h"
+#include "tools/listed.h"
 #include "tools/stored.h"
 
 namespace km5tool {
 namespace {
 
-constexpr const char* kShowUsage = "usage: km5 show FILE [--json | --format FORMAT]";
+constexpr const char* kShowUsage =
+    "usage: km5 show FILE... [--json | --format FORMAT] [--files-from LIST [-z]]";
 
 void print_table(const std::string& file, const km5brand::StoredBlock& block) {
   std::printf("%s: %s, settings block at file offset %llu\n", escaped(file).c_str(),
@@ -29,16 +32,44 @@ void print_table(const std::string& file, const km5brand::StoredBlock& block) {
   }
 }
 
-void print_json(const std::string& file, const km5brand::StoredBlock& block) {
-  std::printf("{%s, \"format\": %s, \"offset\": %llu, \"slots\": [\n",
+// The JSON object of a block; one_line for a list of files, one object a line.
+void print_json(const std::string& file, const km5brand::StoredBlock& block, bool one_line = false) {
+  const char* nl = one_line ? "" : "\n";
+  const char* indent = one_line ? "" : "  ";
+  std::printf("{%s, \"format\": %s, \"offset\": %llu, \"slots\": [%s",
               json::text_member("file", file).c_str(),
               json::quoted(km5brand::format_name(block.format)).c_str(),
-              static_cast<unsigned long long>(block.offset));
+              static_cast<unsigned long long>(block.offset), nl);
   auto views = slot_views(block);
   for (std::size_t i = 0; i < views.size(); ++i) {
-    std::printf("  {%s}%s\n", slot_json_members(views[i]).c_str(), i + 1 < views.size() ? "," : "");
+    std::printf("%s{%s}%s%s", indent, slot_json_members(views[i]).c_str(),
+                i + 1 < views.size() ? (one_line ? ", " : ",") : "", nl);
   }
   std::printf("]}\n");
+}
+
+// Many files: each table after a blank line, or one JSON object a line; a file that cannot be
+// read is told and counted, and the summary ends the output.
+int show_list(const std::vector<std::string>& files, bool json) {
+  ListTally tally;
+  for (const std::string& file : files) {
+    km5brand::StoredBlock block;
+    km5brand::Result r = km5brand::read_stored(file, block);
+    if (!r.ok()) {
+      tally.count(report_failure(r));
+      if (json) std::printf("%s\n", failure_json(file, r).c_str());
+      continue;
+    }
+    tally.count(0);
+    if (json) {
+      print_json(file, block, true);
+    } else {
+      print_table(file, block);
+      std::printf("\n");
+    }
+  }
+  tally.print(json);
+  return tally.worst;
 }
 
 }  // namespace
@@ -46,9 +77,14 @@ void print_json(const std::string& file, const km5brand::StoredBlock& block) {
 int show_command(const Args& args) {
   std::string format = "table";
   std::vector<std::string> files;
+  FileListOptions list;
   bool options = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    std::string why;
+    int listed = options ? take_list_option(args, i, list, why) : 0;
+    if (listed < 0) return usage_error("show", why, kShowUsage);
+    if (listed > 0) continue;
     if (options && a == "--") {
       options = false;
     } else if (options && a == "--json") {
@@ -66,6 +102,21 @@ int show_command(const Args& args) {
     } else {
       files.push_back(a);
     }
+  }
+  if (!list.from.empty() || files.size() > 1) {
+    if (format == "cfg" || format == "shell") {
+      return usage_error("show", "--format " + format + " takes one FILE", kShowUsage);
+    }
+    if (!list.from.empty() && !files.empty()) {
+      return usage_error("show", "give the files as arguments or with --files-from, not both",
+                         kShowUsage);
+    }
+    std::string why;
+    if (!list.from.empty() && !read_file_list(list, files, why)) {
+      return usage_error("show", why, kShowUsage);
+    }
+    if (files.empty()) return usage_error("show", "the list of files is empty", kShowUsage);
+    return show_list(files, format == "json");
   }
   if (files.size() != 1) {
     return usage_error("show", files.empty() ? "no FILE given" : "give one FILE", kShowUsage);
@@ -95,7 +146,14 @@ void show_help() {
       "           CFGFILE, the text of EVAR and USERID) stands in a comment; a value the\n"
       "           form cannot carry (a space or lower-case letter in cfg, a name that is\n"
       "           not a shell name) is left out, named on standard error, and the exit\n"
-      "           status is 1.\n",
+      "           status is 1.\n"
+      "  --files-from LIST, -z\n"
+      "           many files: the names in LIST ('-' standard input), one a line or\n"
+      "           ended by zero bytes with -z; several FILE arguments do the same. Each\n"
+      "           table follows a blank line, or each JSON object stands on one line (one\n"
+      "           {\"file\", \"error\", \"code\", \"status\"} for a file that cannot be\n"
+      "           read); a summary line ends the output, and the exit status is the\n"
+      "           highest of the files'.\n",
       kShowUsage);
 }
 

@@ -181,7 +181,11 @@ FileResult write_journal(int dir, const std::string& name, const JournalRecord& 
   if (!write_all(fd.get(), encode_journal(record))) return failed(FileResult::Op::kJournalWrite);
   if (sys().fsync(fd.get()) != 0) return failed(FileResult::Op::kJournalSync);
   if (!fd.close()) return failed(FileResult::Op::kJournalClose);
-  sync_directory(dir);
+  // The journal's name must be on disk too before the file is touched: a power loss could
+  // otherwise take the journal and leave the write half done.
+  if (sys().fsync(dir) != 0 && errno != EBADF && errno != EINVAL) {
+    return failed(FileResult::Op::kJournalSync);
+  }
   return FileResult::success();
 }
 

@@ -67,21 +67,55 @@ int open_directory(const std::string& path) {
 
 }  // namespace
 
-ReplaceableFile ReplaceableFile::open(std::string_view path, Access access) {
-  ReplaceableFile file;
-  std::string written(path);
-  if (written.empty() || !sys().realpath(written.c_str(), file.path_)) {
+namespace {
+
+// Whether following the link of status link in the directory of status dir is refused, as the
+// kernel's protected_symlinks refuses it: a link in a sticky folder that others may write into,
+// owned neither by the caller nor by the folder's owner, may lead anywhere its owner likes.
+bool foreign_link(const struct stat& link, const struct stat& dir) {
+  return (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && link.st_uid != sys().geteuid() &&
+         link.st_uid != dir.st_uid;
+}
+
+}  // namespace
+
+FileResult ReplaceableFile::resolve(const std::string& written) {
+  std::string dir;
+  if (written.empty() || !sys().realpath(dir_of(written).c_str(), dir)) {
     int error = written.empty() ? ENOENT : errno;
     Fault fault = error == ENOENT || error == ENOTDIR ? Fault::kNoSuchFile : Fault::kSystem;
-    file.failure_ = FileResult::cannot_open(fault, Op::kResolve, error, written);
-    return file;
+    return FileResult::cannot_open(fault, Op::kResolve, error, written);
   }
-  file.base_ = base_of(file.path_);
-  file.dir_ = Fd(open_directory(file.path_));
-  if (!file.dir_.ok()) {
-    file.failure_ = FileResult::cannot_open(Fault::kSystem, Op::kOpen, errno, file.path_);
-    return file;
+  base_ = base_of(written);
+  path_ = (dir == "/" ? "" : dir) + "/" + base_;
+  dir_ = Fd(open_directory(path_));
+  if (!dir_.ok()) return FileResult::cannot_open(Fault::kSystem, Op::kOpen, errno, path_);
+  struct stat link {}, folder {};
+  if (sys().fstatat(dir_.get(), base_.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(link.st_mode)) {
+    return FileResult::success();  // a missing file is told when it is opened
   }
+  if (sys().fstat(dir_.get(), &folder) == 0 && foreign_link(link, folder)) {
+    return FileResult::cannot_open(Fault::kForeignLink, Op::kResolve, EACCES, path_);
+  }
+  // The link is followed once, here; the file it leads to is opened without following another.
+  std::string target;
+  if (!sys().realpath(path_.c_str(), target)) {
+    int error = errno;
+    Fault fault = error == ENOENT || error == ENOTDIR ? Fault::kNoSuchFile : Fault::kSystem;
+    return FileResult::cannot_open(fault, Op::kResolve, error, path_);
+  }
+  path_ = target;
+  base_ = base_of(path_);
+  dir_ = Fd(open_directory(path_));
+  if (!dir_.ok()) return FileResult::cannot_open(Fault::kSystem, Op::kOpen, errno, path_);
+  return FileResult::success();
+}
+
+ReplaceableFile ReplaceableFile::open(std::string_view path, Access access) {
+  ReplaceableFile file;
+  file.failure_ = file.resolve(std::string(path));
+  if (!file.failure_) return file;
   file.replacing_ = access == Access::kReplace;
   file.failure_ = file.lock_and_settle(file.replacing_ ? LockKind::kExclusive : LockKind::kShared);
   if (file.failure_ && file.replacing_) file.failure_ = file.writable();

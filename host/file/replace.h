@@ -57,7 +57,8 @@ class ReplaceableFile {
   enum class Access { kRead, kReplace };
 
   // Opens the file at path. A symbolic link is followed once, here: its target is the file that
-  // is read and changed, so the link stays a link. With kReplace the file must be writable (and
+  // is read and changed, so the link stays a link; a link that another user put in a shared
+  // sticky folder is not followed (as the kernel's protected_symlinks would not). With kReplace the file must be writable (and
   // not marked read-only), and its directory must take new files; otherwise the result is not
   // ok() and failure() says why.
   static ReplaceableFile open(std::string_view path, Access access);
@@ -90,6 +91,7 @@ class ReplaceableFile {
 
  private:
   ReplaceableFile() = default;
+  FileResult resolve(const std::string& written);
   FileResult lock_and_settle(LockKind kind);
   FileResult settle_journal(bool must);
   FileResult finish_journal(const JournalRecord& record, uid_t writer, bool must);

@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -53,6 +55,9 @@ ssize_t SysOps::fgetxattr(int fd, const char* name, void* value, std::size_t siz
 int SysOps::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
   return ::fsetxattr(fd, name, value, size, flags);
 }
+pid_t SysOps::fork() { return ::fork(); }
+pid_t SysOps::waitpid(pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); }
+int SysOps::memfd_create(const char* name, unsigned flags) { return ::memfd_create(name, flags); }
 
 int SysOps::openat(int dir, const char* name, int flags, mode_t mode) {
   return ::openat(dir, name, flags, mode);

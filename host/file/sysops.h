@@ -41,6 +41,10 @@ class SysOps {
   virtual ssize_t flistxattr(int fd, char* list, std::size_t size);
   virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
   virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
+  // The calls of sharing a list of files among worker processes, each with a file of its results.
+  virtual pid_t fork();
+  virtual pid_t waitpid(pid_t pid, int* status, int options);
+  virtual int memfd_create(const char* name, unsigned flags);
   // The calls relative to a held directory, so that a name swapped above it changes nothing.
   virtual int openat(int dir, const char* name, int flags, mode_t mode);
   virtual int fstatat(int dir, const char* name, struct stat* st, int flags);

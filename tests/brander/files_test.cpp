@@ -256,14 +256,37 @@ class FaultyOps : public host::SysOps {
 
   int calls(Call c) const { return counts_[c]; }
   bool fired() const { return fired_; }
+  // Every call in order, and whether it created a file (a journal or a copy).
+  struct Logged {
+    Call call;
+    bool creates;
+  };
+  const std::vector<Logged>& log() const { return log_; }
 
   int open(const char* p, int f, mode_t m) override {
-    if (hit(kOpen)) return fail<int>();
+    if (hit(kOpen, f & O_CREAT)) return fail<int>();
     if (busy_ && (f & O_ACCMODE) != O_RDONLY && !(f & O_CREAT)) {
       errno = ETXTBSY;
       return -1;
     }
     return SysOps::open(p, f, m);
+  }
+  int openat(int d, const char* p, int f, mode_t m) override {
+    if (hit(kOpen, f & O_CREAT)) return fail<int>();
+    if (busy_ && (f & O_ACCMODE) != O_RDONLY && !(f & O_CREAT)) {
+      errno = ETXTBSY;
+      return -1;
+    }
+    return SysOps::openat(d, p, f, m);
+  }
+  int fstatat(int d, const char* p, struct stat* st, int f) override {
+    return hit(kStat) ? fail<int>() : SysOps::fstatat(d, p, st, f);
+  }
+  int statx(int d, const char* p, int f, unsigned mask, struct statx* out) override {
+    return hit(kStat) ? fail<int>() : SysOps::statx(d, p, f, mask, out);
+  }
+  int renameat(int fd, const char* a, int td, const char* b) override {
+    return hit(kRename) ? fail<int>() : SysOps::renameat(fd, a, td, b);
   }
   ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
     if (hit(kPwrite)) return mode_ == kShort && n > 1 ? SysOps::pwrite(fd, b, n / 2, o) : fail<ssize_t>();
@@ -317,9 +340,10 @@ class FaultyOps : public host::SysOps {
   }
 
  private:
-  bool hit(Call c) {
+  bool hit(Call c, bool creates = false) {
     bool h = c == call_ && counts_[c] == nth_;
     ++counts_[c];
+    log_.push_back({c, creates});
     fired_ |= h;
     return h;
   }
@@ -334,8 +358,34 @@ class FaultyOps : public host::SysOps {
   bool kernel_copy_;
   bool busy_;
   int counts_[kCount] = {};
+  std::vector<Logged> log_;
   bool fired_ = false;
 };
+
+// The code a failing call must give, by where it falls in a clean run: before the first read
+// the file is being opened and locked (-2); then it is read (-5); from the first call of the
+// write on (the times tried, a journal or a copy created) it is written (-7).
+int expected_code(const FaultyOps& clean, FaultyOps::Call call, int nth) {
+  const auto& log = clean.log();
+  std::size_t at = 0, first_read = log.size(), first_write = log.size();
+  for (std::size_t i = 0, seen = 0; i < log.size(); ++i) {
+    if (log[i].call == call && static_cast<int>(seen++) == nth) at = i;
+    if (log[i].call == FaultyOps::kPread && first_read == log.size()) first_read = i;
+    if ((log[i].creates || log[i].call == FaultyOps::kFutimens) && first_write == log.size()) {
+      first_write = i;
+    }
+  }
+  return at < first_read ? -2 : at < first_write ? -5 : -7;
+}
+
+// Calls whose failure a brand goes past: the identity's mark and the inode flags have fallbacks,
+// a file capability that cannot be read is none, a clone that fails is a copy, a descriptor
+// that wrote nothing (or whose writes are flushed) loses nothing when its close fails, and the
+// directory's flush after the copy's rename comes when the brand is done.
+bool tolerated(FaultyOps::Call call, bool busy) {
+  return call == FaultyOps::kIoctl || call == FaultyOps::kXattr || call == FaultyOps::kStat ||
+         call == FaultyOps::kClose || (busy && call == FaultyOps::kFsync);
+}
 
 const char* const kCallNames[] = {"open",  "pread",     "read",  "write", "copy_file_range",
                                   "fstat", "fsync",     "fchmod", "futimens", "rename",
@@ -395,18 +445,18 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
                            kCallNames[c] + " #" + std::to_string(n) + " gave " + std::to_string(rc);
         Bytes now = read_bytes("prog");
         if (rc == 0) {
+          EXPECT_TRUE(mode == FaultyOps::kShort || tolerated(call, busy) || !ops.fired())
+              << what << ": a failing call the brand did not notice (expected "
+              << expected_code(counter, call, n) << ")";
           EXPECT_EQ(now, branded_) << what;
           char value[4] = {};
           EXPECT_EQ(::getxattr("prog", "user.kalimor", value, sizeof value), 1) << what;
         } else {
           ++failures;
           EXPECT_EQ(now, original_) << what;
-          EXPECT_TRUE(rc == -2 || rc == -5 || rc == -7) << what;
+          EXPECT_EQ(rc, expected_code(counter, call, n)) << what;
           if (call == FaultyOps::kPread && n < reads.calls(FaultyOps::kPread)) {
             EXPECT_EQ(rc, -5) << what;
-          }
-          if (call == FaultyOps::kWrite || call == FaultyOps::kRename) {
-            EXPECT_EQ(rc, -7) << what;
           }
         }
         EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"}) << what;

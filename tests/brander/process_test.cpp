@@ -63,7 +63,7 @@ TEST_F(Processes, ParallelBrandsWithDifferentKeywordsLoseNothing) {
   for (int round = 0; round < 10; ++round) {
     fresh();
     std::vector<pid_t> brands;
-    for (const auto& [k, v] : pairs) brands.push_back(start({KM5_EXE, "brand", "prog", k + "=" + v}));
+    for (const auto& [k, v] : pairs) brands.push_back(start({KM5_EXE, "brand", "--new", "prog", k + "=" + v}));
     for (pid_t pid : brands) EXPECT_EQ(exit_status(pid), 0) << "round " << round;
     std::string shown = show("prog");
     for (const auto& [k, v] : pairs) {

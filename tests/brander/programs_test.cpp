@@ -66,7 +66,7 @@ class Tool : public ::testing::Test {
 };
 
 TEST_F(Tool, BrandedCopyOfKm5ReceivesTheNewValues) {
-  Outcome b = run(km5 + " brand prog f=40 EVAR:myenv serial=abc-1 newkey=hello");
+  Outcome b = run(km5 + " brand prog --new f=40 EVAR:myenv serial=abc-1 newkey=hello");
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_NE(b.out.find("F           not set -> \"40\""), std::string::npos) << b.out;
   EXPECT_NE(b.out.find("EVAR        \"DIREVA\" -> \"MYENV\""), std::string::npos) << b.out;
@@ -162,7 +162,7 @@ TEST_F(Tool, FailuresSayWhatWentWrongAndExitWithTheCode) {
       {"brand prog F=4x", 10, "pair 1 'F=4x': F takes a number"},
       {"brand prog NOIDLE=maybe", 10, "NOIDLE is a switch: give ON or OFF"},
       {"brand prog EVAR=toolongname", 10, "EVAR holds at most 8 characters"},
-      {"brand prog K1=1 K2=2 K3=3 K4=4 K5=5", 9, "pair 5 'K5=5': K5 would be a sixth user keyword"},
+      {"brand prog --new K1=1 K2=2 K3=3 K4=4 K5=5", 9, "pair 5 'K5=5': K5 would be a sixth user keyword"},
       {"brand prog ABCDEFGHIJK=1", 10, "keywords have at most 10 characters"},
       {"query missing", 2, "cannot open missing for reading"},
       {"show noblock", 6, "no settings block"},
@@ -186,7 +186,8 @@ TEST_F(Tool, FailuresSayWhatWentWrongAndExitWithTheCode) {
 
 TEST_F(Tool, UsageAndHelp) {
   for (std::string args : {"brand", "brand prog", "brand prog F", "brand prog F=1 --id",
-                           "brand prog F=1 --bogus", "show", "show a b", "query a b", "frobnicate"}) {
+                           "brand prog F=1 --bogus", "brand prog --files-from", "brand prog F=1 -j 0",
+                           "brand a b F=1 --output c", "show", "query a b", "frobnicate"}) {
     Outcome r = run(km5 + " " + args);
     EXPECT_EQ(r.status, 64) << args;
     EXPECT_NE(r.err.find("usage: km5"), std::string::npos) << args << ": " << r.err;

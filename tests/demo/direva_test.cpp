@@ -184,17 +184,20 @@ TEST_F(Folder, PagesF1AndTheClosingWait) {
 
 TEST_F(Folder, SwapTraceWarningAndMonochrome) {
   SKIP_WITHOUT_TMUX();
-  Tmux t(direva("USER=test", "mono"));
-  ASSERT_TRUE(t.wait_for("You have enabled SwapTrace")) << t.text();
-  EXPECT_EQ(t.cell(9, 23), "'Y' 97/41");  // white on red, whatever the palette
-  t.keys("Space");
-  ASSERT_TRUE(t.wait_gone("You have enabled SwapTrace")) << t.text();
-  ASSERT_TRUE(t.wait_for("eXit "));
-  EXPECT_EQ(t.cell(4, 8), "'U' 37/40");   // W/N labels
-  EXPECT_EQ(t.cell(4, 42), "'O' 97/40");  // W+/N values
-  EXPECT_EQ(t.cell(2, 0), "'░' 30/47");   // N/W shade
-  t.keys("x Enter");
-  EXPECT_TRUE(t.wait_for("status=0"));
+  // A parameter, or NO_COLOR without one, gives the monochrome palette.
+  for (auto [env, args] : {std::pair{"USER=test", "mono"}, {"USER=test NO_COLOR=1", ""}}) {
+    Tmux t(direva(env, args));
+    ASSERT_TRUE(t.wait_for("You have enabled SwapTrace")) << env << "\n" << t.text();
+    EXPECT_EQ(t.cell(9, 23), "'Y' 97/41") << env;  // white on red, whatever the palette
+    t.keys("Space");
+    ASSERT_TRUE(t.wait_gone("You have enabled SwapTrace")) << t.text();
+    ASSERT_TRUE(t.wait_for("eXit "));
+    EXPECT_EQ(t.cell(4, 8), "'U' 37/40") << env;   // W/N labels
+    EXPECT_EQ(t.cell(4, 42), "'O' 97/40") << env;  // W+/N values
+    EXPECT_EQ(t.cell(2, 0), "'░' 30/47") << env;   // N/W shade
+    t.keys("x Enter");
+    EXPECT_TRUE(t.wait_for("status=0"));
+  }
 }
 
 TEST_F(Folder, BrandingFailsAwayFromItsFolder) {
@@ -270,7 +273,7 @@ TEST(Rundemo, EachSceneShowsTheSameValuesInBothViews) {
   for (const auto& e : fs::directory_iterator(fs::path(KALIMOR_SOURCE_DIR) / "demo/folder"))
     fs::copy_file(e.path(), dir.path() / e.path().filename());
   fs::copy_file(kDireva, dir.path() / "direva.exe");
-  ASSERT_NE(run_command(kKm5 + " brand direva.exe NOIDLE=ON TEMPPATH=C:\\BRANDED UDK2=ABC")
+  ASSERT_NE(run_command(kKm5 + " brand direva.exe --new NOIDLE=ON TEMPPATH=C:\\BRANDED UDK2=ABC")
                 .find("TEMPPATH"),
             std::string::npos);
   std::string out = run_command("RUNDEMO_SLOTS='.*' KM5=" + kKm5 + " " +

@@ -86,7 +86,7 @@ TEST(DosLoader, ProgramSeesTheBrandedBlockAndNothingAfterItsImageChanges) {
   ASSERT_GE(at[1], image_end) << "the decoy lies after the load image";
 
   ASSERT_EQ(run({KM5_EXE, "brand", "LOADER.EXE", "F=40", "SWAPPATH=c:\\swap", "NOIDLE=on",
-                 "SERIAL=ab-12", "NEWKEY=off"},
+                 "SERIAL=ab-12", "NEWKEY=off", "--new"},
                 {}, std::chrono::seconds(30), log), 0) << testing_support::read_file(log);
   const Bytes branded = testing_support::read_file("LOADER.EXE");
   ASSERT_EQ(branded.size(), built.size());

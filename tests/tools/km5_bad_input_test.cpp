@@ -191,7 +191,7 @@ TEST_F(Km5BadInput, NamesThatAreNotUtf8AreShownEscaped) {
 // A ";" ends an entry of a settings text, but a branded value is read from its cell, never
 // searched as a settings text: the program and its host receive it whole.
 TEST_F(Km5BadInput, SemicolonInABrandedValueIsKeptWhole) {
-  Outcome b = run({"brand", "prog", "SWAPPATH=c:\\swap;d:\\swap", "NEWKEY=a;b"});
+  Outcome b = run({"brand", "prog", "--new", "SWAPPATH=c:\\swap;d:\\swap", "NEWKEY=a;b"});
   ASSERT_EQ(b.status, 0) << b.err;
   Outcome q = run({"query", "prog"});
   ASSERT_EQ(q.status, 0) << q.err;

@@ -240,7 +240,7 @@ TEST(Km5Check, NearestNameForMisspeltKeywords) {
 TEST(Km5Check, UsageErrors) {
   testing_support::TempDir dir;
   EXPECT_EQ(km5({"check", "--jsno"}, {}).status, 64);
-  EXPECT_EQ(km5({"check", "A", "B"}, {}).status, 64);
+  EXPECT_EQ(km5({"check", "A", "--files-from"}, {}).status, 64);
 }
 
 // The JSON document parses, and holds the same account: a file's bytes that are not UTF-8 come

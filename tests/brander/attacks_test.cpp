@@ -1,0 +1,546 @@
+// A second, unprivileged user who controls the folder in which root brands and shows a file:
+// names swapped for links into another file system and for FIFOs while root works, journals
+// planted by the file's owner and by others, a journal left for a file whose inode number a new
+// file took, set-id and capability files, and resource limits. Whatever the other user does,
+// nothing but the locked file is written, no privilege is lent, and no change nobody reported is
+// applied. Real users (nobody, and root's own processes), real processes and real file systems
+// (tmpfs, an ext4 image).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "brander/brand.h"
+#include "host/file/journal.h"
+#include "host/file/replace.h"
+#include "host/file/sysops.h"
+#include "support.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using namespace brander_test;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t kNobody = 65534, kDaemon = 1;
+constexpr gid_t kNogroup = 65534, kSpareGroup = 4242;
+
+int shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+// Runs fn in a child process as user uid (with gid and the supplementary groups given) and
+// gives its exit code; 100 when the identity cannot be taken.
+int as_user(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::function<int()>& fn) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+      ::_exit(100);
+    }
+    ::_exit(fn());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+host::FileIdentity identity(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ::fstat(fd, &st);
+  host::FileIdentity id = host::identify(fd, st);
+  ::close(fd);
+  return id;
+}
+
+// A version 2 file capability: CAP_NET_RAW, effective.
+std::string net_raw_capability() {
+  vfs_cap_data cap {};
+  cap.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+  cap.data[0].permitted = 1u << CAP_NET_RAW;
+  return std::string(reinterpret_cast<const char*>(&cap), XATTR_CAPS_SZ_2);
+}
+
+bool has_capability(const std::string& path) {
+  return ::getxattr(path.c_str(), "security.capability", nullptr, 0) > 0;
+}
+
+// A tmpfs mounted for the scope's lifetime.
+class Tmpfs {
+ public:
+  explicit Tmpfs(const std::string& at) : at_(at) {
+    fs::create_directories(at);
+    ok_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "mode=0755,size=64m") == 0;
+  }
+  ~Tmpfs() {
+    if (ok_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string at_;
+  bool ok_ = false;
+};
+
+class Attacks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, and another user to attack it";
+    original_ = read_bytes(KM5_EXE);
+    // The bytes a brand of F=40 leaves, from a scratch copy.
+    write_bytes("scratch", original_);
+    ASSERT_EQ(brand("scratch", {{"F", "40"}}), 0);
+    branded_ = read_bytes("scratch");
+    fs::remove("scratch");
+    auto first = std::mismatch(original_.begin(), original_.end(), branded_.begin()).first;
+    auto last = std::mismatch(original_.rbegin(), original_.rend(), branded_.rbegin()).first;
+    from_ = static_cast<std::size_t>(first - original_.begin());
+    to_ = original_.size() - static_cast<std::size_t>(last - original_.rbegin());
+  }
+
+  // The journal a brand of path from original_ to branded_ writes, for the file as it is now.
+  host::JournalRecord record(const std::string& path) const {
+    host::JournalRecord r;
+    r.file = identity(path);
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    r.mode = st.st_mode & 07777;
+    r.offset = from_;
+    r.old_bytes.assign(original_.begin() + from_, original_.begin() + to_);
+    r.new_bytes.assign(branded_.begin() + from_, branded_.begin() + to_);
+    return r;
+  }
+  static void plant(const std::string& journal, const std::string& bytes, mode_t mode) {
+    int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << journal;
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::fchmod(fd, mode);
+    ::close(fd);
+  }
+  static std::string journal_of(const std::string& path) {
+    return host::journal_path(fs::absolute(path).string());
+  }
+  static int show(const std::string& path) {
+    km5brand::StoredBlock block;
+    return km5brand::read_stored(path, block).value();
+  }
+
+  testing_support::TempDir dir_;
+  Bytes original_, branded_;
+  std::size_t from_ = 0, to_ = 0;
+};
+
+// The name in a shared folder swapped, again and again while root brands and shows it, between
+// the owner's file, a symbolic link to a root-only file on another file system (of the same
+// inode number where tmpfs gives it), and a FIFO. The file on the other file system never
+// changes, and no command waits on the FIFO.
+TEST_F(Attacks, SwappedNameNeverLeadsAWriteElsewhereNorAWait) {
+  ::chmod(".", 0755);
+  Tmpfs shared_fs("a"), victim_fs("b");
+  if (!shared_fs.ok() || !victim_fs.ok()) GTEST_SKIP() << "cannot mount tmpfs";
+  ::chmod("a", 01777);
+  write_bytes("b/victim", original_);
+  ::chmod("b/victim", 0700);
+  ASSERT_EQ(as_user(kNobody, kNogroup, {}, [&] {
+              write_bytes("a/real", original_);
+              ::chmod("a/real", 0755);
+              return ::mkfifo("a/fifo", 0644) == 0 && ::link("a/real", "a/prog") == 0 ? 0 : 1;
+            }),
+            0);
+  const std::string victim = fs::absolute("b/victim").string();
+  pid_t attacker = ::fork();
+  if (attacker == 0) {
+    if (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+    for (unsigned n = 0;; ++n) {
+      ::unlink("a/next");
+      switch (n % 3) {
+        case 0: ::symlink(victim.c_str(), "a/next"); break;
+        case 1: ::link("a/fifo", "a/next"); break;
+        default: ::link("a/real", "a/next"); break;
+      }
+      ::rename("a/next", "a/prog");
+    }
+  }
+  int refused = 0, done = 0;
+  auto slowest = Clock::duration::zero();
+  for (int round = 0; round < 400; ++round) {
+    auto t0 = Clock::now();
+    int rc = round % 2 ? show("a/prog")
+                       : brand("a/prog", {{"F", round % 4 ? "40" : "41"}}, "DIREVA", false);
+    slowest = std::max(slowest, Clock::now() - t0);
+    (rc == 0 ? done : refused)++;
+  }
+  ::kill(attacker, SIGKILL);
+  ::waitpid(attacker, nullptr, 0);
+  EXPECT_EQ(read_bytes("b/victim"), original_) << "a write went through the swapped name";
+  EXPECT_EQ(dir_entries("b"), std::vector<std::string>{"victim"});
+  EXPECT_LT(slowest, std::chrono::seconds(2)) << "a command waited on the FIFO";
+  EXPECT_GT(done, 0);
+  EXPECT_GT(refused, 0) << "the race never hit";
+  Bytes real = read_bytes("a/real");
+  EXPECT_TRUE(real == original_ || marker_offsets(real) == marker_offsets(original_));
+}
+
+// A journal planted beside a file that was since replaced by a new file of the same inode number
+// (ext4 gives a freed number to the next file) describes another file: it is left alone.
+TEST_F(Attacks, JournalOfAFileWhoseInodeNumberANewFileTookIsLeftAlone) {
+  fs::create_directory("ext4");
+  if (shell("command -v mkfs.ext4") != 0 || shell("truncate -s 32M ext4.img") != 0 ||
+      shell("mkfs.ext4 -q -F ext4.img") != 0 || shell("mount -o loop ext4.img ext4") != 0) {
+    GTEST_SKIP() << "needs mkfs.ext4 and loop devices";
+  }
+  write_bytes("ext4/prog", original_);
+  const std::string journal = journal_of("ext4/prog");
+  plant(journal, host::encode_journal(record("ext4/prog")), 0644);
+  const ino_t old_ino = fs::status("ext4/prog").type() == fs::file_type::regular
+                            ? identity("ext4/prog").ino
+                            : 0;
+  fs::remove("ext4/prog");
+  write_bytes("ext4/new", original_);
+  fs::rename("ext4/new", "ext4/prog");
+  const bool reused = identity("ext4/prog").ino == old_ino;
+  int shown = show("ext4/prog");
+  km5brand::Result branded = brand_result("ext4/prog", {{"X", "1"}});
+  Bytes now = read_bytes("ext4/prog");
+  bool journal_left = fs::exists(journal);
+  if (shell("umount ext4") != 0) shell("umount -l ext4");
+  if (!reused) GTEST_SKIP() << "the file system gave the new file another inode number";
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(now, original_) << "the journal of the old file was applied to the new one";
+  EXPECT_TRUE(journal_left);
+  EXPECT_EQ(branded.value(), -2);
+  EXPECT_NE(branded.cause.find("left alone"), std::string::npos) << branded.cause;
+}
+
+// Who wrote a journal, who may write it, and who finishes it: a table of journals beside a file
+// of nobody's in a shared folder, each finished (or not) by root and by the owner.
+TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteIt) {
+  ::chmod(".", 01777);
+  struct Case {
+    const char* what;
+    uid_t writer;
+    mode_t mode;
+    bool linked;  // planted as a second link of a journal
+    bool applied;
+  };
+  const Case cases[] = {
+      {"root's journal", 0, 0644, false, true},
+      {"the owner's journal", kNobody, 0644, false, true},
+      {"the owner's journal, group-writable", kNobody, 0664, false, false},
+      {"the owner's journal, writable by all", kNobody, 0646, false, false},
+      {"a third user's journal", kDaemon, 0644, false, false},
+      {"root's journal under a second name", 0, 0644, true, false},
+  };
+  for (bool by_owner : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (by_owner ? ", shown by the owner" : ", shown by root");
+      fs::remove_all("prog");
+      write_bytes("prog", original_);
+      ::chown("prog", kNobody, kNogroup);
+      ::chmod("prog", 0755);
+      const std::string journal = journal_of("prog");
+      fs::remove(journal);
+      plant(journal, host::encode_journal(record("prog")), c.mode);
+      ::chown(journal.c_str(), c.writer, c.writer == 0 ? 0 : kNogroup);
+      ::chmod(journal.c_str(), c.mode);
+      if (c.linked) ::link(journal.c_str(), "kept");
+      int rc = by_owner ? as_user(kNobody, kNogroup, {}, [] { return -show("prog"); }) : -show("prog");
+      EXPECT_EQ(rc, 0) << what;
+      EXPECT_EQ(read_bytes("prog"), c.applied ? branded_ : original_) << what;
+      // In the sticky folder the owner cannot remove root's journal: the next command by root
+      // finds its bytes in the file and removes it.
+      const bool stays = !c.applied || (by_owner && c.writer != kNobody);
+      EXPECT_EQ(fs::exists(journal), stays) << what << " (" << rc << ")";
+      fs::remove(journal);
+      fs::remove("kept");
+    }
+  }
+}
+
+// The owner's journal finished by root writes the owner's bytes (the owner could write them),
+// but keeps only what the owner could have kept: the set-user-id bit, not the set-group-id bit of
+// a group it is not in, never a file capability. Root's own journal, from a brand killed between
+// the write and putting the capability back, brings the recorded capability back.
+TEST_F(Attacks, FinishedJournalKeepsOnlyThePrivilegesItsWriterCouldHaveKept) {
+  struct Case {
+    const char* what;
+    uid_t writer;
+    mode_t mode;
+    bool capability;     // the file has one before the write (and the journal records it)
+    bool lost_already;   // the killed brand had written, so the capability is gone
+    mode_t mode_after;
+    bool capability_after;
+  };
+  const Case cases[] = {
+      {"owner's journal, set-gid file with a capability", kNobody, 02755, true, false, 0755, false},
+      {"owner's journal, set-uid file", kNobody, 04755, false, false, 04755, false},
+      {"root's journal, capability lost by the kill", 0, 02755, true, true, 02755, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove("prog");
+    write_bytes("prog", original_);
+    ::chown("prog", kNobody, 0);
+    ::chmod("prog", c.mode);
+    const std::string cap = net_raw_capability();
+    if (c.capability && ::setxattr("prog", "security.capability", cap.data(), cap.size(), 0) != 0) {
+      GTEST_SKIP() << "cannot set a file capability here";
+    }
+    host::JournalRecord r = record("prog");
+    r.mode = c.mode;
+    if (c.capability) r.capability = cap;
+    if (c.lost_already) ::removexattr("prog", "security.capability");
+    r.file = identity("prog");
+    const std::string journal = journal_of("prog");
+    fs::remove(journal);
+    plant(journal, host::encode_journal(r), 0644);
+    ::chown(journal.c_str(), c.writer, 0);
+    EXPECT_EQ(show("prog"), 0) << c.what;
+    EXPECT_EQ(read_bytes("prog"), branded_) << c.what;
+    EXPECT_EQ(fs::status("prog").permissions(), static_cast<fs::perms>(c.mode_after)) << c.what;
+    EXPECT_EQ(has_capability("prog"), c.capability_after) << c.what;
+    EXPECT_FALSE(fs::exists(journal)) << c.what;
+  }
+}
+
+// Under a file-size limit below the block a write in place fails with EFBIG instead of killing
+// km5 with SIGXFSZ: code 7, the journal removed, the file unchanged, and the next show does not
+// finish the failed brand.
+TEST_F(Attacks, WriteOverTheFileSizeLimitFailsCleanlyAndIsNeverFinishedLater) {
+  write_bytes("prog", original_);
+  ::chmod("prog", 0755);
+  ASSERT_GT(from_, 8192u) << "the block lies beyond the limit tried";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    struct rlimit limit = {8192, 8192};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::dup2(err, 2);
+    ::execl(KM5_EXE, KM5_EXE, "brand", "prog", "F=41", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  Bytes err = read_bytes("err.txt");
+  EXPECT_NE(std::string(err.begin(), err.end()).find("the file is unchanged"), std::string::npos)
+      << std::string(err.begin(), err.end());
+  EXPECT_FALSE(fs::exists(journal_of("prog")));
+  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_EQ(show("prog"), 0);
+  EXPECT_EQ(read_bytes("prog"), original_) << "the next command completed a brand reported failed";
+}
+
+// With every descriptor but a few in use, a brand fails or succeeds, and never speaks of a
+// journal that does not exist.
+TEST_F(Attacks, TooManyOpenFilesNeverTellsOfAJournalThatDoesNotExist) {
+  for (int spare = 0; spare < 8; ++spare) {
+    write_bytes("prog", original_);
+    int rc = as_user(0, 0, {0}, [&] {
+      std::vector<int> held;
+      for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+      for (int i = 0; i < spare && !held.empty(); ++i) {
+        ::close(held.back());
+        held.pop_back();
+      }
+      km5brand::Result r = brand_result("prog", {{"F", "40"}});
+      // Creating one may fail for want of a descriptor; reading one that is not there may not.
+      if (r.cause.find("read the journal") != std::string::npos ||
+          r.cause.find(".km5journal") != std::string::npos) {
+        std::fprintf(stderr, "%s\n", r.cause.c_str());
+        return 1;
+      }
+      return r.ok() ? 0 : 2;
+    });
+    EXPECT_TRUE(rc == 0 || rc == 2) << spare << " spare descriptors gave " << rc;
+    Bytes now = read_bytes("prog");
+    EXPECT_TRUE(now == original_ || now == branded_) << spare;
+    EXPECT_FALSE(fs::exists(journal_of("prog"))) << spare;
+  }
+}
+
+// Linux refuses to open a running program for writing.
+class Busy : public host::SysOps {
+ public:
+  int reopen(int fd, int flags) override {
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+      errno = ETXTBSY;
+      return -1;
+    }
+    return SysOps::reopen(fd, flags);
+  }
+  int openat(int dir, const char* name, int flags, mode_t mode) override {
+    if (flags & O_CREAT) ++created;
+    return SysOps::openat(dir, name, flags, mode);
+  }
+  int fsync(int fd) override {
+    ++flushes;
+    return SysOps::fsync(fd);
+  }
+  int created = 0, flushes = 0;
+};
+
+// The copy of a running program, by a user who may write it but not own it: the copy keeps
+// the file's group where the user belongs to it, and the brand says that the owner changed.
+TEST_F(Attacks, CopyOfARunningProgramKeepsItsGroupAndSaysTheOwnerChanged) {
+  ::chmod(".", 0777);
+  for (bool member : {true, false}) {
+    write_bytes("prog", original_);
+    ::chown("prog", kDaemon, kSpareGroup);
+    ::chmod("prog", 0777);
+    std::vector<gid_t> groups = member ? std::vector<gid_t>{kSpareGroup} : std::vector<gid_t>{};
+    int rc = as_user(kNobody, kNogroup, groups, [] {
+      Busy busy;
+      host::ScopedSysOps scope(&busy);
+      km5brand::Result r = brand_result("prog", {{"F", "40"}}, "DIREVA", false);
+      if (!r.ok()) return 1;
+      if (r.note.find("owned by you") == std::string::npos) return 2;
+      return busy.created == 1 ? 0 : 3;  // the copy, and no journal
+    });
+    EXPECT_EQ(rc, 0) << (member ? "member" : "not a member")
+                     << ": 1 failed, 2 no word of the owner, 3 a journal was written";
+    struct stat st {};
+    ::stat("prog", &st);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, member ? kSpareGroup : kNogroup);
+    EXPECT_EQ(read_bytes("prog"), branded_);
+  }
+}
+
+TEST_F(Attacks, RunningProgramIsKnownBeforeAnyJournalIsWritten) {
+  write_bytes("prog", original_);
+  Busy busy;
+  {
+    host::ScopedSysOps scope(&busy);
+    ASSERT_EQ(brand("prog", {{"F", "40"}}), 0);
+  }
+  EXPECT_EQ(read_bytes("prog"), branded_);
+  EXPECT_EQ(busy.created, 1) << "only the copy is created";
+  EXPECT_EQ(busy.flushes, 2) << "the copy and its directory";
+}
+
+// Two names that share their first 240 bytes get journals and copies of their own.
+TEST(LongNames, ShareNoJournalOrCopyName) {
+  const std::string a = std::string(240, 'n') + "-first-one", b = std::string(240, 'n') + "-second";
+  EXPECT_NE(host::journal_name(a), host::journal_name(b));
+  EXPECT_NE(host::replacement_prefix(a), host::replacement_prefix(b));
+  for (const std::string& n : {a, b}) {
+    EXPECT_LE(host::journal_name(n).size(), 255u) << n;
+    EXPECT_LE(host::replacement_prefix(n).size() + 24, 255u) << n;
+  }
+  EXPECT_EQ(host::journal_name("prog"), ".prog.km5journal") << "short names as before";
+  testing_support::TempDir dir;
+  for (const std::string& n : {a, b}) {
+    write_bytes(n, read_bytes(KM5_EXE));
+    EXPECT_EQ(brand(n, {{"F", "40"}}), 0) << n.size();
+    Busy busy;
+    host::ScopedSysOps scope(&busy);
+    EXPECT_EQ(brand(n, {{"F", "41"}}), 0) << n.size();
+  }
+  EXPECT_EQ(dir_entries(".").size(), 2u);
+}
+
+// An in-place write whose new bytes come short and whose restoring write fails too: neither
+// state is known to be on disk, so the journal stays and the next show finishes the change.
+class FailAfterHalf : public host::SysOps {
+ public:
+  ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+    if (writes++ == 0) return SysOps::pwrite(fd, b, n / 2, o);
+    errno = EIO;
+    return -1;
+  }
+  int writes = 0;
+};
+
+TEST(InPlace, NewBytesAndTheirUndoBothFailingLeaveTheJournalThatFinishesIt) {
+  testing_support::TempDir dir;
+  Bytes original = read_bytes(KM5_EXE);
+  write_bytes("prog", original);
+  ASSERT_EQ(brand("prog", {{"F", "40"}, {"SERIAL", "LONG-ENOUGH-SERIAL"}}), 0);
+  Bytes branded = read_bytes("prog");
+  write_bytes("prog", original);
+  km5brand::Result r;
+  {
+    FailAfterHalf ops;
+    host::ScopedSysOps scope(&ops);
+    r = brand_result("prog", {{"F", "40"}, {"SERIAL", "LONG-ENOUGH-SERIAL"}});
+  }
+  EXPECT_EQ(r.value(), -7);
+  EXPECT_NE(r.cause.find("completes the change"), std::string::npos) << r.cause;
+  EXPECT_TRUE(r.file.journal_kept && !r.file.unchanged);
+  EXPECT_NE(read_bytes("prog"), original) << "half of the new bytes are in";
+  EXPECT_TRUE(fs::exists(host::journal_path(fs::absolute("prog").string())));
+  km5brand::StoredBlock block;
+  EXPECT_EQ(km5brand::read_stored("prog", block).value(), 0);
+  EXPECT_EQ(read_bytes("prog"), branded);
+  EXPECT_FALSE(fs::exists(host::journal_path(fs::absolute("prog").string())));
+}
+
+// A change of several pages cut off after its first page (the process killed in the middle of
+// the write, as a power loss cuts it): the journal stays, and the next opening finishes it.
+class DieAfterAPage : public host::SysOps {
+ public:
+  ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+    ssize_t put = SysOps::pwrite(fd, b, n < 4096 ? n : 4096, o);
+    SysOps::fdatasync(fd);
+    ::_exit(put > 0 ? 0 : 1);
+  }
+};
+
+TEST(InPlace, ChangeOfSeveralPagesCutOffIsFinishedByTheNextOpening) {
+  testing_support::TempDir dir;
+  Bytes old_bytes(64 * 1024), new_bytes(3 * 4096 + 100);
+  for (std::size_t i = 0; i < old_bytes.size(); ++i) old_bytes[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::size_t i = 0; i < new_bytes.size(); ++i) new_bytes[i] = static_cast<std::uint8_t>(~(i * 7 + 3));
+  write_bytes("data", old_bytes);
+  const std::size_t at = 5000;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    DieAfterAPage ops;
+    host::ScopedSysOps scope(&ops);
+    auto file = host::ReplaceableFile::open("data", host::ReplaceableFile::Access::kReplace);
+    static_cast<void>(file.replace_range(at, new_bytes.data(), new_bytes.size(), false));
+    ::_exit(2);
+  }
+  ASSERT_EQ(exit_status(pid), 0);
+  Bytes cut = read_bytes("data");
+  EXPECT_TRUE(std::equal(new_bytes.begin(), new_bytes.begin() + 4096, cut.begin() + at));
+  EXPECT_TRUE(std::equal(old_bytes.begin() + at + 4096, old_bytes.begin() + at + new_bytes.size(),
+                         cut.begin() + at + 4096));
+  ASSERT_TRUE(fs::exists(host::journal_path(fs::absolute("data").string())));
+  auto file = host::ReplaceableFile::open("data", host::ReplaceableFile::Access::kRead);
+  ASSERT_TRUE(file.ok());
+  Bytes expected = old_bytes;
+  std::copy(new_bytes.begin(), new_bytes.end(), expected.begin() + at);
+  EXPECT_EQ(read_bytes("data"), expected);
+  EXPECT_FALSE(fs::exists(host::journal_path(fs::absolute("data").string())));
+}
+
+// A name of thousands of bytes is cut to a readable length in every message that echoes it.
+TEST(Messages, EchoedInputIsCutToAReadableLength) {
+  testing_support::TempDir dir;
+  const std::string name = std::string(3000, 'x'), value = std::string(3000, 'v');
+  km5brand::Result missing = brand_result(name, {{"F", "40"}});
+  EXPECT_EQ(missing.value(), -2);
+  EXPECT_LT(missing.cause.size(), 300u);
+  EXPECT_NE(missing.cause.find("..."), std::string::npos) << missing.cause;
+  write_bytes("prog", read_bytes(KM5_EXE));
+  km5brand::Result bad = brand_result("prog", {{"F", value}});
+  EXPECT_EQ(bad.value(), -10);
+  EXPECT_LT(bad.cause.size(), 400u) << bad.cause;
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// km5 check and km5 query --explain tell one story: on random scenarios of real files, the
+// variable, the user id, "//" arguments and hand-made blocks, the entry check shows as having set
+// each slot last is the one --explain names, with its line; the summary, status and JSON agree.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/env.h"
+#include "host/options.h"
+#include "settings/lookup.h"
+#include "settings/refblock.h"
+#include "support/check_story.h"
+#include "support/fixtures.h"
+#include "tools/check_fates.h"
+
+namespace {
+
+const char* const kLines[] = {
+    "F=1", "f 2", "X=3", "NOIDLE", "NOIDLE OFF", "NOIDLE=YES", "SWAPK=65535", "SWAPK=65536", "SWAPK=123456",
+    "CFGFILE=B.CFG", "LOGFILE=B.LOG", "USERID=X", "EVAR=OTHER", "SERIAL=1", "DIREVA=V", "DIREVA", "E=4;X=5",
+    "SWAPATH=C:\\", "TEMPPATH=C:\\T", "F", "# c", "", "F=#c", "COLOUR", "COLOUR OFF", "SIZE=BIG", "G=1",
+    "F;X=1", "  DYNF=4O", "SWAPPATH=C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"};
+const char* const kLogLines[] = {"BOB=A.CFG", "ANN=B.CFG", "DEFAULT=B.CFG", "DEFAULT=NONE.CFG", "BOB=NONE.CFG",
+                                 "BOB", "DEFAULT=A.CFG", "# users", "CLERK=C.CFG"};
+const char* const kVariable[] = {"F:7", "CFGFILE:b.cfg", "NOIDLE", "NOIDLE:OFF", "E:9", "DIREVA:Q", "DIREVA",
+                                 "x:1", "SWAPK:99", "EVAR:OTHER", "USERID:Y", "SERIAL:2", "COLOUR:ON",
+                                 "SIZE:huge", "F:1234", "LOGFILE:x"};
+const char* const kArgs[] = {"//F:8", "//CFGFILE:c.cfg", "//NOIDLE:OFF", "//X:2;E:3", "//CGACURS", "plain",
+                             "//DIREVA", "//SERIAL:3", "//F;X:4", "//swapk:65536"};
+
+template <typename List>
+const char* pick(std::mt19937& rng, const List& list) {
+  return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
+}
+
+// Lines with CR LF ends mostly, now and then with LF alone or mixed.
+std::string file_of(std::mt19937& rng, const std::vector<std::string>& lines) {
+  int style = std::uniform_int_distribution<int>(0, 7)(rng);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    bool lf = style == 0 || (style == 1 && i % 2 == 1);
+    out += lines[i] + (lf ? "\n" : "\r\n");
+  }
+  return out;
+}
+
+// The shipped block, or one made by hand: CFGFILE branded, a user keyword named F like the fixed
+// slot, and two more user keywords, one of them a switch.
+void fresh_block(int variant) {
+  km5::reset_block();
+  if (variant == 0) return;
+  auto name = [](int slot, const char* ten) {
+    std::memcpy(km5::body() + km5::kSlots[slot].name_at, ten, 10);
+  };
+  km5::set_flag(km5::CFGFILE);
+  km5::store_text(km5::CFGFILE, "FIRST.CFG", 9);
+  name(km5::UDK2, "COLOUR    ");
+  km5::body()[km5::kSlots[km5::UDK2].cell_at] = km5::kSwitchUdk;
+  name(km5::UDK3, "SIZE      ");
+  km5::set_flag(km5::UDK3);
+  km5::store_text(km5::UDK3, "SMALL", 5);
+  if (variant == 2) name(km5::UDK4, "F         ");
+}
+
+struct Resolved {
+  km5tool::Report report;
+  km5tool::Explainer explainer;
+};
+
+Resolved resolve(int variant, const std::vector<std::string>& program) {
+  fresh_block(variant);
+  km5tool::Branded branded;
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    branded[static_cast<std::size_t>(i)].flag = km5::slot_flag(i);
+    if (!km5::slot_is_switch(i)) branded[static_cast<std::size_t>(i)].text = km5tool::shown_text(km5::slot_text(i));
+  }
+  Resolved run;
+  km5tool::Recorder recorder;
+  check_story::Tee both(recorder, run.explainer);
+  {
+    km5::ScopedObserver watching(both);
+    host::set_args(program);
+    km5::install();
+    host::option_number("F");
+  }
+  run.report = km5tool::build_report("prog", branded, recorder.sources(), program);
+  return run;
+}
+
+TEST(CheckStory, CheckTellsWhatExplainTellsOnRandomScenarios) {
+  std::mt19937 rng(1818);
+  int failures = 0;
+  for (int n = 0; n < 300 && failures < 5; ++n) {
+    testing_support::TempDir dir;
+    std::string description;
+    for (const char* file : {"FIRST.CFG", "A.CFG", "B.CFG", "C.CFG", "B.LOG"}) {
+      std::vector<std::string> lines;
+      for (int i = std::uniform_int_distribution<int>(0, 6)(rng); i > 0; --i) lines.push_back(pick(rng, kLines));
+      std::string bytes = file_of(rng, lines);
+      dir.write(file, bytes);
+      description += std::string(file) + ": " + testing::PrintToString(bytes) + "\n";
+    }
+    std::vector<std::string> log;
+    for (int i = std::uniform_int_distribution<int>(0, 4)(rng); i > 0; --i) log.push_back(pick(rng, kLogLines));
+    std::string log_bytes = file_of(rng, log);
+    dir.write("USER.LOG", log_bytes);
+    std::string variable;
+    for (int i = std::uniform_int_distribution<int>(0, 4)(rng); i > 0; --i) variable += std::string(pick(rng, kVariable)) + ";";
+    if (!variable.empty() && rng() % 2) variable.pop_back();
+    const char* users[] = {"bob", "  bob", "default", "ann", "clerk", ""};
+    std::string user = pick(rng, users);
+    ::setenv("DIREVA", variable.c_str(), 1);
+    user.empty() ? ::unsetenv("USER") : ::setenv("USER", user.c_str(), 1);
+    std::vector<std::string> program{"prog"};
+    for (int i = std::uniform_int_distribution<int>(0, 3)(rng); i > 0; --i) program.push_back(pick(rng, kArgs));
+    int variant = n % 3;
+    Resolved run = resolve(variant, program);
+    std::string why = check_story::disagreement(run.report, run.explainer);
+    if (!why.empty()) {
+      ++failures;
+      std::string args;
+      for (const auto& a : program) args += " " + a;
+      ADD_FAILURE() << why << "\nscenario " << n << ", block " << variant << ", DIREVA=" << variable
+                    << ", USER=" << user << ", arguments" << args << "\nUSER.LOG: "
+                    << testing::PrintToString(log_bytes) << "\n" << description;
+    }
+  }
+  ::unsetenv("DIREVA");
+  ::unsetenv("USER");
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// km5 brand as an administrator meets it: typos refused with the nearest name, dry runs that
+// end as the brand would, undo with --unset, copies with --output, and lists of files with a
+// line each, a summary and the worst status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome run(const std::vector<std::string>& argv) {
+  testing_support::Program p;
+  p.argv = argv;
+  p.out = "out";
+  p.err = "err";
+  Outcome r;
+  r.status = testing_support::run_program(p);
+  r.out = testing_support::read_file("out");
+  r.err = testing_support::read_file("err");
+  return r;
+}
+
+Outcome km5(std::vector<std::string> args) {
+  args.insert(args.begin(), KM5_EXE);
+  return run(args);
+}
+
+std::string bytes(const std::string& file) { return testing_support::read_file(file); }
+
+class Km5Brand : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::copy_file(KM5_EXE, "prog"); }
+  testing_support::TempDir dir_;
+};
+
+// Each refusal and each dry run leaves the file as it was, with the brand's own status.
+TEST_F(Km5Brand, TyposAndDryRunsChangeNothing) {
+  const std::string shipped = bytes("prog");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err;  // part of standard error ("" for none)
+    const char* out;  // part of standard output
+  } cases[] = {
+      {{"prog", "SWAPATH=c:\\x"}, 10, "SWAPATH is neither a slot name nor a user keyword of the "
+                                      "file (nearest: SWAPPATH); nothing was written; give --new", ""},
+      {{"prog", "F=40", "QQQQQQ=1"}, 10, "pair 2 'QQQQQQ=1': QQQQQQ is neither a slot name nor a "
+                                         "user keyword of the file; nothing", ""},
+      {{"prog", "--unset", "SWAPATH"}, 10, "(nearest: SWAPPATH); nothing was written (code", ""},
+      {{"prog", "--unset", "DIREVA"}, 10, "the brand identifier", ""},
+      {{"prog", "F=40", "-n"}, 0, "", "prog: would be branded\n 14  F           not set -> \"40\"\n"},
+      {{"prog", "--dry-run", "--new", "MYKEY=1"}, 0, "", "MYKEY       not set -> \"1\"  (new user keyword)"},
+      {{"prog", "-n", "F=4x"}, 10, "F takes a number", ""},
+      {{"prog", "-n", "F=40", "--id", "WRONG"}, 8, "does not match", ""},
+      {{"prog", "-n", "EVAR=DIREVA"}, 0, "", "prog: no slot would change\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"brand"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome r = km5(args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, c.status) << what << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << what << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << what << r.out;
+    EXPECT_EQ(bytes("prog"), shipped) << what;
+  }
+  ::chmod("prog", 0444);
+  EXPECT_EQ(km5({"brand", "prog", "F=1", "-n"}).status, 2) << "a dry run needs what the brand needs";
+}
+
+// What --new adds and a brand changes, --unset takes back to the shipped bytes; a brand that
+// changes nothing says so once, and --quiet says nothing on success.
+TEST_F(Km5Brand, UnsetUndoesAndQuietIsQuiet) {
+  const std::string shipped = bytes("prog");
+  ASSERT_EQ(km5({"brand", "prog", "--new", "F=40", "SWAPATH=c:\\x", "NOIDLE=ON", "SERIAL=s1"}).status, 0);
+  Outcome same = km5({"brand", "prog", "F=40"});
+  EXPECT_EQ(same.out, "prog: no slot changed\n");
+  Outcome undo = km5({"brand", "prog", "--unset", "f", "--unset=swapath", "--unset", "NOIDLE",
+                      "--unset", "SERIAL"});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  EXPECT_NE(undo.out.find("SWAPATH     \"C:\\X\" -> not set  (user keyword removed)"),
+            std::string::npos) << undo.out;
+  EXPECT_EQ(bytes("prog"), shipped);
+  Outcome quiet = km5({"brand", "-q", "prog", "F=41"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  Outcome quiet_failure = km5({"brand", "--quiet", "prog", "F=4x"});
+  EXPECT_EQ(quiet_failure.status, 10);
+  EXPECT_NE(quiet_failure.err.find("F takes a number"), std::string::npos);
+}
+
+TEST_F(Km5Brand, OutputWritesACopyAndLeavesTheFile) {
+  ::chmod("prog", 0750);
+  const std::string shipped = bytes("prog");
+  Outcome r = km5({"brand", "prog", "F=40", "--output", "copy"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("copy: branded copy of prog\n", 0), 0u) << r.out;
+  EXPECT_EQ(bytes("prog"), shipped);
+  struct stat st {};
+  ASSERT_EQ(::stat("copy", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  EXPECT_NE(km5({"show", "copy"}).out.find("F           number          set   \"40\""),
+            std::string::npos);
+  // Again over the copy: replaced whole. Onto the file itself: refused.
+  EXPECT_EQ(km5({"brand", "prog", "F=50", "-o", "copy"}).status, 0);
+  EXPECT_NE(km5({"show", "copy"}).out.find("\"50\""), std::string::npos);
+  fs::create_hard_link("prog", "link");
+  EXPECT_EQ(km5({"brand", "prog", "F=50", "-o", "link"}).status, 2);
+  EXPECT_EQ(bytes("prog"), shipped);
+}
+
+// Files before the pairs, or a list: each file its line (failures on standard error, named),
+// then the summary; the status is the worst one. Every file is branded as it would be alone.
+TEST_F(Km5Brand, ManyFilesEachWithItsResult) {
+  for (const char* f : {"a", "b c", "d"}) fs::copy_file("prog", f);
+  ASSERT_EQ(km5({"brand", "d", "F=30"}).status, 0);
+  Outcome r = km5({"brand", "a", "b c", "missing", "d", "F=30", "X=1"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out,
+            "a: branded: F not set -> \"30\", X not set -> \"1\"\n"
+            "b c: branded: F not set -> \"30\", X not set -> \"1\"\n"
+            "d: branded: X not set -> \"1\"\n"
+            "summary: 4 files: 3 branded, 0 unchanged, 1 failed\n");
+  EXPECT_EQ(r.err.rfind("km5: missing: cannot open missing", 0), 0u) << r.err;
+
+  std::ofstream("list", std::ios::binary) << std::string("a\0b c\0d\0", 8);
+  for (const std::string jobs : {"1", "3"}) {
+    Outcome z = run({"/bin/sh", "-c", std::string(KM5_EXE) + " brand -j " + jobs +
+                                          " --files-from - -z X=2 < list"});
+    EXPECT_EQ(z.status, 0) << z.err;
+    EXPECT_NE(z.out.find("b c: "), std::string::npos) << z.out;
+    EXPECT_NE(z.out.find("summary: 3 files: "), std::string::npos) << z.out;
+  }
+  Outcome bad = km5({"brand", "--files-from", "list", "X=3"});
+  EXPECT_EQ(bad.status, 64) << "a zero byte in a list of lines";
+  std::ofstream("lines") << "a\nd\n\n";
+  Outcome quiet = km5({"brand", "-q", "--files-from", "lines", "X=3", "--unset", "F"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(km5({"show", "a", "d", "--json"}).out.find("\"value\": \"30\""), std::string::npos);
+}
+
+// A list long enough for several worker processes gives every file its line, in order.
+TEST_F(Km5Brand, WorkersKeepTheOrder) {
+  std::ofstream list("list");
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    fs::copy_file("prog", name);
+    list << name << "\n";
+  }
+  list.close();
+  Outcome r = km5({"brand", "--files-from", "list", "-j", "4", "F=7"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want;
+  for (int i = 0; i < 100; ++i) want += "f" + std::to_string(i) + ": branded: F not set -> \"7\"\n";
+  EXPECT_EQ(r.out, want + "summary: 100 files: 100 branded, 0 unchanged, 0 failed\n");
+  for (int i = 0; i < 100; i += 33) {
+    EXPECT_EQ(bytes("f" + std::to_string(i)), bytes("f0")) << i;
+  }
+}
+
+}  // namespace
