@@ -85,22 +85,30 @@ inline Bytes mz_file(std::size_t image_size, std::vector<std::size_t> blocks_at,
   return b;
 }
 
+// The header of a little-endian executable of that class, with one program header after it and
+// no section table.
+template <class Ehdr, class Phdr>
+Ehdr elf_header(unsigned char elf_class) {
+  Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = elf_class;
+  eh.e_ident[EI_DATA] = ELFDATA2LSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_EXEC;
+  eh.e_version = EV_CURRENT;
+  eh.e_phoff = sizeof eh;
+  eh.e_ehsize = sizeof eh;
+  eh.e_phentsize = sizeof(Phdr);
+  eh.e_phnum = 1;
+  return eh;
+}
+
 // A little-endian 32-bit ELF file of file_size bytes with one loadable segment holding the first
 // load_size bytes, and a block at block_at.
 inline Bytes elf32_file(std::size_t file_size, std::size_t load_size, std::size_t block_at) {
   Bytes b(file_size, 0);
-  Elf32_Ehdr eh{};
-  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
-  eh.e_ident[EI_CLASS] = ELFCLASS32;
-  eh.e_ident[EI_DATA] = ELFDATA2LSB;
-  eh.e_ident[EI_VERSION] = EV_CURRENT;
-  eh.e_type = ET_EXEC;
+  Elf32_Ehdr eh = elf_header<Elf32_Ehdr, Elf32_Phdr>(ELFCLASS32);
   eh.e_machine = EM_386;
-  eh.e_version = EV_CURRENT;
-  eh.e_phoff = sizeof eh;
-  eh.e_ehsize = sizeof eh;
-  eh.e_phentsize = sizeof(Elf32_Phdr);
-  eh.e_phnum = 1;
   Elf32_Phdr ph{};
   ph.p_type = PT_LOAD;
   ph.p_offset = 0;
