@@ -403,6 +403,22 @@ TEST_F(Attacks, WriteOverTheFileSizeLimitFailsCleanlyAndIsNeverFinishedLater) {
   EXPECT_EQ(read_bytes("prog"), original_) << "the next command completed a brand reported failed";
 }
 
+// The copy of a running program over the file-size limit fails the same way, and leaves no copy.
+TEST_F(Attacks, CopyOverTheFileSizeLimitFailsCleanly) {
+  write_bytes("prog", original_);
+  int rc = as_user(0, 0, {0}, [] {
+    struct rlimit limit = {8192, 8192};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Busy busy;
+    host::ScopedSysOps scope(&busy);
+    km5brand::Result r = brand_result("prog", {{"F", "41"}});
+    return r.value() == -7 && r.cause.find("file-size limit") != std::string::npos ? 0 : 1;
+  });
+  EXPECT_EQ(rc, 0) << "1: not -7 with the limit named; above 128: killed by a signal";
+  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
+}
+
 // With every descriptor but a few in use, a brand fails or succeeds, and never speaks of a
 // journal that does not exist.
 TEST_F(Attacks, TooManyOpenFilesNeverTellsOfAJournalThatDoesNotExist) {
