@@ -205,8 +205,7 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
                                           bool keep_times) const {
   using Op = FileResult::Op;
   const struct stat& st = file_.status();
-  // The target's folder, walked as the file's own was; the name in it is replaced as it is (a
-  // link there is replaced, not followed).
+  // The target's folder, walked as the file's own was.
   WalkedPath folder;
   if (FileResult walked = walk_path(dir_of(target) + "/.", folder); !walked) {
     walked.kind = FileResult::Kind::kWriteFailed;
