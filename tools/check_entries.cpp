@@ -139,14 +139,19 @@ std::size_t lacking(std::string_view keyword, std::uint64_t name_bits) {
 
 }  // namespace
 
-std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names) {
+NameHints::NameHints(std::vector<std::string> names) : names_(std::move(names)) {
+  for (const std::string& name : names_) bits_.push_back(char_bits(name));
+}
+
+std::string NameHints::nearest(std::string_view keyword) const {
   const std::string* within = nullptr;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string& name = names_[i];
     const std::size_t limit = hint_distance(name.size());
     // The distance is at least the difference of the lengths and the characters one lacks:
     // most names need no table.
     std::size_t apart = keyword.size() > name.size() ? keyword.size() - name.size() : name.size() - keyword.size();
-    if (apart > limit || lacking(keyword, char_bits(name)) > limit ||
+    if (apart > limit || lacking(keyword, bits_[i]) > limit ||
         capped_distance(keyword, name, limit) > limit) {
       continue;
     }
@@ -154,6 +159,10 @@ std::string nearest_name(std::string_view keyword, const std::vector<std::string
     within = &name;
   }
   return within ? *within : std::string();
+}
+
+std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names) {
+  return NameHints(names).nearest(keyword);
 }
 
 }  // namespace km5tool

@@ -41,7 +41,7 @@ std::string refusal_words(km5::Refusal why, int slot) {
 std::vector<int> slots_named(const std::string& keyword, const RunValues& run) {
   std::vector<int> slots;
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    if (keyword_matches(keyword, run.sought(i))) slots.push_back(i);
+    if (keyword.size() == run.sought(i).size() && keyword_matches(keyword, run.sought(i))) slots.push_back(i);
   }
   return slots;
 }
@@ -157,7 +157,7 @@ std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry
     EntryReport& o = out.back();
     o.fate = Fate::kNotASlot;
     if (e.keyword.empty()) o.why = "the entry has no keyword";
-    o.nearest = nearest_name(e.keyword, run.reachable());
+    o.nearest = run.hints().nearest(e.keyword);
     if (e.keyword.find('\n') != std::string::npos) {
       o.why = "a line ends in LF alone, which does not end an entry: lines must end in CR LF";
     }
