@@ -71,7 +71,7 @@ void print_text(const Report& r, std::FILE* out) {
       std::size_t line = text.size();
       text += "  ";
       text += where(e, s);
-      if (text.size() - line < 15) text.resize(line + 15, ' ');
+      if (text.size() - line < 14) text.resize(line + 14, ' ');
       text += ' ';
       std::size_t shown = text.size();
       append_escaped(text, e.text);
