@@ -130,10 +130,13 @@ std::uint64_t char_bits(std::string_view t) {
   return bits;
 }
 
-// At least the distance: every character of keyword that name lacks must be deleted or replaced.
-std::size_t lacking(std::string_view keyword, std::uint64_t name_bits) {
+// At least the distance, counted up to past limit: every character of keyword that name lacks
+// must be deleted or replaced.
+std::size_t lacking(std::string_view keyword, std::uint64_t name_bits, std::size_t limit) {
   std::size_t n = 0;
-  for (char c : keyword) n += !(name_bits >> (static_cast<unsigned char>(ascii_upper(c)) & 63) & 1);
+  for (std::size_t i = 0; i < keyword.size() && n <= limit; ++i) {
+    n += !(name_bits >> (static_cast<unsigned char>(ascii_upper(keyword[i])) & 63) & 1);
+  }
   return n;
 }
 
@@ -151,7 +154,7 @@ std::string NameHints::nearest(std::string_view keyword) const {
     // The distance is at least the difference of the lengths and the characters one lacks:
     // most names need no table.
     std::size_t apart = keyword.size() > name.size() ? keyword.size() - name.size() : name.size() - keyword.size();
-    if (apart > limit || lacking(keyword, bits_[i]) > limit ||
+    if (apart > limit || lacking(keyword, bits_[i], limit) > limit ||
         capped_distance(keyword, name, limit) > limit) {
       continue;
     }

@@ -61,9 +61,15 @@ std::string where(const EntryReport& e, const SourceReport& s) {
 }  // namespace
 
 void print_text(const Report& r, std::FILE* out) {
-  // One buffer, written once: a large account is thousands of lines.
+  // Lines gather in one buffer written out in large pieces: a large account is thousands of
+  // lines, and the buffer stays small.
+  constexpr std::size_t kPiece = 64 * 1024;
   std::string text;
-  text.reserve(4096 + 128 * static_cast<std::size_t>(r.summary.entries));
+  text.reserve(kPiece + 4096);
+  auto flush = [&] {
+    std::fwrite(text.data(), 1, text.size(), out);
+    text.clear();
+  };
   for (const SourceReport& s : r.sources) {
     append_escaped(text, header(s, r));
     text += '\n';
@@ -79,6 +85,7 @@ void print_text(const Report& r, std::FILE* out) {
       text += "  ";
       append_escaped(text, fate_words(e));
       text += '\n';
+      if (text.size() >= kPiece) flush();
     }
   }
   const Summary& m = r.summary;
@@ -89,7 +96,7 @@ void print_text(const Report& r, std::FILE* out) {
     text += "; " + std::to_string(m.files_not_read) + (m.files_not_read == 1 ? " file" : " files") + " not read";
   }
   text += '\n';
-  std::fwrite(text.data(), 1, text.size(), out);
+  flush();
 }
 
 }  // namespace km5tool
