@@ -122,10 +122,10 @@ EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
 std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry& e,
                                           const std::vector<const SourceRecord*>& group,
                                           const RunValues& run) {
-  const EntryReport base = entry_report(r, e);
+  EntryReport base = entry_report(r, e);
   std::vector<EntryReport> out;
   if (e.blank_limit) {
-    out.push_back(base);
+    out.push_back(std::move(base));
     out.back().fate = Fate::kUnusable;
     out.back().why = "more than 512 blanks stand before it: the search passes over it";
     return out;
@@ -153,7 +153,7 @@ std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry
   }
   const std::vector<int> slots = slots_named(e.keyword, run);
   if (slots.empty()) {
-    out.push_back(base);
+    out.push_back(std::move(base));
     EntryReport& o = out.back();
     o.fate = Fate::kNotASlot;
     if (e.keyword.empty()) o.why = "the entry has no keyword";
