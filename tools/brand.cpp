@@ -7,6 +7,7 @@
 
 #include "brander/brand.h"
 #include "brander/pairs.h"
+#include "host/file/replace.h"
 #include "host/text.h"
 #include "tools/brand_report.h"
 #include "tools/commands.h"
@@ -197,6 +198,7 @@ BrandRun run_of(const Request& request) {
 
 // The many-files form: one line a file, failures on standard error, then the summary.
 int brand_list(const Request& request, const BrandRun& run) {
+  host::list_directories_once(true);  // a list often holds a whole directory
   const int jobs = request.jobs ? request.jobs : default_jobs(request.files.size());
   auto outcomes = run_in_workers(request.files.size(), jobs, [&](std::size_t i) {
     return brand_one(request.files[i], run, true);

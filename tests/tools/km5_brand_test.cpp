@@ -144,6 +144,12 @@ TEST_F(Km5Brand, ManyFilesEachWithItsResult) {
     EXPECT_NE(z.out.find("b c: "), std::string::npos) << z.out;
     EXPECT_NE(z.out.find("summary: 3 files: "), std::string::npos) << z.out;
   }
+  // Copies that killed brands left are removed by a list too (its directory listed once).
+  std::ofstream(".a.new~99999999-1") << "dead";
+  std::ofstream(".d.new~99999999-2") << "dead";
+  EXPECT_EQ(km5({"brand", "a", "d", "X=4"}).status, 0);
+  EXPECT_FALSE(fs::exists(".a.new~99999999-1"));
+  EXPECT_FALSE(fs::exists(".d.new~99999999-2"));
   Outcome bad = km5({"brand", "--files-from", "list", "X=3"});
   EXPECT_EQ(bad.status, 64) << "a zero byte in a list of lines";
   std::ofstream("lines") << "a\nd\n\n";
