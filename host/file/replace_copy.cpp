@@ -301,7 +301,7 @@ int remove_stale_replacements(int dir, const std::string& base, bool once) {
   int removed = 0;
   std::erase_if(*names, [&](const std::string& name) {
     if (name.compare(0, name_prefix.size(), name_prefix) != 0) return false;
-    // Only names of the form the brander makes: PREFIX<pid>-<sequence>.
+    // Only names of the form create_temp makes: PREFIX<pid>-<sequence>.
     const char* p = name.c_str() + name_prefix.size();
     char* end = nullptr;
     long pid = std::strtol(p, &end, 10);
