@@ -2,11 +2,10 @@
 // out) and shows what changed, or says in plain words why nothing was. One file, or a list of
 // them, each branded on its own with its own result.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "brander/brand.h"
-#include "brander/pairs.h"
 #include "host/file/replace.h"
 #include "host/text.h"
 #include "tools/brand_report.h"
