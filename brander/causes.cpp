@@ -228,6 +228,10 @@ std::string file_failure(const host::FileResult& r, std::string_view name, bool 
 std::string output_failure(const host::FileResult& r, std::string_view name) {
   const std::string f = shown(name), t = shown(r.path);
   if (r.fault == Fault::kTargetIsFile) return t + " is " + f + " itself; brand it in place instead";
+  if (r.fault == Fault::kNotRegular) {
+    return t + " is " + kind_of(r.file_type) + ", not a regular file, and is not replaced; " + f +
+           " is unchanged";
+  }
   return "writing " + t + " failed (" + error_text(r.error) + "); " + f + " is unchanged and " + t +
          " as it was";
 }

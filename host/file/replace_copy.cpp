@@ -210,10 +210,18 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
     return FileResult::write_failed(FileResult::Fault::kSystem, Op::kCopyCreate, errno, target);
   }
   const std::string name = base_of(target);
+  // The copy is renamed over the name: only a regular file may stand there. A device, FIFO,
+  // socket, folder or link under the name would be replaced by the copy (/dev/null included).
   struct stat seen {};
-  if (sys().fstatat(dir.get(), name.c_str(), &seen, 0) == 0 && seen.st_dev == st.st_dev &&
-      seen.st_ino == st.st_ino) {
-    return FileResult::cannot_open(FileResult::Fault::kTargetIsFile, Op::kOpen, 0, target);
+  if (sys().fstatat(dir.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(seen.st_mode)) {
+      FileResult r = FileResult::cannot_open(FileResult::Fault::kNotRegular, Op::kOpen, 0, target);
+      r.file_type = seen.st_mode & S_IFMT;
+      return r;
+    }
+    if (seen.st_dev == st.st_dev && seen.st_ino == st.st_ino) {
+      return FileResult::cannot_open(FileResult::Fault::kTargetIsFile, Op::kOpen, 0, target);
+    }
   }
   const FileSizeSignalIgnored no_signal;
   std::string temp;

@@ -3,6 +3,7 @@
 // line each, a summary and the worst status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,33 @@ TEST_F(Km5Brand, OutputWritesACopyAndLeavesTheFile) {
   fs::create_hard_link("prog", "link");
   EXPECT_EQ(km5({"brand", "prog", "F=50", "-o", "link"}).status, 2);
   EXPECT_EQ(bytes("prog"), shipped);
+}
+
+// The copy is renamed over the output name, so only a regular file may stand there: a FIFO, a
+// link, a folder or a device (root could replace /dev/null) is refused and left as it was.
+TEST_F(Km5Brand, OutputNeverReplacesWhatIsNotARegularFile) {
+  const std::string shipped = bytes("prog");
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  fs::create_symlink("prog", "to-prog");
+  fs::create_symlink("/dev/null", "to-null");
+  fs::create_directory("folder");
+  std::vector<std::string> names = {"fifo", "to-prog", "to-null", "folder"};
+  if (::geteuid() == 0 && ::mknod("null", S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("null");
+  for (const std::string& name : names) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(name.c_str(), &before), 0) << name;
+    Outcome r = km5({"brand", "prog", "F=40", "-o", name});
+    EXPECT_EQ(r.status, 2) << name << ": " << r.err;
+    EXPECT_NE(r.err.find("not a regular file, and is not replaced"), std::string::npos) << name << ": " << r.err;
+    struct stat after {};
+    ASSERT_EQ(::lstat(name.c_str(), &after), 0) << name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << name;
+  }
+  EXPECT_EQ(bytes("prog"), shipped);
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
 }
 
 // Files before the pairs, or a list: each file its line (failures on standard error, named),
