@@ -72,7 +72,9 @@ int finish_output(int status, bool output_closed) {
                output_closed ? "it is closed"
                : error       ? std::strerror(error)
                              : "output error");
-  return status != 0 ? status : km5tool::kOutputError;
+  // 0 and 1 are answers (done; differs or passed over) that the lost output carried: a script
+  // must not read them. A failure (2 and up) keeps its own status, since the work was not done.
+  return status <= 1 ? km5tool::kOutputError : status;
 }
 
 const km5tool::Command* command_named(const char* name) {

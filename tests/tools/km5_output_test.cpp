@@ -81,6 +81,23 @@ TEST(Km5Output, OutputThatCannotBeWrittenFailsEveryCommand) {
   }
 }
 
+// Status 1 is an answer the output carried (diff: they differ; check: an entry passed over): lost
+// with the output, it becomes 74, while a failure keeps its own status.
+TEST(Km5Output, AnAnswerLostWithTheOutputIsNoAnswer) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "prog");
+  fs::copy_file(KM5_EXE, "other");
+  ASSERT_EQ(km5({"brand", "other", "F=40"}, Output::kFile).status, 0);
+  const std::vector<std::vector<std::string>> answers{{"diff", "prog", "other"},
+                                                      {"check", "prog", "--", "//F:ABC"}};
+  for (const auto& args : answers) {
+    ASSERT_EQ(km5(args, Output::kFile).status, 1) << args[0];
+    EXPECT_EQ(km5(args, Output::kFullDisk).status, 74) << args[0];
+    EXPECT_EQ(km5(args, Output::kClosed).status, 74) << args[0];
+  }
+  EXPECT_EQ(km5({"diff", "prog", "missing"}, Output::kFullDisk).status, 2);
+}
+
 // The brand behind a lost report is done, and the failure of a command still shows.
 TEST(Km5Output, ReaderThatWentAwayKeepsTheWorkAndTheFailure) {
   testing_support::TempDir dir;
