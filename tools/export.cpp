@@ -82,6 +82,26 @@ bool is_shell_name(const std::string& name) {
   return true;
 }
 
+// Names that the shell, the dynamic loader or the programs a script runs act on: whoever branded
+// the program must not steer the script that evals its settings (PATH=/x, IFS=X, LD_PRELOAD=...).
+bool steers_the_shell(const std::string& name) {
+  static constexpr std::string_view kNames[] = {
+      "PATH", "IFS", "ENV", "BASH_ENV", "CDPATH", "HOME", "SHELL", "SHELLOPTS", "BASHOPTS",
+      "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "GLOBIGNORE", "OPTIND", "OPTARG", "OPTERR",
+      "MAIL", "MAILPATH", "FPATH", "FIGNORE", "TMOUT", "PWD", "OLDPWD", "TMPDIR", "TERM",
+      "TERMINFO", "LANG", "LANGUAGE", "NLSPATH", "POSIXLY_CORRECT", "EXECIGNORE", "INPUTRC",
+      "ZDOTDIR", "PPID", "UID", "EUID", "GROUPS", "SECONDS", "RANDOM", "LINENO", "REPLY",
+      "EDITOR", "VISUAL", "PAGER", "BROWSER", "GCONV_PATH", "MALLOC_CHECK_"};
+  static constexpr std::string_view kPrefixes[] = {"LD_", "LC_", "BASH", "HIST", "COMP_", "GLIBC_"};
+  for (std::string_view n : kNames) {
+    if (name == n) return true;
+  }
+  for (std::string_view p : kPrefixes) {
+    if (name.starts_with(p)) return true;
+  }
+  return false;
+}
+
 // Single quotes hold every byte but the quote itself, which closes, is escaped, and reopens.
 std::string shell_quoted(const std::string& text) {
   std::string out = "'";
@@ -130,6 +150,8 @@ int print_shell(const std::vector<SlotView>& views) {
       status = left_out(v, "a user keyword without a name has no name to give");
     } else if (!is_shell_name(v.name)) {
       status = left_out(v, "its name is not a shell variable name");
+    } else if (steers_the_shell(v.name)) {
+      status = left_out(v, "the shell or the programs it runs act on that name");
     } else if (seen.contains(v.name)) {
       status = left_out(v, "an earlier slot has the same name");
     } else {

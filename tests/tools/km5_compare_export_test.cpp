@@ -148,7 +148,8 @@ TEST(Km5Export, ConfigurationFileGivesAnotherProgramTheSameValues) {
 TEST(Km5Export, ValuesAndNamesThatAFormCannotCarryAreNamedAndLeftOut) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "prog");
-  brand("prog", {{"F", "40"}, {"SWAPPATH", "C:\\MY FILES"}, {"A-B", "1"}});
+  brand("prog", {{"F", "40"}, {"SWAPPATH", "C:\\MY FILES"}, {"A-B", "1"}, {"PATH", "/EVIL"},
+                 {"LD_PRELOAD", "/X.SO"}});
   poke("prog", km5::TEMPPATH, "c:\\lower");
   poke("prog", km5::LOGFILE, "//NET");
   struct Case {
@@ -156,7 +157,7 @@ TEST(Km5Export, ValuesAndNamesThatAFormCannotCarryAreNamedAndLeftOut) {
     std::vector<std::string> lost;  // the slots named on standard error
   } cases[] = {
       {"cfg", {"slot 19 (SWAPPATH)", "slot 20 (TEMPPATH)", "slot 22 (LOGFILE)"}},
-      {"shell", {"slot 25 (A-B)"}},
+      {"shell", {"slot 25 (A-B)", "slot 26 (PATH)", "slot 27 (LD_PRELOAD)"}},
   };
   for (const auto& c : cases) {
     Outcome r = km5({"show", "prog", "--format", c.format});
