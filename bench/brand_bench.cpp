@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <spawn.h>
 #include <sys/statfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,8 +29,6 @@
 #include "host/file/sysops.h"
 #include "settings/refblock.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr std::uint64_t kMiB = 1 << 20;
@@ -50,18 +46,6 @@ int brand(const std::string& file, const std::string& f_value) {
                                          host::Item::array({host::Item::array(pair)}),
                                          host::Item::text("DIREVA"), host::Item::logical(true)});
   return r.is_number() ? static_cast<int>(r.num()) : 999;
-}
-
-// Runs a command and waits for it; its exit status, or -1 when it could not be started.
-int run_command(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void fsync_file(const std::string& path) {
@@ -151,7 +135,7 @@ void fresh_copy(benchmark::State& state, const SizeCase* c) {
 void bench_cp(benchmark::State& state, const SizeCase* c, bool sync) {
   for (auto _ : state) {
     fresh_copy(state, c);
-    if (run_command({"cp", c->near_end, c->copy}) != 0) {
+    if (bench::run_command({"cp", c->near_end, c->copy}) != 0) {
       state.SkipWithError("cp failed");
       break;
     }
@@ -162,7 +146,7 @@ void bench_cp(benchmark::State& state, const SizeCase* c, bool sync) {
 void bench_objcopy(benchmark::State& state, const SizeCase* c) {
   for (auto _ : state) {
     fresh_copy(state, c);
-    if (run_command({"objcopy", "--update-section", ".kalimor=" + c->block, c->near_end, c->copy}) != 0) {
+    if (bench::run_command({"objcopy", "--update-section", ".kalimor=" + c->block, c->near_end, c->copy}) != 0) {
       state.SkipWithError("objcopy failed");
       break;
     }

@@ -5,10 +5,8 @@
 // start of a process a file, and flushes that several worker processes give the disk together.
 // --files=N changes the number of files, --jobs=N gives km5 brand -j N.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/statfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,10 +20,9 @@
 
 #include "bench/elf_image.h"
 #include "bench/ratios.h"
+#include "bench/scenario.h"
 #include "brander/brand.h"
 #include "settings/refblock.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,17 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kFileSize = 64 * 1024;
 std::string jobs;  // --jobs=N: km5 brand -j N; "" for km5's own choice
-
-int run_command(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A directory made under root, removed with everything in it.
 class Dir {
@@ -72,14 +58,14 @@ class LoopExt4 {
     image_ = image_dir_.path() / "ext4.img";
     std::ofstream(image_).close();
     fs::resize_file(image_, 2ull << 30);
-    if (run_command({"mkfs.ext4", "-q", "-F", image_.string()}) != 0 ||
-        run_command({"mount", "-o", "loop", image_.string(), mount_.path().string()}) != 0) {
+    if (bench::run_command({"mkfs.ext4", "-q", "-F", image_.string()}) != 0 ||
+        bench::run_command({"mount", "-o", "loop", image_.string(), mount_.path().string()}) != 0) {
       throw std::runtime_error("cannot make and mount an ext4 loop image");
     }
     mounted_ = true;
   }
   ~LoopExt4() {
-    if (mounted_) run_command({"umount", mount_.path().string()});
+    if (mounted_) bench::run_command({"umount", mount_.path().string()});
   }
   LoopExt4(const LoopExt4&) = delete;
   LoopExt4& operator=(const LoopExt4&) = delete;
@@ -131,7 +117,7 @@ void bench_list(benchmark::State& state, Files* f) {
     std::vector<std::string> argv{KM5_EXE, "brand", "-q", "--files-from", f->list.string(),
                                   "F=" + std::to_string(value)};
     if (!jobs.empty()) argv.insert(argv.end(), {"-j", jobs});
-    if (run_command(argv) != 0) {
+    if (bench::run_command(argv) != 0) {
       state.SkipWithError("km5 brand --files-from failed");
       return;
     }
@@ -146,7 +132,7 @@ void bench_loop(benchmark::State& state, Files* f) {
     const int value = f->next_value++;
     const std::string script = "while IFS= read -r f; do \"$0\" brand -q \"$f\" F=" + std::to_string(value) +
                                " || exit 1; done < \"$1\"";
-    if (run_command({"/bin/sh", "-c", script, KM5_EXE, f->list.string()}) != 0) {
+    if (bench::run_command({"/bin/sh", "-c", script, KM5_EXE, f->list.string()}) != 0) {
       state.SkipWithError("the shell loop of km5 brand failed");
       return;
     }

@@ -2,6 +2,8 @@
 #include "bench/scenario.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <stdexcept>
 
 #include "settings/slots.h"
+
+extern char** environ;
 
 namespace bench {
 namespace {
@@ -174,6 +178,17 @@ std::size_t read_floor(const std::vector<std::string>& files) {
     for (ssize_t i = 0; i < n; ++i) line_ends += buffer[i] == '\r';
   }
   return line_ends;
+}
+
+int run_command(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace bench

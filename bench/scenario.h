@@ -45,6 +45,10 @@ Scenario realistic(const std::filesystem::path& dir);
 // whose entries the slot names are searched for lie at the end.
 Scenario largest(const std::filesystem::path& dir);
 
+// Runs a command (found on PATH) and waits for it; its exit status, or -1 when it could not be
+// started or did not exit.
+int run_command(const std::vector<std::string>& argv);
+
 // Makes the scenario current: its directory and its variables.
 void enter(const Scenario& s);
 // Reads each file once (open, read whole, close) and passes over its bytes once.

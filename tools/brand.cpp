@@ -2,11 +2,11 @@
 // out) and shows what changed, or says in plain words why nothing was. One file, or a list of
 // them, each branded on its own with its own result.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "brander/brand.h"
-#include "brander/pairs.h"
+#include "host/file/replace.h"
 #include "host/text.h"
 #include "tools/brand_report.h"
 #include "tools/commands.h"
@@ -197,6 +197,7 @@ BrandRun run_of(const Request& request) {
 
 // The many-files form: one line a file, failures on standard error, then the summary.
 int brand_list(const Request& request, const BrandRun& run) {
+  host::list_directories_once(true);  // a list often holds a whole directory
   const int jobs = request.jobs ? request.jobs : default_jobs(request.files.size());
   auto outcomes = run_in_workers(request.files.size(), jobs, [&](std::size_t i) {
     return brand_one(request.files[i], run, true);

@@ -6,9 +6,9 @@
 
 #include "brander/causes.h"
 #include "brander/pairs.h"
+#include "settings/slots.h"
 #include "tools/check_entries.h"
 #include "tools/commands.h"
-#include "settings/slots.h"
 #include "tools/stored.h"
 
 namespace km5tool {

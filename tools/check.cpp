@@ -61,15 +61,7 @@ int usage_error(const char* message, const std::string& what) {
 // Many files, each block resolved in turn with the same command line: one account after another
 // (a JSON document a line), a file that cannot be read told and counted, then the summary.
 int check_list(const std::vector<std::string>& files, bool json, const Args& arguments) {
-  ListTally tally;
-  for (const std::string& file : files) {
-    km5brand::StoredBlock block;
-    km5brand::Result r = km5brand::read_stored(file, block);
-    if (!r.ok()) {
-      tally.count(report_failure(r));
-      if (json) std::printf("%s\n", failure_json(file, r).c_str());
-      continue;
-    }
+  return for_each_block(files, json, [&](const std::string& file, km5brand::StoredBlock& block) {
     std::vector<std::string> program{file};
     program.insert(program.end(), arguments.begin(), arguments.end());
     km5::load_stored_body(block.body());
@@ -80,10 +72,8 @@ int check_list(const std::vector<std::string>& files, bool json, const Args& arg
       print_text(report, stdout);
       std::printf("\n");
     }
-    tally.count(report.status());
-  }
-  tally.print(json);
-  return tally.worst;
+    return report.status();
+  });
 }
 
 }  // namespace

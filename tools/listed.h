@@ -1,24 +1,21 @@
-// What show and check print around a list of files: a line of JSON for a file that could not be
-// read, and the summary after the last file.
+// What show and check do around a list of files: the reading of each block, a line of JSON for a
+// file that could not be read, and the summary after the last file.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "brander/result.h"
+#include "brander/block.h"
 
 namespace km5tool {
 
-struct ListTally {
-  std::size_t files = 0, ok = 0;
-  int worst = 0;  // the highest exit status of the files
-  void count(int status);
-  // "summary: N files: K with status 0, worst status W", or the same as a JSON line.
-  void print(bool json) const;
-};
-
-// {"file", "error", "code", "status"} on one line, for a file whose block could not be read.
-std::string failure_json(const std::string& file, const km5brand::Result& r);
+// Reads each file's stored block and gives it to each, which prints the file's part and gives
+// its status; a file that cannot be read is told on standard error (and with json by a line
+// {"file", "error", "code", "status"}). Then the summary; the highest status.
+int for_each_block(const std::vector<std::string>& files, bool json,
+                   const std::function<int(const std::string&, km5brand::StoredBlock&)>& each);
 
 // A JSON document on one line: the line ends that only lay it out are dropped (a line end in a
 // text is always escaped).

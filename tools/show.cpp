@@ -51,25 +51,15 @@ void print_json(const std::string& file, const km5brand::StoredBlock& block, boo
 // Many files: each table after a blank line, or one JSON object a line; a file that cannot be
 // read is told and counted, and the summary ends the output.
 int show_list(const std::vector<std::string>& files, bool json) {
-  ListTally tally;
-  for (const std::string& file : files) {
-    km5brand::StoredBlock block;
-    km5brand::Result r = km5brand::read_stored(file, block);
-    if (!r.ok()) {
-      tally.count(report_failure(r));
-      if (json) std::printf("%s\n", failure_json(file, r).c_str());
-      continue;
-    }
-    tally.count(0);
+  return for_each_block(files, json, [&](const std::string& file, km5brand::StoredBlock& block) {
     if (json) {
       print_json(file, block, true);
     } else {
       print_table(file, block);
       std::printf("\n");
     }
-  }
-  tally.print(json);
-  return tally.worst;
+    return 0;
+  });
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patc
   r.capability = capability_of(file_.fd());
 
   const uid_t me = sys().geteuid();
-  remove_stale_replacements(dir_.get(), base_);
+  remove_stale_replacements(dir_.get(), base_, listing_directories_once());
   // A running program cannot be written in place: a copy is renamed over it, and no journal is
   // needed, since the rename is all or nothing.
   if (file_.busy()) return write_copy(r, me);

@@ -120,7 +120,16 @@ class ReplaceableFile {
 std::string replacement_prefix(const std::string& base);
 // Removes the copies of base in the directory open at dir that a process other than this one
 // left (called under the file's exclusive lock, when no other change can be writing one).
-// Returns how many.
-int remove_stale_replacements(int dir, const std::string& base);
+// Returns how many. once: the listing of the directory from this process's first look at it
+// serves (see list_directories_once).
+int remove_stale_replacements(int dir, const std::string& base, bool once = false);
+
+// For a process that changes many files in few directories (km5 brand over a list): a change in
+// place looks for dead copies in the listing of its directory that this process made first, not
+// in a new one, since listing a large directory costs more than the change itself. Copies that
+// brands killed meanwhile wait for the next process, or for the next change by a copy (which
+// always lists). Off by default.
+void list_directories_once(bool on);
+bool listing_directories_once();
 
 }  // namespace host

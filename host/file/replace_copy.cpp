@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -265,24 +266,66 @@ std::string replacement_prefix(const std::string& base) {
   return "." + fitted_name(base, 5 + 24) + ".new~";
 }
 
-int remove_stale_replacements(int dir, const std::string& base) {
+namespace {
+
+// The names of changed copies in each directory this process listed, for brands that may take
+// that listing rather than list the directory again.
+using DirKey = std::pair<dev_t, ino_t>;
+std::map<DirKey, std::vector<std::string>>& listed_copies() {
+  static std::map<DirKey, std::vector<std::string>> listed;
+  return listed;
+}
+
+// The names in the directory that may be changed copies of some file there.
+bool copy_names(int dir, bool once, std::vector<std::string>*& names) {
+  static std::vector<std::string> fresh;
+  struct stat st {};
+  const bool known = once && sys().fstat(dir, &st) == 0;
+  if (known) {
+    auto it = listed_copies().find({st.st_dev, st.st_ino});
+    if (it != listed_copies().end()) {
+      names = &it->second;
+      return true;
+    }
+  }
+  std::vector<std::string> all;
+  if (sys().list_directory(dir, all) != 0) return false;
+  std::erase_if(all, [](const std::string& n) { return n.find(".new~") == std::string::npos; });
+  if (!known) {
+    fresh = std::move(all);
+    names = &fresh;
+    return true;
+  }
+  names = &(listed_copies()[{st.st_dev, st.st_ino}] = std::move(all));
+  return true;
+}
+
+bool once_a_directory = false;
+
+}  // namespace
+
+void list_directories_once(bool on) { once_a_directory = on; }
+bool listing_directories_once() { return once_a_directory; }
+
+int remove_stale_replacements(int dir, const std::string& base, bool once) {
   const std::string name_prefix = replacement_prefix(base);
-  std::vector<std::string> names;
-  if (sys().list_directory(dir, names) != 0) return 0;
+  std::vector<std::string>* names = nullptr;
+  if (!copy_names(dir, once, names)) return 0;
   const pid_t me = sys().getpid();
   int removed = 0;
-  for (const std::string& name : names) {
-    if (name.compare(0, name_prefix.size(), name_prefix) != 0) continue;
+  std::erase_if(*names, [&](const std::string& name) {
+    if (name.compare(0, name_prefix.size(), name_prefix) != 0) return false;
     // Only names of the form create_temp makes: PREFIX<pid>-<sequence>.
     const char* p = name.c_str() + name_prefix.size();
     char* end = nullptr;
     long pid = std::strtol(p, &end, 10);
-    if (end == p || pid <= 0 || *end != '-' || pid == me) continue;
+    if (end == p || pid <= 0 || *end != '-' || pid == me) return false;
     const char* seq = end + 1;
     std::strtoul(seq, &end, 10);
-    if (end == seq || *end != '\0') continue;
+    if (end == seq || *end != '\0') return false;
     if (sys().unlinkat(dir, name.c_str(), 0) == 0) ++removed;
-  }
+    return true;  // gone, by us or by another
+  });
   return removed;
 }
 

@@ -3,7 +3,9 @@
 // and unset on files, where it is all or nothing like a brand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "brander/block.h"
 #include "brander/pairs.h"
@@ -106,6 +108,58 @@ TEST(Unset, NewKeywordsOnlyWhenAsked) {
   state.may_add_keywords = false;
   EXPECT_EQ(km5brand::apply_pair(body, layout, "K5", "5", state).code,
             km5brand::Code::kInvalidPair);
+}
+
+// Random brands and unsets agree with the rules: the taken user-keyword entries stay in front and
+// hold each name once, a brand after any unset finds each keyword where a lookup finds it, and
+// taking out every keyword that was used gives the shipped block back.
+TEST(Unset, RandomBrandsAndUnsetsKeepTheEntriesInFront) {
+  const char* keys[] = {"F", "NOIDLE", "SWAPPATH", "SERIAL", "EVAR", "K1", "K2", "K3", "K4", "K5",
+                        "K6", "SW"};
+  const char* values[] = {"1", "ON", "OFF", "x", "", "c:\\p"};
+  std::srand(19);
+  for (int round = 0; round < 2000; ++round) {
+    PairList steps, used;
+    const int n = 1 + std::rand() % 12;
+    for (int i = 0; i < n; ++i) {
+      const std::string k = keys[std::rand() % std::size(keys)];
+      const bool unset = std::rand() % 3 == 0;
+      steps.push_back({k, unset ? kUnset : values[std::rand() % std::size(values)]});
+    }
+    Outcome got = run(steps);
+    std::string trace;
+    for (const auto& [k, v] : steps) trace += k + (v == kUnset ? " unset; " : "=" + v + "; ");
+    if (got.code == -9) continue;  // a sixth user keyword
+    ASSERT_TRUE(got.code == 0 || got.code == -10) << got.code << ": " << trace;
+    if (got.code) continue;  // an unset of a name the block did not hold
+    const std::uint8_t* body = got.block.data() + km5::kMarkerSize;
+    bool free_seen = false;
+    std::vector<std::string> names;
+    for (int s = km5::UDK1; s <= km5::UDK5; ++s) {
+      const std::uint8_t* entry = body + km5::kSlots[static_cast<std::size_t>(s)].name_at;
+      const bool free = entry[0] == 0;
+      ASSERT_FALSE(!free && free_seen) << "a hole before entry " << s << ": " << trace;
+      free_seen = free_seen || free;
+      if (free) continue;
+      std::string name(reinterpret_cast<const char*>(entry), 10);
+      ASSERT_EQ(std::count(names.begin(), names.end(), name), 0) << name << ": " << trace;
+      names.push_back(name);
+    }
+    // Unsetting what the block does not hold is refused, so take out only what it holds.
+    PairList clean = steps;
+    km5::Image img = got.block;
+    km5brand::Layout layout;
+    ASSERT_TRUE(km5brand::check_block(img, &layout));
+    for (const char* k : keys) {
+      if (km5brand::named_slot(km5brand::ConstBody(img.data() + km5::kMarkerSize, km5::kBodySize),
+                               layout, k)) {
+        clean.push_back({k, kUnset});
+      }
+    }
+    Outcome back = run(clean);
+    ASSERT_EQ(back.code, 0) << trace;
+    EXPECT_TRUE(back.block == shipped_block()) << trace;
+  }
 }
 
 class UnsetFile : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -172,6 +173,12 @@ TEST_F(Km5Brand, ManyFilesEachWithItsResult) {
     EXPECT_NE(z.out.find("b c: "), std::string::npos) << z.out;
     EXPECT_NE(z.out.find("summary: 3 files: "), std::string::npos) << z.out;
   }
+  // Copies that killed brands left are removed by a list too (its directory listed once).
+  std::ofstream(".a.new~99999999-1") << "dead";
+  std::ofstream(".d.new~99999999-2") << "dead";
+  EXPECT_EQ(km5({"brand", "a", "d", "X=4"}).status, 0);
+  EXPECT_FALSE(fs::exists(".a.new~99999999-1"));
+  EXPECT_FALSE(fs::exists(".d.new~99999999-2"));
   Outcome bad = km5({"brand", "--files-from", "list", "X=3"});
   EXPECT_EQ(bad.status, 64) << "a zero byte in a list of lines";
   std::ofstream("lines") << "a\nd\n\n";
@@ -198,6 +205,42 @@ TEST_F(Km5Brand, WorkersKeepTheOrder) {
   for (int i = 0; i < 100; i += 33) {
     EXPECT_EQ(bytes("f" + std::to_string(i)), bytes("f0")) << i;
   }
+}
+
+// show and check take the same lists: each file's document on one line, the same as alone; a file
+// that cannot be read gets its line too; then the summary and the worst status.
+TEST_F(Km5Brand, ShowAndCheckTakeListsToo) {
+  fs::copy_file("prog", "other");
+  ASSERT_EQ(km5({"brand", "other", "F=40"}).status, 0);
+  const char names[] = "prog\0missing\0other\0";
+  std::ofstream("list", std::ios::binary) << std::string(names, sizeof names - 1);
+  // Layout aside (line ends, indents and spaces), the documents must be the same.
+  auto bare = [](std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\n' || c == ' '; }),
+            s.end());
+    return s;
+  };
+  for (const char* command : {"show", "check"}) {
+    Outcome list = run({"/bin/sh", "-c", std::string(KM5_EXE) + " " + command +
+                                             " --json -z --files-from - < list"});
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 4) << list.out;
+    const std::string want = bare(km5({command, "prog", "--json"}).out) +
+                             bare("{\"file\": \"missing\", \"error\": \"cannot open missing for "
+                                  "reading: no such file; check the name\", \"code\": -2, "
+                                  "\"status\": 2}") +
+                             bare(km5({command, "other", "--json"}).out);
+    const std::string got = bare(list.out);
+    EXPECT_EQ(got.substr(0, want.size()), want) << command;
+    EXPECT_EQ(got.substr(want.size(), 21), "{\"summary\":{\"files\":3") << got.substr(want.size());
+    EXPECT_EQ(got.substr(got.size() - 12), "\"status\":2}}") << got.substr(want.size());
+    EXPECT_EQ(list.status, 2) << command;
+    EXPECT_NE(list.err.find("cannot open missing"), std::string::npos) << list.err;
+  }
+  Outcome text = km5({"show", "prog", "other"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("\nsummary: 2 files: 2 with status 0, worst status 0\n"), std::string::npos)
+      << text.out;
+  EXPECT_EQ(km5({"show", "prog", "other", "--format", "cfg"}).status, 64);
 }
 
 }  // namespace
