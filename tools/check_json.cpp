@@ -92,6 +92,8 @@ std::string json_document(const Report& r) {
       s.number("applied", m.applied);
       s.number("overridden", m.overridden);
       s.number("passed_over", m.passed_over);
+      s.number("not_needed", m.not_needed);
+      s.number("files_passed_over", m.files_passed_over);
       s.number("files_not_read", m.files_not_read);
     }
     o.raw("summary", summary);

@@ -103,11 +103,9 @@ SourceReport branded_source(const Branded& branded, const RunValues& run) {
     e.keyword = slot_label(i);
     e.text = is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text;
     e.last = run.first_change(i) == nullptr;
+    if (e.last) e.why = number_trouble(i, b.text);
     if (const StoredValue* w = run.first_change(i)) {
       overridden_by(*w, !is_switch && !b.text.empty() && run.text_kept(i, 0), e);
-    } else if (std::string trouble = number_trouble(i, b.text); !trouble.empty()) {
-      e.fate = Fate::kUnusable;
-      e.why = trouble;
     } else if (i == km5::CFGFILE) {
       e.why = cfgfile_note();
     }

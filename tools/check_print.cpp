@@ -24,7 +24,7 @@ std::string fate_words(const EntryReport& e) {
     case Fate::kUnusable:
       return (e.slot >= 0 ? "unusable for " + slot_words(e.slot) : std::string("unusable")) + note;
     case Fate::kCut:
-      return "cut to the cell's capacity: " + slot_words(e.slot) + " kept \"" + e.kept + "\"";
+      return "cut to the cell's capacity: " + slot_words(e.slot) + " kept \"" + e.kept + "\"" + note;
     case Fate::kDuplicate: return "duplicate: " + e.by + " won (" + e.why + ")";
     case Fate::kNotAllowed: return "not allowed from this source" + note;
     case Fate::kNotSearched: return "not searched" + note;
@@ -92,9 +92,12 @@ void print_text(const Report& r, std::FILE* out) {
   text += "summary: " + std::to_string(m.sources) + " sources, " + std::to_string(m.entries) + " entries: " +
           std::to_string(m.applied) + " applied, " + std::to_string(m.overridden) + " overridden, " +
           std::to_string(m.passed_over) + " passed over";
-  if (m.files_not_read) {
-    text += "; " + std::to_string(m.files_not_read) + (m.files_not_read == 1 ? " file" : " files") + " not read";
-  }
+  if (m.not_needed) text += ", " + std::to_string(m.not_needed) + " not needed";
+  auto files = [&](int n, const char* what) {
+    if (n) text += "; " + std::to_string(n) + (n == 1 ? " file " : " files ") + what;
+  };
+  files(m.files_passed_over, "passed over");
+  files(m.files_not_read, "not read");
   text += '\n';
   flush();
 }

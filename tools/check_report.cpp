@@ -21,6 +21,8 @@ bool passed_over(Fate f) {
          f == Fate::kNotAllowed;
 }
 
+bool not_needed(Fate f) { return f == Fate::kNotSearched || f == Fate::kOtherId; }
+
 namespace {
 
 // The words for a refusal the resolution reported.

@@ -25,6 +25,8 @@ enum class Fate {
 const char* fate_name(Fate f);
 // Fates that mean something offered was passed over.
 bool passed_over(Fate f);
+// Fates of user log entries the lookup did not need.
+bool not_needed(Fate f);
 
 struct EntryReport {
   int line = 0;      // files
@@ -53,15 +55,20 @@ struct SourceReport {
   std::vector<EntryReport> entries;
 };
 
+// entries = applied + overridden + passed_over + not_needed; a file whose lines end in LF alone
+// counts once in files_passed_over, beside whatever its one long entry became.
 struct Summary {
-  int sources = 0, entries = 0, applied = 0, overridden = 0, passed_over = 0, files_not_read = 0;
+  int sources = 0, entries = 0, applied = 0, overridden = 0, passed_over = 0, not_needed = 0;
+  int files_passed_over = 0, files_not_read = 0;
 };
 
 struct Report {
   std::string block;  // "km5" or the file the block came from
   std::vector<SourceReport> sources;
   Summary summary;
-  int status() const { return summary.passed_over + summary.files_not_read > 0 ? 1 : 0; }
+  int status() const {
+    return summary.passed_over + summary.files_passed_over + summary.files_not_read > 0 ? 1 : 0;
+  }
 };
 
 // A slot as the block held it before the resolution.

@@ -170,12 +170,13 @@ void count(Report& report) {
   for (const SourceReport& src : report.sources) {
     ++s.sources;
     if (src.not_read) ++s.files_not_read;
-    if (src.lf_only) ++s.passed_over;
+    if (src.lf_only) ++s.files_passed_over;
     for (const EntryReport& e : src.entries) {
       ++s.entries;
       if (e.fate == Fate::kApplied) ++s.applied;
       if (e.fate == Fate::kOverridden) ++s.overridden;
       if (passed_over(e.fate)) ++s.passed_over;
+      if (not_needed(e.fate)) ++s.not_needed;
     }
   }
 }
