@@ -8,14 +8,16 @@
 namespace km5 {
 namespace {
 
-// Characters that a source may copy into a cell of that kind (SWAPK's cell holds one more); the
-// slot table has already said whether the source copies any.
-std::size_t copy_count(int slot) {
+// Characters that a source may copy into a cell of the kind the block gives the slot (SWAPK's
+// cell holds one more): the slot table's column agrees for the shipped kinds, and a block made
+// by hand with other kinds is copied into as its kinds say.
+std::size_t copy_count(int slot, bool from_config) {
   switch (slot_kind(slot)) {
     case kPath:
     case kNumber:
-    case kUdkValue:
       return slot_capacity(slot);
+    case kUdkValue:
+      return from_config ? slot_capacity(slot) : 0;
     default:
       return 0;
   }
@@ -61,7 +63,7 @@ void store_switch(int slot, SwitchAnswer answer, const Source& from) {
 void store_text_value(int slot, const char* v, const Source& from, bool from_config, Take take) {
   set_flag(slot);
   Stored what = Stored::kMarked;
-  if (std::size_t n = take == Take::kStored ? copy_count(slot) : 0) {
+  if (std::size_t n = take == Take::kStored ? copy_count(slot, from_config) : 0) {
     what = copy_value(slot, v, n, from_config) ? Stored::kCut : Stored::kWhole;
   }
   observer().slot_set(slot, from);

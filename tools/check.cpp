@@ -134,9 +134,14 @@ void check_help() {
       "           {\"file\", \"error\", \"code\", \"status\"} for a file that cannot be read);\n"
       "           a summary line ends the output, and the exit status is the highest of\n"
       "           the files'.\n\n"
+      "The entry that set each slot last is the one km5 query --explain names, at the line of its\n"
+      "keyword. A keyword that names no slot gets the nearest name when exactly one is within one\n"
+      "edit (two for names of four or more characters). Lines end in CR LF: a file of LF line\n"
+      "ends is the one entry the resolution reads, and is passed over.\n\n"
       "Exit status: 0 when nothing was passed over, 1 when an entry was passed over (not a slot\n"
-      "name, unusable, cut, a duplicate, not allowed from its source) or a named file was not\n"
-      "read, 64 on usage errors.\n",
+      "name, unusable, cut, a duplicate, not allowed from its source, a file of LF lines) or a\n"
+      "named file was not read, 64 on usage errors, 2 to 8 as km5 show when FILE's block cannot\n"
+      "be read.\n",
       kUsageLine);
 }
 

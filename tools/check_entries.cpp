@@ -130,23 +130,31 @@ std::uint64_t char_bits(std::string_view t) {
   return bits;
 }
 
-// At least the distance: every character of keyword that name lacks must be deleted or replaced.
-std::size_t lacking(std::string_view keyword, std::uint64_t name_bits) {
+// At least the distance, counted up to past limit: every character of keyword that name lacks
+// must be deleted or replaced.
+std::size_t lacking(std::string_view keyword, std::uint64_t name_bits, std::size_t limit) {
   std::size_t n = 0;
-  for (char c : keyword) n += !(name_bits >> (static_cast<unsigned char>(ascii_upper(c)) & 63) & 1);
+  for (std::size_t i = 0; i < keyword.size() && n <= limit; ++i) {
+    n += !(name_bits >> (static_cast<unsigned char>(ascii_upper(keyword[i])) & 63) & 1);
+  }
   return n;
 }
 
 }  // namespace
 
-std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names) {
+NameHints::NameHints(std::vector<std::string> names) : names_(std::move(names)) {
+  for (const std::string& name : names_) bits_.push_back(char_bits(name));
+}
+
+std::string NameHints::nearest(std::string_view keyword) const {
   const std::string* within = nullptr;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string& name = names_[i];
     const std::size_t limit = hint_distance(name.size());
     // The distance is at least the difference of the lengths and the characters one lacks:
     // most names need no table.
     std::size_t apart = keyword.size() > name.size() ? keyword.size() - name.size() : name.size() - keyword.size();
-    if (apart > limit || lacking(keyword, char_bits(name)) > limit ||
+    if (apart > limit || lacking(keyword, bits_[i], limit) > limit ||
         capped_distance(keyword, name, limit) > limit) {
       continue;
     }
@@ -154,6 +162,10 @@ std::string nearest_name(std::string_view keyword, const std::vector<std::string
     within = &name;
   }
   return within ? *within : std::string();
+}
+
+std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names) {
+  return NameHints(names).nearest(keyword);
 }
 
 }  // namespace km5tool

@@ -34,6 +34,7 @@ std::string default_reason(const SourceRecord& r, bool user_entry_used) {
 struct LogWalk {
   const SourceRecord& r;
   const RunValues& run;
+  NameHints id_name;  // the id, as the one name a hint may give
   std::string user_first, default_first;  // where the first entry of each stands
   bool user_used = false;
 };
@@ -48,7 +49,7 @@ EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
   if (!user && !is_default) {
     out.fate = Fate::kOtherId;
     out.why = id.empty() ? "no user id: only the DEFAULT entry is looked for" : "not the entry of " + id;
-    if (!id.empty() && !nearest_name(e.keyword, {id.substr(0, id.find(' '))}).empty()) {
+    if (!id.empty() && !w.id_name.nearest(e.keyword).empty()) {
       out.why += ", though close to it";
     }
   } else if (!first.empty()) {
@@ -78,7 +79,7 @@ SourceReport user_log_source(const SourceRecord& r, const RunValues& run) {
   if (out.not_read) return out;
   if (std::string ids = id_words(r); !ids.empty()) out.detail += "; " + ids;
   const std::vector<TextEntry> entries = split_entries(r.text, false);
-  LogWalk walk{r, run, {}, {}, false};
+  LogWalk walk{r, run, NameHints({r.user_id.substr(0, r.user_id.find(' '))}), {}, {}, false};
   for (const TextEntry& e : entries) {
     if (!r.user_id.empty() && keyword_matches(e.keyword, r.user_id) && value_at(r, e)) walk.user_used = true;
   }

@@ -40,6 +40,18 @@ std::string header(const SourceReport& s, const Report& r) {
   return what + (s.name.empty() ? "" : " " + s.name) + ": " + s.detail;
 }
 
+// Appends text as escaped gives it; printable ASCII, nearly every text, as it stands.
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || host::is_control_byte(b)) {
+      out += escaped(text);
+      return;
+    }
+  }
+  out += text;
+}
+
 std::string where(const EntryReport& e, const SourceReport& s) {
   if (s.kind == "branded") return "slot " + std::to_string(e.position);
   if (e.line > 0) return "line " + std::to_string(e.line);
@@ -49,22 +61,42 @@ std::string where(const EntryReport& e, const SourceReport& s) {
 }  // namespace
 
 void print_text(const Report& r, std::FILE* out) {
+  // Lines gather in one buffer written out in large pieces: a large account is thousands of
+  // lines, and the buffer stays small.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string text;
+  text.reserve(kPiece + 4096);
+  auto flush = [&] {
+    std::fwrite(text.data(), 1, text.size(), out);
+    text.clear();
+  };
   for (const SourceReport& s : r.sources) {
-    std::fprintf(out, "%s\n", escaped(header(s, r)).c_str());
+    append_escaped(text, header(s, r));
+    text += '\n';
     for (const EntryReport& e : s.entries) {
-      std::string text = escaped(e.text);
-      if (text.size() < 26) text.resize(26, ' ');
-      std::fprintf(out, "  %-12s %s  %s\n", where(e, s).c_str(), text.c_str(),
-                   escaped(fate_words(e)).c_str());
+      std::size_t line = text.size();
+      text += "  ";
+      text += where(e, s);
+      if (text.size() - line < 14) text.resize(line + 14, ' ');
+      text += ' ';
+      std::size_t shown = text.size();
+      append_escaped(text, e.text);
+      if (text.size() - shown < 26) text.resize(shown + 26, ' ');
+      text += "  ";
+      append_escaped(text, fate_words(e));
+      text += '\n';
+      if (text.size() >= kPiece) flush();
     }
   }
   const Summary& m = r.summary;
-  std::fprintf(out, "summary: %d sources, %d entries: %d applied, %d overridden, %d passed over", m.sources,
-               m.entries, m.applied, m.overridden, m.passed_over);
+  text += "summary: " + std::to_string(m.sources) + " sources, " + std::to_string(m.entries) + " entries: " +
+          std::to_string(m.applied) + " applied, " + std::to_string(m.overridden) + " overridden, " +
+          std::to_string(m.passed_over) + " passed over";
   if (m.files_not_read) {
-    std::fprintf(out, "; %d %s not read", m.files_not_read, m.files_not_read == 1 ? "file" : "files");
+    text += "; " + std::to_string(m.files_not_read) + (m.files_not_read == 1 ? " file" : " files") + " not read";
   }
-  std::fprintf(out, "\n");
+  text += '\n';
+  flush();
 }
 
 }  // namespace km5tool

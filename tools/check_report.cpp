@@ -41,7 +41,7 @@ std::string refusal_words(km5::Refusal why, int slot) {
 std::vector<int> slots_named(const std::string& keyword, const RunValues& run) {
   std::vector<int> slots;
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    if (keyword_matches(keyword, run.sought(i))) slots.push_back(i);
+    if (keyword.size() == run.sought(i).size() && keyword_matches(keyword, run.sought(i))) slots.push_back(i);
   }
   return slots;
 }
@@ -122,10 +122,10 @@ EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
 std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry& e,
                                           const std::vector<const SourceRecord*>& group,
                                           const RunValues& run) {
-  const EntryReport base = entry_report(r, e);
+  EntryReport base = entry_report(r, e);
   std::vector<EntryReport> out;
   if (e.blank_limit) {
-    out.push_back(base);
+    out.push_back(std::move(base));
     out.back().fate = Fate::kUnusable;
     out.back().why = "more than 512 blanks stand before it: the search passes over it";
     return out;
@@ -153,11 +153,11 @@ std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry
   }
   const std::vector<int> slots = slots_named(e.keyword, run);
   if (slots.empty()) {
-    out.push_back(base);
+    out.push_back(std::move(base));
     EntryReport& o = out.back();
     o.fate = Fate::kNotASlot;
     if (e.keyword.empty()) o.why = "the entry has no keyword";
-    o.nearest = nearest_name(e.keyword, run.reachable());
+    o.nearest = run.hints().nearest(e.keyword);
     if (e.keyword.find('\n') != std::string::npos) {
       o.why = "a line ends in LF alone, which does not end an entry: lines must end in CR LF";
     }

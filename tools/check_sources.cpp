@@ -61,7 +61,9 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
 std::vector<EntryReport> own_entry_fates(const SourceRecord& r, const RunValues& run,
                                          bool environment_mode) {
   std::vector<EntryReport> fates;
-  for (const TextEntry& e : split_entries(r.text, environment_mode)) {
+  const std::vector<TextEntry> entries = split_entries(r.text, environment_mode);
+  fates.reserve(entries.size());
+  for (const TextEntry& e : entries) {
     for (EntryReport& f : text_entry_fates(r, e, {&r}, run)) fates.push_back(std::move(f));
   }
   return fates;

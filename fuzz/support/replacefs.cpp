@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "check.h"
 
@@ -37,12 +38,8 @@ int ReplaceFs::open(const char* path, int flags, mode_t mode) {
   KF_CHECK(flags & O_CLOEXEC, "«%s» opened without close-on-exec", shown(p).c_str());
   int fd = next_fd_++;
   if (flags & O_DIRECTORY) {
-    if (p != dir_) {
-      errno = ENOENT;
-      return -1;
-    }
-    handles_[fd] = {"", false, 0};
-    return fd;
+    --next_fd_;
+    return open_directory(p == "." ? std::filesystem::current_path().string() : p);
   }
   if (flags & O_CREAT) {
     KF_CHECK(flags & O_EXCL, "«%s» created without O_EXCL", shown(p).c_str());
@@ -318,8 +315,34 @@ ssize_t ReplaceFs::copy_file_range(int in, off_t* in_off, int out, off_t* out_of
   return static_cast<ssize_t>(moved);
 }
 
+int ReplaceFs::open_directory(const std::string& path) {
+  const bool on_the_way = path == "/" || (dir_.rfind(path, 0) == 0 && dir_[path.size()] == '/');
+  if (path != dir_ && !on_the_way) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = next_fd_++;
+  Handle h;
+  h.dir_at = path;
+  handles_[fd] = h;
+  return fd;
+}
+
+std::string ReplaceFs::way_down(const Handle& dir, const std::string& name) const {
+  if (name == ".") return dir.dir_at;
+  std::string child = (dir.dir_at == "/" ? "" : dir.dir_at) + "/" + name;
+  bool on_the_way = child == dir_ || (dir_.rfind(child, 0) == 0 && dir_[child.size()] == '/');
+  return on_the_way ? child : "";
+}
+
+ssize_t ReplaceFs::readlinkat(int, const char*, char*, std::size_t) {
+  errno = EINVAL;  // no links here
+  return -1;
+}
+
 std::string ReplaceFs::in_dir(int dir, const char* name, const char* call) {
   KF_CHECK(handle(dir, call).path.empty(), "%s relative to a file", call);
+  KF_CHECK(handle(dir, call).dir_at == dir_, "%s in a directory above the files", call);
   std::string n(name);
   KF_CHECK(n.find('/') == std::string::npos, "%s of «%s», not a name in the directory", call,
            shown(n).c_str());
@@ -327,10 +350,29 @@ std::string ReplaceFs::in_dir(int dir, const char* name, const char* call) {
 }
 
 int ReplaceFs::openat(int dir, const char* name, int flags, mode_t mode) {
+  const Handle& h = handle(dir, "openat");
+  if (flags & O_DIRECTORY) {
+    std::string down = h.dir_at == dir_ && std::string(name) == "." ? dir_ : way_down(h, name);
+    if (down.empty()) {
+      errno = ENOENT;
+      return -1;
+    }
+    return open_directory(down);
+  }
   return open(in_dir(dir, name, "openat").c_str(), flags, mode);
 }
 
 int ReplaceFs::fstatat(int dir, const char* name, struct stat* st, int) {
+  const Handle& h = handle(dir, "fstatat");
+  if (h.dir_at != dir_) {
+    if (way_down(h, name).empty()) {
+      errno = ENOENT;
+      return -1;
+    }
+    std::memset(st, 0, sizeof *st);
+    st->st_mode = S_IFDIR | 0755;
+    return 0;
+  }
   return stat(in_dir(dir, name, "fstatat").c_str(), st);
 }
 

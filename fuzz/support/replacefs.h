@@ -81,6 +81,7 @@ class ReplaceFs : public host::SysOps {
   int faccessat(int dir, const char* name, int mode, int flags) override;
   int reopen(int fd, int flags) override;
   int list_directory(int dir, std::vector<std::string>& names) override;
+  ssize_t readlinkat(int dir, const char* name, char* buf, std::size_t size) override;
 
  private:
   struct Handle {
@@ -89,11 +90,16 @@ class ReplaceFs : public host::SysOps {
     off_t pos = 0;
     int lock = 0;  // LOCK_SH or LOCK_EX once taken
     bool wrote = false;  // something was written through it (only then can its close fail)
+    std::string dir_at;  // for a directory: which one (the files' own, or one above it)
   };
   void fill_stat(const Node& n, struct stat* st) const;
   // Whether some open handle holds the exclusive lock of the node at path.
   bool locked_exclusively(const std::string& path) const;
   Handle& handle(int fd, const char* call);
+  // The directory handle's child name as a directory on the way to the files' own: its path, or
+  // "" when there is none.
+  std::string way_down(const Handle& dir, const std::string& name) const;
+  int open_directory(const std::string& path);
   // The path of name in the directory open at dir.
   std::string in_dir(int dir, const char* name, const char* call);
   Node& node(const Handle& h, const char* call);

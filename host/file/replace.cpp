@@ -13,6 +13,7 @@
 
 #include "host/file/privileges.h"
 #include "host/file/sysops.h"
+#include "host/file/walk.h"
 
 namespace host {
 namespace {
@@ -55,56 +56,14 @@ Fault unwritable_fault(int error, int fd) {
   return Fault::kSystem;
 }
 
-// The directory of path, held open: readable where it may be (to flush it and list it), else
-// only as a place to look names up in.
-int open_directory(const std::string& path) {
-  int fd = sys().open(dir_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0 && errno == EACCES) {
-    fd = sys().open(dir_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
-  }
-  return fd;
-}
-
-// Whether following the link of status link in the directory of status dir is refused, as the
-// kernel's protected_symlinks refuses it: a link in a sticky folder that others may write into,
-// owned neither by the caller nor by the folder's owner, may lead anywhere its owner likes.
-bool foreign_link(const struct stat& link, const struct stat& dir) {
-  return (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && link.st_uid != sys().geteuid() &&
-         link.st_uid != dir.st_uid;
-}
-
 }  // namespace
 
 FileResult ReplaceableFile::resolve(const std::string& written) {
-  std::string dir;
-  if (written.empty() || !sys().realpath(dir_of(written).c_str(), dir)) {
-    int error = written.empty() ? ENOENT : errno;
-    Fault fault = error == ENOENT || error == ENOTDIR ? Fault::kNoSuchFile : Fault::kSystem;
-    return FileResult::cannot_open(fault, Op::kResolve, error, written);
-  }
-  base_ = base_of(written);
-  path_ = (dir == "/" ? "" : dir) + "/" + base_;
-  dir_ = Fd(open_directory(path_));
-  if (!dir_.ok()) return FileResult::cannot_open(Fault::kSystem, Op::kOpen, errno, path_);
-  struct stat link {}, folder {};
-  if (sys().fstatat(dir_.get(), base_.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISLNK(link.st_mode)) {
-    return FileResult::success();  // a missing file is told when it is opened
-  }
-  if (sys().fstat(dir_.get(), &folder) == 0 && foreign_link(link, folder)) {
-    return FileResult::cannot_open(Fault::kForeignLink, Op::kResolve, EACCES, path_);
-  }
-  // The link is followed once, here; the file it leads to is opened without following another.
-  std::string target;
-  if (!sys().realpath(path_.c_str(), target)) {
-    int error = errno;
-    Fault fault = error == ENOENT || error == ENOTDIR ? Fault::kNoSuchFile : Fault::kSystem;
-    return FileResult::cannot_open(fault, Op::kResolve, error, path_);
-  }
-  path_ = target;
-  base_ = base_of(path_);
-  dir_ = Fd(open_directory(path_));
-  if (!dir_.ok()) return FileResult::cannot_open(Fault::kSystem, Op::kOpen, errno, path_);
+  WalkedPath walked;
+  if (FileResult r = walk_path(written, walked); !r) return r;
+  dir_ = std::move(walked.dir);
+  path_ = std::move(walked.path);
+  base_ = std::move(walked.name);
   return FileResult::success();
 }
 
@@ -162,6 +121,12 @@ FileResult ReplaceableFile::settle_journal(bool must) {
     case JournalRead::kNone:
       return FileResult::success();
     case JournalRead::kTorn:
+      // Somebody else's file under the journal's name is not ours to remove.
+      if (!journal_trusted(journal_st, file_.status())) {
+        if (!must) return FileResult::success();
+        return FileResult::cannot_open(Fault::kJournalForeign, Op::kJournalRead, 0,
+                                       shown_journal());
+      }
       // Cut off while being written, so before the file was touched: it describes nothing.
       if (remove_journal(dir_.get(), journal, false) || !must) return FileResult::success();
       return FileResult::cannot_open(Fault::kJournalStuck, Op::kJournalRemove, errno,

@@ -2,9 +2,10 @@
 // is, and nothing but that file is ever written, while other users may control its directory.
 //
 // Rules this layer keeps:
-//  1. One file, one identity. The file is opened once, by its name in a directory held open,
-//     without following a link and without waiting; anything but a regular file is refused at
-//     once. Every write goes to that inode (opened again for writing through its descriptor,
+//  1. One file, one identity. The path is walked one folder at a time (walk.h), and no link
+//     that another user put in a shared sticky folder is followed. The file is opened once, by
+//     its name in its folder held open, without following a link and without waiting; anything
+//     but a regular file is refused at once. Every write goes to that inode (opened again for writing through its descriptor,
 //     never by its name) and every journal, copy and rename goes through the held directory.
 //     A file's identity is its device, inode and a mark a reused inode number does not share
 //     (identity.h).
@@ -26,8 +27,8 @@
 //  8. Results are facts (fileresult.h); the caller forms the words.
 //
 // States of a change, and what moves between them:
-//   locked      ReplaceableFile::open (LockedFile::open, then settle_journal for what a killed
-//               change left)
+//   locked      ReplaceableFile::open (walk_path, LockedFile::open, then settle_journal for what
+//               a killed change left)
 //   journalled  write_journal, from replace_range
 //   written     write_in_place (new bytes, privileges, times, flushed)
 //   clean       remove_journal, from replace_range (or from finish_journal for a recovery)

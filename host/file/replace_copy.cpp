@@ -17,6 +17,7 @@
 #include "host/file/privileges.h"
 #include "host/file/replace.h"
 #include "host/file/sysops.h"
+#include "host/file/walk.h"
 
 namespace host {
 namespace {
@@ -205,10 +206,15 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
                                           bool keep_times) const {
   using Op = FileResult::Op;
   const struct stat& st = file_.status();
-  Fd dir(sys().open(dir_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (!dir.ok()) {
-    return FileResult::write_failed(FileResult::Fault::kSystem, Op::kCopyCreate, errno, target);
+  // The target's folder, walked as the file's own was.
+  WalkedPath folder;
+  if (FileResult walked = walk_path(dir_of(target) + "/.", folder); !walked) {
+    walked.kind = FileResult::Kind::kWriteFailed;
+    walked.op = Op::kCopyCreate;
+    walked.path = target;
+    return walked;
   }
+  const Fd& dir = folder.dir;
   const std::string name = base_of(target);
   // The copy is renamed over the name: only a regular file may stand there. A device, FIFO,
   // socket, folder or link under the name would be replaced by the copy (/dev/null included).

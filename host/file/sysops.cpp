@@ -76,6 +76,10 @@ int SysOps::faccessat(int dir, const char* name, int mode, int flags) {
   return ::faccessat(dir, name, mode, flags);
 }
 
+ssize_t SysOps::readlinkat(int dir, const char* name, char* buf, std::size_t size) {
+  return ::readlinkat(dir, name, buf, size);
+}
+
 int SysOps::reopen(int fd, int flags) {
   return open(("/proc/self/fd/" + std::to_string(fd)).c_str(), flags, 0);
 }

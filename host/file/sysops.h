@@ -52,6 +52,7 @@ class SysOps {
   virtual int renameat(int from_dir, const char* from, int to_dir, const char* to);
   virtual int unlinkat(int dir, const char* name, int flags);
   virtual int faccessat(int dir, const char* name, int mode, int flags);
+  virtual ssize_t readlinkat(int dir, const char* name, char* buf, std::size_t size);
   // Opens the inode that fd is open on again, with flags, without looking its name up (through
   // /proc/self/fd); ENOENT where /proc is not mounted.
   virtual int reopen(int fd, int flags);

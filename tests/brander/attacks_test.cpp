@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "brander/brand.h"
@@ -84,6 +85,27 @@ class Tmpfs {
  private:
   std::string at_;
   bool ok_ = false;
+};
+
+// Linux refuses to open a running program for writing.
+class Busy : public host::SysOps {
+ public:
+  int reopen(int fd, int flags) override {
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+      errno = ETXTBSY;
+      return -1;
+    }
+    return SysOps::reopen(fd, flags);
+  }
+  int openat(int dir, const char* name, int flags, mode_t mode) override {
+    if (flags & O_CREAT) ++created;
+    return SysOps::openat(dir, name, flags, mode);
+  }
+  int fsync(int fd) override {
+    ++flushes;
+    return SysOps::fsync(fd);
+  }
+  int created = 0, flushes = 0;
 };
 
 class Attacks : public ::testing::Test {
@@ -185,6 +207,48 @@ TEST_F(Attacks, SwappedNameNeverLeadsAWriteElsewhereNorAWait) {
   EXPECT_TRUE(real == original_ || marker_offsets(real) == marker_offsets(original_));
 }
 
+// The folder above the file swapped, again and again, for a link into root's own folder while
+// root brands the file there by a copy (as a running program is) and in place: neither the copy
+// nor its rename nor a journal ever lands in root's folder, and root's file never changes.
+TEST_F(Attacks, SwappedFolderNeverTakesACopyOrAJournalElsewhere) {
+  ::chmod(".", 0755);
+  fs::create_directory("shared");
+  ::chmod("shared", 01777);
+  fs::create_directory("root-only");
+  write_bytes("root-only/prog", original_);
+  const std::string root_only = fs::absolute("root-only").string();
+  ASSERT_EQ(as_user(kNobody, kNogroup, {}, [&] {
+              if (::mkdir("shared/d", 0755) != 0) return 1;
+              write_bytes("shared/d/prog", original_);
+              return ::chmod("shared/d/prog", 0777);
+            }),
+            0);
+  pid_t attacker = ::fork();
+  if (attacker == 0) {
+    if (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+    for (;;) {
+      ::rename("shared/d", "shared/hold");
+      ::symlink(root_only.c_str(), "shared/d");
+      ::unlink("shared/d");
+      ::rename("shared/hold", "shared/d");
+    }
+  }
+  int done = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    Busy busy;
+    std::optional<host::ScopedSysOps> running;
+    if (round % 2) running.emplace(&busy);
+    int rc = brand("shared/d/prog", {{"F", round % 4 < 2 ? "40" : "41"}}, "DIREVA", false);
+    (rc == 0 ? done : refused)++;
+  }
+  ::kill(attacker, SIGKILL);
+  ::waitpid(attacker, nullptr, 0);
+  EXPECT_EQ(read_bytes("root-only/prog"), original_) << "a brand went through the swapped folder";
+  EXPECT_EQ(dir_entries("root-only"), std::vector<std::string>{"prog"});
+  EXPECT_GT(done, 0);
+  EXPECT_GT(refused, 0) << "the race never hit";
+}
+
 // A journal planted beside a file that was since replaced by a new file of the same inode number
 // (ext4 gives a freed number to the next file) describes another file: it is left alone.
 TEST_F(Attacks, JournalOfAFileWhoseInodeNumberANewFileTookIsLeftAlone) {
@@ -226,6 +290,7 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
     mode_t mode;
     bool linked;  // planted as a second link of a journal
     bool applied;
+    bool torn = false;  // cut short, as if its writer was killed while writing it
   };
   const Case cases[] = {
       {"root's journal", 0, 0644, false, true},
@@ -233,6 +298,8 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
       {"the owner's journal, group-writable", kNobody, 0664, false, false},
       {"the owner's journal, writable by all", kNobody, 0646, false, false},
       {"a third user's journal", kDaemon, 0644, false, false},
+      {"a third user's file under the journal's name, not a journal", kDaemon, 0644, false, false,
+       true},
       {"root's journal under a second name", 0, 0644, true, false},
   };
   for (bool by_owner : {false, true}) {
@@ -244,7 +311,8 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
       ::chmod("prog", 0755);
       const std::string journal = journal_of("prog");
       fs::remove(journal);
-      plant(journal, host::encode_journal(record("prog")), c.mode);
+      const std::string bytes = host::encode_journal(record("prog"));
+      plant(journal, c.torn ? bytes.substr(0, 40) : bytes, c.mode);
       ::chown(journal.c_str(), c.writer, c.writer == 0 ? 0 : kNogroup);
       ::chmod(journal.c_str(), c.mode);
       if (c.linked) ::link(journal.c_str(), "kept");
@@ -335,6 +403,22 @@ TEST_F(Attacks, WriteOverTheFileSizeLimitFailsCleanlyAndIsNeverFinishedLater) {
   EXPECT_EQ(read_bytes("prog"), original_) << "the next command completed a brand reported failed";
 }
 
+// The copy of a running program over the file-size limit fails the same way, and leaves no copy.
+TEST_F(Attacks, CopyOverTheFileSizeLimitFailsCleanly) {
+  write_bytes("prog", original_);
+  int rc = as_user(0, 0, {0}, [] {
+    struct rlimit limit = {8192, 8192};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Busy busy;
+    host::ScopedSysOps scope(&busy);
+    km5brand::Result r = brand_result("prog", {{"F", "41"}});
+    return r.value() == -7 && r.cause.find("file-size limit") != std::string::npos ? 0 : 1;
+  });
+  EXPECT_EQ(rc, 0) << "1: not -7 with the limit named; above 128: killed by a signal";
+  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
+}
+
 // With every descriptor but a few in use, a brand fails or succeeds, and never speaks of a
 // journal that does not exist.
 TEST_F(Attacks, TooManyOpenFilesNeverTellsOfAJournalThatDoesNotExist) {
@@ -363,26 +447,6 @@ TEST_F(Attacks, TooManyOpenFilesNeverTellsOfAJournalThatDoesNotExist) {
   }
 }
 
-// Linux refuses to open a running program for writing.
-class Busy : public host::SysOps {
- public:
-  int reopen(int fd, int flags) override {
-    if ((flags & O_ACCMODE) != O_RDONLY) {
-      errno = ETXTBSY;
-      return -1;
-    }
-    return SysOps::reopen(fd, flags);
-  }
-  int openat(int dir, const char* name, int flags, mode_t mode) override {
-    if (flags & O_CREAT) ++created;
-    return SysOps::openat(dir, name, flags, mode);
-  }
-  int fsync(int fd) override {
-    ++flushes;
-    return SysOps::fsync(fd);
-  }
-  int created = 0, flushes = 0;
-};
 
 // The copy of a running program, by a user who may write it but not own it: the copy keeps
 // the file's group where the user belongs to it, and the brand says that the owner changed.
