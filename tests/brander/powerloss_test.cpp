@@ -179,19 +179,26 @@ TEST(PowerLoss, CopiesOfTheDiskTakenAtRandomHoldTheOldBlockOrANewOne) {
   while (snapshots < 40 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
     int before = branding.reported();
-    ASSERT_TRUE(branding.paused([] { return copy_image("disk.img", "snap.img"); }));
+    // Each snapshot gets an image and a mount point of its own: a loop device that outlives its
+    // unmount for a moment (something probing it) would otherwise be taken again by the next
+    // mount of the same image name, with the earlier snapshot's blocks in its cache. The image
+    // before goes (its loop device, if any is left, keeps its own reference).
+    if (snapshots > 0) fs::remove("snap" + std::to_string(snapshots - 1) + ".img");
+    const std::string image = "snap" + std::to_string(snapshots) + ".img";
+    const std::string at = "snap" + std::to_string(snapshots);
+    ASSERT_TRUE(branding.paused([&] { return copy_image("disk.img", image); }));
     int after = branding.reported() + 1;  // a brand may have been under way while the copy was made
     ++snapshots;
-    int fsck = run({"e2fsck", "-fy", "snap.img"});
+    int fsck = run({"e2fsck", "-fy", image});
     ASSERT_LT(fsck, 4) << "e2fsck could not repair snapshot " << snapshots;
-    Mount snap("snap.img", "snap");
+    Mount snap(image, at);
     ASSERT_TRUE(snap.ok()) << "snapshot " << snapshots << " (e2fsck " << fsck << ") does not mount";
-    bool journal = fs::exists("snap/.prog.km5journal");
-    int shown = exit_status(start({KM5_EXE, "show", "snap/prog"}, "/dev/null", "show.err"));
+    bool journal = fs::exists(at + "/.prog.km5journal");
+    int shown = exit_status(start({KM5_EXE, "show", at + "/prog"}, "/dev/null", "show.err"));
     ASSERT_EQ(shown, 0) << "snapshot " << snapshots << " (journal " << journal << ", e2fsck "
                         << fsck << "): " << read_text("show.err");
-    EXPECT_FALSE(fs::exists("snap/.prog.km5journal")) << "snapshot " << snapshots;
-    int k = states.which(read_bytes("snap/prog"), after);
+    EXPECT_FALSE(fs::exists(at + "/.prog.km5journal")) << "snapshot " << snapshots;
+    int k = states.which(read_bytes(at + "/prog"), after);
     EXPECT_GE(k, before) << "snapshot " << snapshots << " (journal " << journal << ", e2fsck "
                          << fsck << ") lost a reported brand, or holds a mix";
     recovered_later += journal;
