@@ -41,6 +41,7 @@ bool reaches(const TextEntry& e, std::string_view sought) {
 
 std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
   std::vector<TextEntry> out;
+  out.reserve(text.size() / 16 + 1);  // a guess at the entries: lines run to 20 bytes or more
   const char* base = text.c_str();
   km5::EntrySplitter splitter(base);
   std::string only_for;
@@ -61,6 +62,14 @@ std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
     if (!goes_on) break;
   }
   return out;
+}
+
+void number_lines(std::vector<TextEntry>& entries, const std::vector<std::size_t>& line_starts) {
+  std::size_t next = 0;  // the first line start past the entry
+  for (TextEntry& e : entries) {
+    while (next < line_starts.size() && line_starts[next] <= e.start) ++next;
+    e.line = static_cast<int>(next) + 1;
+  }
 }
 
 bool keyword_matches(std::string_view entry, std::string_view sought) {

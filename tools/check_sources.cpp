@@ -61,11 +61,11 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
 std::vector<EntryReport> own_entry_fates(const SourceRecord& r, const RunValues& run,
                                          bool environment_mode) {
   std::vector<EntryReport> fates;
-  const std::vector<TextEntry> entries = split_entries(r.text, environment_mode);
+  std::vector<TextEntry> entries = split_entries(r.text, environment_mode);
+  if (r.kind == SourceRecord::kFile) number_lines(entries, r.line_starts);
   fates.reserve(entries.size());
-  for (const TextEntry& e : entries) {
-    for (EntryReport& f : text_entry_fates(r, e, {&r}, run)) fates.push_back(std::move(f));
-  }
+  const std::vector<const SourceRecord*> alone{&r};
+  for (const TextEntry& e : entries) text_entry_fates(r, e, alone, run, fates);
   return fates;
 }
 
@@ -108,9 +108,7 @@ void argument_sources(const std::vector<const SourceRecord*>& group, const RunVa
       const SourceRecord& r = *group[g++];
       s.status = "read";
       s.detail = "read";
-      for (const TextEntry& e : split_entries(r.text, false)) {
-        for (EntryReport& f : text_entry_fates(r, e, group, run)) s.entries.push_back(std::move(f));
-      }
+      for (const TextEntry& e : split_entries(r.text, false)) text_entry_fates(r, e, group, run, s.entries);
     } else {
       s.status = "not_settings";
       s.detail = "not a settings argument: only those that begin with \"//\" are";

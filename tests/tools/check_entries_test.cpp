@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "settings/cfgfile.h"
 #include "settings/search.h"
 #include "tools/check_entries.h"
 
@@ -48,6 +49,21 @@ TEST(CheckEntries, FirstEntryForAKeywordIsWhereTheSearchFindsIt) {
                       << ", entries " << (first ? std::to_string(first->value) : "none");
         ++failures;
       }
+    }
+  }
+}
+
+// The one walk that numbers the entries' lines gives the line a search for each keyword gives.
+TEST(CheckEntries, NumberedLinesAreTheLinesOfTheKeywords) {
+  std::mt19937 rng(1806);
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) text += random_text(rng);
+    const km5::Lines lines(text);
+    std::vector<km5tool::TextEntry> entries = km5tool::split_entries(text, false);
+    km5tool::number_lines(entries, lines.starts());
+    for (const auto& e : entries) {
+      ASSERT_EQ(e.line, lines.line_of(e.start)) << testing::PrintToString(text) << " at " << e.start;
     }
   }
 }
