@@ -35,7 +35,7 @@ std::string entry_json(const EntryReport& e, const SourceReport& s) {
   {
     Object o(out);
     if (s.kind != "branded") o.number(e.line > 0 ? "line" : "position", e.line > 0 ? e.line : e.position);
-    o.text("text", e.text);
+    o.text("text", std::string(e.text));
     o.text("keyword", e.keyword);
     o.text("fate", fate_name(e.fate));
     if (e.slot >= 0) {

@@ -93,7 +93,7 @@ SourceReport user_log_source(const SourceRecord& r, const RunValues& run) {
   return out;
 }
 
-SourceReport branded_source(const Branded& branded, const RunValues& run) {
+SourceReport branded_source(const Branded& branded, const RunValues& run, std::vector<std::string>& owned) {
   SourceReport out;
   out.kind = "branded";
   out.status = "read";
@@ -106,7 +106,8 @@ SourceReport branded_source(const Branded& branded, const RunValues& run) {
     e.position = i + 1;
     e.slot = i;
     e.keyword = slot_label(i);
-    e.text = is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text;
+    owned.push_back(is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text);
+    e.text = owned.back();  // owned was reserved for every slot: it never moves
     e.last = run.first_change(i) == nullptr;
     if (e.last) e.why = number_trouble(i, b.text);
     if (const StoredValue* w = run.first_change(i)) {

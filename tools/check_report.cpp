@@ -112,7 +112,7 @@ EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
   out.keyword = e.keyword;
   // A file's prepared text ends in " ;" beyond its bytes.
   std::size_t start = std::min(e.start, r.raw.size()), end = std::min(e.end, r.raw.size());
-  out.text = r.raw.substr(start, end > start ? end - start : 0);
+  out.text = std::string_view(r.raw).substr(start, end > start ? end - start : 0);
   if (r.kind == SourceRecord::kFile) {
     out.line = e.line > 0 ? e.line : line_of(r, e.start);
   } else {

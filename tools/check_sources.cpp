@@ -158,7 +158,7 @@ void file_status(const SourceRecord& r, SourceReport& out) {
   }
 }
 
-SourceReport branded_source(const Branded& branded, const RunValues& run);
+SourceReport branded_source(const Branded& branded, const RunValues& run, std::vector<std::string>& owned);
 
 namespace {
 
@@ -190,11 +190,14 @@ SourceReport absent(const char* kind, const char* detail) {
 }  // namespace
 
 Report build_report(const std::string& block, const Branded& branded,
-                    const std::vector<SourceRecord>& records, const std::vector<std::string>& args) {
+                    std::vector<SourceRecord> taken, const std::vector<std::string>& args) {
   Report report;
   report.block = block;
+  report.records = std::move(taken);
+  const std::vector<SourceRecord>& records = report.records;
   const RunValues run(records, branded);
-  report.sources.push_back(branded_source(branded, run));
+  report.owned.reserve(km5::kSlotCount);
+  report.sources.push_back(branded_source(branded, run, report.owned));
   auto has = [&](km5::FileRole role) {
     for (const auto& r : records) {
       if (r.kind == SourceRecord::kFile && r.role == role) return true;

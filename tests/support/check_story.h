@@ -96,11 +96,11 @@ inline std::string disagreement(const km5tool::Report& report, const km5tool::Ex
       counted.not_needed += km5tool::not_needed(e.fate);
       // What the slot holds came from its last entry, whatever the host makes of it.
       if (e.last && e.fate != Fate::kApplied && e.fate != Fate::kCut) {
-        return "an entry that set the slot last is called " + std::string(km5tool::fate_name(e.fate)) + ": " + e.text;
+        return "an entry that set the slot last is called " + std::string(km5tool::fate_name(e.fate)) + ": " + std::string(e.text);
       }
-      if (e.why == "the search did not take it") return "an entry the search should have taken: " + e.text;
+      if (e.why == "the search did not take it") return "an entry the search should have taken: " + std::string(e.text);
       if (e.fate == Fate::kOverridden && s.kind == "user_log" && e.by == "user log " + s.name + " line " + std::to_string(e.line)) {
-        return "an entry overridden by itself: " + e.text;
+        return "an entry overridden by itself: " + std::string(e.text);
       }
     }
   }
