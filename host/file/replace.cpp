@@ -158,7 +158,15 @@ FileResult ReplaceableFile::settle_journal(bool must) {
   return FileResult::cannot_open(Fault::kJournalForeign, Op::kJournalRead, 0, shown_journal());
 }
 
-FileResult ReplaceableFile::finish_journal(const JournalRecord& record, uid_t writer, bool must) {
+FileResult ReplaceableFile::finish_journal(const JournalRecord& journal, uid_t writer, bool must) {
+  // The mode in another user's journal is its writer's word: no set-id bit that the file lacks
+  // now comes back by it. Root's journal and the caller's own are taken at their word, since
+  // trusting them lends nothing.
+  JournalRecord record = journal;
+  if (writer != 0 && writer != sys().geteuid()) {
+    const std::uint32_t setid = S_ISUID | S_ISGID;
+    record.mode &= ~setid | (file_.status().st_mode & setid);
+  }
   FileResult r;
   if (file_.busy()) {
     r = write_copy(record, writer);
@@ -268,6 +276,8 @@ FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patc
   r.capability = capability_of(file_.fd());
 
   const uid_t me = sys().geteuid();
+  // The journal is a write as well: over the limit it fails and goes, and so does the change.
+  const FileSizeSignalIgnored no_signal;
   remove_stale_replacements(dir_.get(), base_, listing_directories_once());
   // A running program cannot be written in place: a copy is renamed over it, and no journal is
   // needed, since the rename is all or nothing.

@@ -20,7 +20,8 @@
 //     it; any other journal is left alone and reported to a caller that changes the file.
 //  6. Set-id bits and the file capability come back after a write only where the writer of
 //     those bytes could have kept them: the caller for a change, the journal's writer for a
-//     recovery; the recovering user's greater rights are never lent to it.
+//     recovery; the recovering user's greater rights are never lent to it, and another user's
+//     journal never adds a set-id bit that the file lacks.
 //  7. A failed change leaves the file as it was, or (when neither the new bytes nor the old ones
 //     are known to be on disk) the journal that finishes it at the next opening, and says which.
 //     A write over the file-size limit fails with EFBIG instead of killing the process.
