@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +99,34 @@ inline int run_program(const Program& p) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// What a program run in the current directory said: its status (as run_program gives it) and
+// its standard output and error, caught in the files "out" and "err" there.
+struct Captured {
+  int status = -1;
+  std::string out, err;
+};
+
+inline Captured run_captured(std::vector<std::string> argv) {
+  Program p;
+  p.argv = std::move(argv);
+  p.out = "out";
+  p.err = "err";
+  Captured r;
+  r.status = run_program(p);
+  auto slurp = [](const char* name) {
+    std::string text;
+    if (std::FILE* f = std::fopen(name, "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  r.out = slurp("out");
+  r.err = slurp("err");
+  return r;
 }
 
 }  // namespace testing_support

@@ -18,22 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testing_support::Captured;
 
-Outcome run(const std::vector<std::string>& argv) {
-  testing_support::Program p;
-  p.argv = argv;
-  p.out = "out";
-  p.err = "err";
-  Outcome r;
-  r.status = testing_support::run_program(p);
-  r.out = testing_support::read_file("out");
-  r.err = testing_support::read_file("err");
-  return r;
-}
+Outcome run(const std::vector<std::string>& argv) { return testing_support::run_captured(argv); }
 
 Outcome km5(std::vector<std::string> args) {
   args.insert(args.begin(), KM5_EXE);
