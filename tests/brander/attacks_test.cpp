@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -106,6 +107,20 @@ class Busy : public host::SysOps {
     return SysOps::fsync(fd);
   }
   int created = 0, flushes = 0;
+};
+
+// Counts what a reader should not need: the file opened for writing, the exclusive lock.
+class WriteOpens : public host::SysOps {
+ public:
+  int reopen(int fd, int flags) override {
+    if ((flags & O_ACCMODE) != O_RDONLY) ++writes;
+    return SysOps::reopen(fd, flags);
+  }
+  int flock(int fd, int op) override {
+    if (op & LOCK_EX) ++exclusive;
+    return SysOps::flock(fd, op);
+  }
+  int writes = 0, exclusive = 0;
 };
 
 class Attacks : public ::testing::Test {
@@ -323,6 +338,16 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
       // finds its bytes in the file and removes it.
       const bool stays = !c.applied || (by_owner && c.writer != kNobody);
       EXPECT_EQ(fs::exists(journal), stays) << what << " (" << rc << ")";
+      if (!c.applied) {
+        // A reader told of the journal it leaves alone, and under its shared lock only.
+        WriteOpens opens;
+        host::ScopedSysOps scope(&opens);
+        auto file = host::ReplaceableFile::open("prog", host::ReplaceableFile::Access::kRead);
+        ASSERT_TRUE(file.ok()) << what;
+        EXPECT_FALSE(file.journal_left_alone().ok()) << what;
+        EXPECT_EQ(opens.writes, 0) << what << ": opened for writing";
+        EXPECT_EQ(opens.exclusive, 0) << what << ": locked exclusively";
+      }
       fs::remove(journal);
       fs::remove("kept");
     }
@@ -454,6 +479,36 @@ TEST_F(Attacks, CopyOverTheFileSizeLimitFailsCleanly) {
   EXPECT_EQ(rc, 0) << "1: not -7 with the limit named; above 128: killed by a signal";
   EXPECT_EQ(read_bytes("prog"), original_);
   EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
+}
+
+// "chmod u+w" is advised only to a caller who could give the file write permission: its owner
+// or root, and not on a file system of the kernel's own.
+TEST_F(Attacks, ReadOnlyAdviceOnlyWhereTheCallerCouldTakeIt) {
+  ::chmod(".", 0755);
+  write_bytes("mine", original_);
+  ::chmod("mine", 0444);
+  write_bytes("roots", original_);
+  ::chmod("roots", 0644);
+  write_bytes("nobodys", original_);
+  ::chown("nobodys", kNobody, kNogroup);
+  ::chmod("nobodys", 0444);
+  struct Case {
+    const char* file;
+    uid_t caller;
+    bool advised;
+  } cases[] = {
+      {"mine", 0, true},     {"/proc/self/status", 0, false},
+      {"roots", kNobody, false}, {"nobodys", kNobody, true},
+  };
+  for (const Case& c : cases) {
+    int rc = as_user(c.caller, c.caller == 0 ? 0 : kNogroup, {}, [&] {
+      km5brand::Result r = brand_result(c.file, {{"F", "41"}});
+      if (r.value() != -2) return 2;
+      return (r.cause.find("chmod u+w") != std::string::npos) == c.advised ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0) << c.file << " as " << c.caller << " (2: not -2; 1: advice wrong)";
+  }
+  EXPECT_EQ(read_bytes("roots"), original_);
 }
 
 // With every descriptor but a few in use, a brand fails or succeeds, and never speaks of a

@@ -167,7 +167,7 @@ TEST_F(Files, FifoDeviceSocketAndDirectoryAreRefusedAtOnce) {
   struct Case {
     const char* name;
     const char* says;
-  } cases[] = {{"fifo", "a FIFO"}, {"/dev/null", "a device"}, {"sock", "socket"}, {"dir", "a directory"}};
+  } cases[] = {{"fifo", "a FIFO"}, {"/dev/null", "a device"}, {"sock", "it is a socket, not a regular file"}, {"dir", "a directory"}};
   for (const auto& c : cases) {
     auto t0 = std::chrono::steady_clock::now();
     km5brand::Result r = brand_result(c.name, {{"F", "40"}});
