@@ -133,8 +133,9 @@ class ReplaceableFile {
 // The name prefix of changed copies of the file called base (a recognisable name in the same
 // directory, so that copies left by a killed process can be found and removed).
 std::string replacement_prefix(const std::string& base);
-// Removes the copies of base in the directory open at dir that a process other than this one
-// left (called under the file's exclusive lock, when no other change can be writing one).
+// Removes the copies of base in the directory open at dir that a process no longer running
+// left (called under the file's exclusive lock, when no other change of the file can be writing
+// one; a brand into a new file of that name may, and its process is running).
 // Returns how many. once: the listing of the directory from this process's first look at it
 // serves (see list_directories_once).
 int remove_stale_replacements(int dir, const std::string& base, bool once = false);

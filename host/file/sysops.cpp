@@ -124,6 +124,7 @@ int SysOps::sigaction(int signal, const struct sigaction* act, struct sigaction*
 uid_t SysOps::geteuid() { return ::geteuid(); }
 gid_t SysOps::getegid() { return ::getegid(); }
 pid_t SysOps::getpid() { return ::getpid(); }
+int SysOps::kill(pid_t pid, int signal) { return ::kill(pid, signal); }
 
 bool SysOps::user_in_group(uid_t user, gid_t group) {
   std::vector<char> buffer(16384);

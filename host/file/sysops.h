@@ -66,6 +66,8 @@ class SysOps {
   virtual uid_t geteuid();
   virtual gid_t getegid();
   virtual pid_t getpid();
+  // kill(2): with signal 0, whether a process is there to be signalled.
+  virtual int kill(pid_t pid, int signal);
   // Whether user (by id) belongs to group, as its primary or a supplementary group.
   virtual bool user_in_group(uid_t user, gid_t group);
 };
