@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -218,8 +219,10 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
   const std::string name = base_of(target);
   // The copy is renamed over the name: only a regular file may stand there. A device, FIFO,
   // socket, folder or link under the name would be replaced by the copy (/dev/null included).
+  // A name that ends in a slash names the folder itself.
   struct stat seen {};
-  if (sys().fstatat(dir.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+  const char* looked_at = name.empty() ? "." : name.c_str();
+  if (sys().fstatat(dir.get(), looked_at, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISREG(seen.st_mode)) {
       FileResult r = FileResult::cannot_open(FileResult::Fault::kNotRegular, Op::kOpen, 0, target);
       r.file_type = seen.st_mode & S_IFMT;
@@ -319,10 +322,13 @@ int remove_stale_replacements(int dir, const std::string& base, bool once) {
     const char* p = name.c_str() + name_prefix.size();
     char* end = nullptr;
     long pid = std::strtol(p, &end, 10);
-    if (end == p || pid <= 0 || *end != '-' || pid == me) return false;
+    if (end == p || pid <= 0 || pid > INT_MAX || *end != '-' || pid == me) return false;
     const char* seq = end + 1;
     std::strtoul(seq, &end, 10);
     if (end == seq || *end != '\0') return false;
+    // A copy of a process that is still there may be in the making: a brand into a new file
+    // (write_copy_to) holds no lock of the name it writes beside.
+    if (sys().kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return false;
     if (sys().unlinkat(dir, name.c_str(), 0) == 0) ++removed;
     return true;  // gone, by us or by another
   });

@@ -13,32 +13,15 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "support/process.h"
+#include "support/km5.h"
 #include "settings/slots.h"
 
 namespace {
 
 using testing_support::dos_lines;
 
-struct Km5Run {
-  int status = -1;
-  std::string out;
-};
-
-// Runs km5 with these arguments and exactly this environment.
-Km5Run km5(const std::vector<std::string>& args, std::vector<std::string> env) {
-  testing_support::Program p;
-  p.argv = {KM5_EXE};
-  p.argv.insert(p.argv.end(), args.begin(), args.end());
-  p.env_extra = std::move(env);
-  p.inherit_env = false;
-  p.out = "check.out";
-  Km5Run run;
-  int status = testing_support::run_program(p);
-  run.status = status >= 0 && status < 128 ? status : -1;
-  run.out = testing_support::read_file("check.out");
-  return run;
-}
+using Km5Run = testing_support::Captured;
+using testing_support::km5;  // with exactly the environment given
 
 // Whether a line of out begins with "  WHERE", shows the entry's text and ends with fate.
 bool has_entry(const std::string& out, const std::string& where, const std::string& text,
