@@ -24,11 +24,6 @@ const std::vector<Command>& commands() {
   return list;
 }
 
-int usage_error(const char* command, const std::string& why, const char* usage) {
-  std::fprintf(stderr, "km5: %s: %s\n%s\n", command, why.c_str(), usage);
-  return kUsage;
-}
-
 }  // namespace km5tool
 
 namespace {
