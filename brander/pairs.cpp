@@ -158,6 +158,12 @@ std::optional<std::size_t> stored_name_slot(ConstBody body, const Layout& layout
 
 std::string plain_text(std::string_view text) { return host::ascii_upper(host::up_to_zero(text)); }
 
+std::string keyword_name(std::string_view keyword) {
+  const std::string k = plain_text(keyword);
+  if (is_serial_keyword(k)) return std::string(kSlots[kSerialSlot].name);
+  return std::string(host::drop_trailing_spaces(k));
+}
+
 std::optional<std::size_t> named_slot(ConstBody body, const Layout& layout,
                                       std::string_view keyword) {
   const std::string k = plain_text(keyword);

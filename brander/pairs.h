@@ -38,6 +38,11 @@ std::optional<std::size_t> named_slot(ConstBody body, const Layout& layout, std:
 // The keyword as the pair rules compare it: up to its first zero byte, upper-cased.
 std::string plain_text(std::string_view text);
 
+// The name under which the pair rules know a keyword, so that two keywords of one name reach one
+// slot: upper-cased, without trailing spaces (a user keyword's entry is filled with them), and
+// SERIAL for any keyword that begins with its letters.
+std::string keyword_name(std::string_view keyword);
+
 // Scrambles the SERIAL text when a pair stored it.
 void finish_pairs(Body body, const PairState& state);
 

@@ -3,9 +3,11 @@
 // them, each branded on its own with its own result.
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "brander/brand.h"
+#include "brander/pairs.h"
 #include "host/file/replace.h"
 #include "host/text.h"
 #include "tools/brand_report.h"
@@ -35,13 +37,15 @@ int usage_error(const std::string& why) {
   return kUsage;
 }
 
-// The value of an option that takes one, as "--name VALUE" or "--name=VALUE"; args[i] is left on
-// the last word it used. 1 taken, 0 not this option, -1 its value is missing.
+// The value of an option that takes one, as getopt reads it: "--name VALUE" or "--name=VALUE",
+// "-x VALUE" or "-xVALUE"; args[i] is left on the last word it used. 1 taken, 0 not this
+// option, -1 its value is missing.
 int option_value(const Args& args, std::size_t& i, const char* name, std::string& value) {
   const std::string& a = args[i];
-  const std::string with_value = std::string(name) + "=";
-  if (a.rfind(with_value, 0) == 0) {
-    value = a.substr(with_value.size());
+  const bool is_short = name[1] != '-';
+  const std::string joined = is_short ? std::string(name) : std::string(name) + "=";
+  if (a.rfind(joined, 0) == 0 && (!is_short || a.size() > joined.size())) {
+    value = a.substr(joined.size());
     return 1;
   }
   if (a != name) return 0;
@@ -111,6 +115,26 @@ int read_options(const Args& args, Request& request, std::vector<Word>& words) {
 
 bool is_pair_word(const std::string& w) { return w.find_first_of("=:") != std::string::npos; }
 
+std::string as_given(const WrittenPair& p) {
+  return p.pair.unset ? "--unset " + escaped(p.written) : "'" + escaped(p.written) + "'";
+}
+
+// Two operations on one keyword would leave it to their order which one wins (or, for an unset
+// and a pair, whether the keyword is branded at all): that can only be a slip.
+int refuse_second_operations(const std::vector<WrittenPair>& pairs) {
+  std::map<std::string, const WrittenPair*> seen;
+  for (const WrittenPair& p : pairs) {
+    const std::string name = km5brand::keyword_name(p.pair.keyword);
+    if (name.empty()) continue;  // the brander's own refusal says more
+    auto [first, fresh] = seen.emplace(name, &p);
+    if (fresh) continue;
+    return usage_error("two operations on the keyword " + escaped(name) + " (" +
+                       as_given(*first->second) + " and " + as_given(p) +
+                       "); give each keyword once");
+  }
+  return 0;
+}
+
 // The files first (the first word always, then every word up to the first KEYWORD=VALUE), then
 // KEYWORD=VALUE or KEYWORD:VALUE words; with --files-from every word is a pair.
 int read_words(const std::vector<Word>& words, Request& request) {
@@ -137,7 +161,7 @@ int read_words(const std::vector<Word>& words, Request& request) {
     return usage_error("give the files as arguments or with --files-from, not both");
   }
   if (request.pairs.empty()) return usage_error("give at least one KEYWORD=VALUE or --unset KEYWORD");
-  return 0;
+  return refuse_second_operations(request.pairs);
 }
 
 int read_request(const Args& args, Request& request) {
@@ -147,7 +171,6 @@ int read_request(const Args& args, Request& request) {
   if (!request.list.from.empty()) {
     std::string why;
     if (!read_file_list(request.list, request.files, why)) return usage_error(why);
-    if (request.files.empty()) return usage_error("the list of files is empty");
   }
   if (!request.output.empty() && (request.files.size() != 1 || !request.list.from.empty())) {
     return usage_error("--output takes one FILE");

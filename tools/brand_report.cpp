@@ -6,7 +6,7 @@
 
 #include "brander/causes.h"
 #include "brander/pairs.h"
-#include "settings/slots.h"
+#include "tools/brand_changes.h"
 #include "tools/check_entries.h"
 #include "tools/commands.h"
 #include "tools/stored.h"
@@ -72,60 +72,6 @@ std::string failure_message(const km5brand::Result& r, const BrandRun& run) {
   return message;
 }
 
-struct Change {
-  int number;
-  std::string name, from, to;
-  const char* note;
-};
-
-// A user keyword's place and shown value, by its name.
-struct Keyword {
-  int number;
-  std::string name, shown;
-};
-
-std::vector<Keyword> keywords_of(const std::vector<SlotView>& views) {
-  std::vector<Keyword> out;
-  for (const SlotView& v : views) {
-    if (v.number > km5::UDK1 && !v.name.empty()) out.push_back({v.number, v.name, shown_value(v)});
-  }
-  return out;
-}
-
-const Keyword* find_keyword(const std::vector<Keyword>& list, const std::string& name) {
-  for (const Keyword& k : list) {
-    if (k.name == name) return &k;
-  }
-  return nullptr;
-}
-
-// What changed, slot by slot; user keywords by name, since taking one out moves the later ones.
-std::vector<Change> changes_of(const km5brand::StoredBlock& before,
-                               const km5brand::StoredBlock& after) {
-  std::vector<Change> changes;
-  const auto o = slot_views(before), n = slot_views(after);
-  for (std::size_t i = 0; i < n.size() && i < o.size(); ++i) {
-    const bool keyword = km5::kSlots[i].user_keyword;
-    if (keyword && i != km5::UDK1) continue;
-    if (o[i].name == n[i].name && shown_value(o[i]) == shown_value(n[i])) continue;
-    changes.push_back({n[i].number, escaped(n[i].name), shown_value(o[i]), shown_value(n[i]), ""});
-  }
-  const auto old_keywords = keywords_of(o), new_keywords = keywords_of(n);
-  for (const Keyword& k : old_keywords) {
-    const Keyword* now = find_keyword(new_keywords, k.name);
-    if (!now) {
-      changes.push_back({k.number, escaped(k.name), k.shown, "not set", "  (user keyword removed)"});
-    } else if (now->shown != k.shown) {
-      changes.push_back({now->number, escaped(k.name), k.shown, now->shown, ""});
-    }
-  }
-  for (const Keyword& k : new_keywords) {
-    if (find_keyword(old_keywords, k.name)) continue;
-    changes.push_back({k.number, escaped(k.name), "not set", k.shown, "  (new user keyword)"});
-  }
-  return changes;
-}
-
 std::string head_of(const std::string& file, const BrandRun& run, bool changed) {
   const std::string f = escaped(km5brand::causes::shown(file));
   if (!run.output.empty()) {
@@ -137,18 +83,30 @@ std::string head_of(const std::string& file, const BrandRun& run, bool changed) 
   return f + (run.dry_run ? ": no slot would change" : ": no slot changed");
 }
 
-std::string report(const std::string& file, const BrandRun& run,
-                   const std::vector<Change>& changes, bool in_list) {
-  std::string text = head_of(file, run, !changes.empty());
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    const Change& c = changes[i];
-    if (in_list) {
-      text += (i == 0 ? ": " : ", ") + c.name + " " + c.from + " -> " + c.to;
-      continue;
-    }
-    char line[64];
-    std::snprintf(line, sizeof line, "%3d  %-10s  ", c.number, c.name.c_str());
-    text += "\n" + std::string(line) + c.from + " -> " + c.to + c.note;
+// Told once where a user keyword moved: KM5VALUE and KM5NAME take slot numbers.
+constexpr const char* kMovedUp = "user keywords moved up a slot";
+constexpr const char* kReadByNumber = "; a program that reads them by number sees others";
+
+// The slot's line of the report: number, name, the change and its notes.
+std::string slot_line(const SlotChange& c) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%3d  ", c.number);
+  std::string name = c.name;
+  if (name.size() < 10) name.resize(10, ' ');
+  return head + name + "  " + c.from + " -> " + c.to + (c.notes.empty() ? "" : "  (" + c.notes + ")");
+}
+
+std::string report(const std::string& file, const BrandRun& run, const BlockChanges& changes,
+                   bool in_list) {
+  std::string text = head_of(file, run, !changes.slots.empty());
+  for (std::size_t i = 0; i < changes.slots.size(); ++i) {
+    const SlotChange& c = changes.slots[i];
+    text += in_list ? (i == 0 ? ": " : ", ") + c.name + " " + c.from + " -> " + c.to
+                    : "\n" + slot_line(c);
+  }
+  if (changes.moved) {
+    text += in_list ? std::string(" (") + kMovedUp + ")"
+                    : std::string("\nnote: the ") + kMovedUp + kReadByNumber;
   }
   return text + "\n";
 }
@@ -167,8 +125,8 @@ Outcome brand_one(const std::string& file, const BrandRun& run, bool in_list) {
             " (code " + std::to_string(code) + ")\n";
     return o;
   }
-  const std::vector<Change> changes = changes_of(*r.before, *r.after);
-  o.tag = changes.empty() ? kUnchanged : kBranded;
+  const BlockChanges changes = changes_between(*r.before, *r.after);
+  o.tag = changes.slots.empty() ? kUnchanged : kBranded;
   o.out = report(file, run, changes, in_list);
   if (!r.note.empty()) o.out += "note: " + escaped(r.note) + "\n";
   return o;

@@ -21,7 +21,7 @@ namespace km5tool {
 namespace {
 
 constexpr const char* kUsageLine =
-    "usage: km5 check [FILE...] [--json] [--files-from LIST [-z]] [-- ARG...]\n";
+    "usage: km5 check [FILE...] [--json] [--files-from LIST [-z]] [-- ARG...]";
 
 Branded branded_slots() {
   Branded b;
@@ -48,15 +48,10 @@ Report checked(const std::string& block, const std::vector<std::string>& program
   }
   // SERIAL is kept scrambled in the block until the resolution restores it.
   if (branded[km5::SERIAL].flag) branded[km5::SERIAL].text = km5::slot_text(km5::SERIAL);
-  return build_report(block, branded, recorder.sources(), program);
+  return build_report(block, branded, recorder.take(), program);
 }
 
-int usage_error(const char* message, const std::string& what) {
-  std::fprintf(stderr, message, escaped(what).c_str());
-  std::fprintf(stderr, "%s", kUsageLine);
-  return kUsage;
-}
-
+int usage_error(const std::string& why) { return km5tool::usage_error("check", why, kUsageLine); }
 
 // Many files, each block resolved in turn with the same command line: one account after another
 // (a JSON document a line), a file that cannot be read told and counted, then the summary.
@@ -86,25 +81,24 @@ int check_command(const Args& args) {
   for (; i < args.size() && args[i] != "--"; ++i) {
     std::string why;
     int listed = take_list_option(args, i, list, why);
-    if (listed < 0) return usage_error("km5: check: %s\n", why);
+    if (listed < 0) return usage_error(why);
     if (listed > 0) continue;
     if (args[i] == "--json") {
       json = true;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return usage_error("km5: check: unexpected argument '%s'\n", args[i]);
+      return usage_error("unknown option '" + escaped(args[i]) + "'");
     } else {
       files.push_back(args[i]);
     }
   }
   if (!list.from.empty() || files.size() > 1) {
     if (!list.from.empty() && !files.empty()) {
-      return usage_error("km5: check: %s\n", "give the files as arguments or with --files-from, not both");
+      return usage_error("give the files as arguments or with --files-from, not both");
     }
     std::string why;
     if (!list.from.empty() && !read_file_list(list, files, why)) {
-      return usage_error("km5: check: %s\n", why);
+      return usage_error(why);
     }
-    if (files.empty()) return usage_error("km5: check: %s\n", "the list of files is empty");
     return check_list(files, json, Args(args.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, args.size())), args.end()));
   }
   std::vector<std::string> program{"km5"};
@@ -119,7 +113,7 @@ int check_command(const Args& args) {
 
 void check_help() {
   std::printf(
-      "%s\n"
+      "%s\n\n"
       "Runs a settings block through the start-up resolution, as km5 query does (the block\n"
       "stored in FILE, or without FILE the one held in km5 itself), in the current directory and\n"
       "environment with ARG... as the program's command line, and prints every source in the\n"

@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* kUsageLine = "usage: km5 diff A B [--all] [--json]";
 
-bool same(const SlotView& a, const SlotView& b) {
-  return a.name == b.name && a.kind == b.kind && a.flag == b.flag && a.value == b.value;
-}
-
 // A side of a slot as the table shows it: the name and kind too where the two sides differ in
 // them, so that a renamed user keyword or a damaged kind byte shows.
 std::string side(const SlotView& v, const SlotView& other) {
@@ -31,7 +27,7 @@ void print_table(const std::string& a_file, const std::vector<SlotView>& a,
   std::printf("%3s  %-10s  %-36s  %s\n", "No", "Name", escaped(a_file).c_str(),
               escaped(b_file).c_str());
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const bool differs = !same(a[i], b[i]);
+    const bool differs = !same_slot(a[i], b[i]);
     if (!differs && !all) continue;
     const std::string& name = a[i].name.empty() ? b[i].name : a[i].name;
     std::printf("%3d  %-10s  %-36s  %s%s\n", a[i].number,
@@ -46,7 +42,7 @@ void print_json(const std::string& a_file, const std::vector<SlotView>& a,
               json::text_member("b", b_file).c_str(), equal ? "true" : "false");
   const char* separator = "\n";
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const bool differs = !same(a[i], b[i]);
+    const bool differs = !same_slot(a[i], b[i]);
     if (!differs && !all) continue;
     std::printf("%s  {\"number\": %d, \"differs\": %s, \"a\": {%s}, \"b\": {%s}}", separator,
                 a[i].number, differs ? "true" : "false", slot_json_members(a[i]).c_str(),
@@ -89,7 +85,7 @@ int diff_command(const Args& args) {
   std::vector<SlotView> a, b;
   if (int status = read_views(files[0], a)) return status;
   if (int status = read_views(files[1], b)) return status;
-  const bool equal = std::equal(a.begin(), a.end(), b.begin(), same);
+  const bool equal = std::equal(a.begin(), a.end(), b.begin(), same_slot);
   as_json ? print_json(files[0], a, files[1], b, all, equal)
           : print_table(files[0], a, files[1], b, all);
   return equal ? 0 : 1;

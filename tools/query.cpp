@@ -16,6 +16,11 @@
 #include "tools/json.h"
 
 namespace km5tool {
+namespace {
+
+constexpr const char* kUsageLine = "usage: km5 query [FILE] [--explain | --json] [-- ARG...]";
+
+}  // namespace
 
 void print_tabs(const host::HostRecord& record, const Explainer* explainer) {
   for (int n = 1; n <= static_cast<int>(km5::kSlotCount); ++n) {
@@ -82,17 +87,13 @@ int query_command(const Args& args) {
     } else if (args[i] == "--json") {
       as_json = true;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
-      std::fprintf(stderr, "km5: query: unexpected argument '%s'\n", escaped(args[i]).c_str());
-      std::fprintf(stderr, "usage: km5 query [FILE] [--explain | --json] [-- ARG...]\n");
-      return kUsage;
+      return usage_error("query", "unknown option '" + escaped(args[i]) + "'", kUsageLine);
     } else {
       files.push_back(args[i]);
     }
   }
   if (files.size() > 1) {
-    std::fprintf(stderr, "km5: query: give at most one FILE\n");
-    std::fprintf(stderr, "usage: km5 query [FILE] [--explain | --json] [-- ARG...]\n");
-    return kUsage;
+    return usage_error("query", "give at most one FILE", kUsageLine);
   }
   if (!files.empty()) {
     if (int status = start_from_stored(files[0], program)) return status;
@@ -103,7 +104,7 @@ int query_command(const Args& args) {
 
 void query_help() {
   std::printf(
-      "usage: km5 query [FILE] [--explain | --json] [-- ARG...]\n\n"
+      "%s\n\n"
       "Runs a settings block through the start-up resolution, in the current directory and\n"
       "environment, with ARG... as the program's command line: the block stored in FILE, an\n"
       "executable built with the library, or without FILE the one held in km5 itself. It\n"
@@ -112,7 +113,8 @@ void query_help() {
       "  --explain   add a fourth field naming the source that set each slot last:\n"
       "              branded, cfg:FILE:LINE, log:FILE:LINE, env:NAME or arg:N\n"
       "  --json      one JSON object instead: \"slots\" (the objects of km5 show --json,\n"
-      "              with \"source\") and \"host\" (KEYWORD: value)\n");
+      "              with \"source\") and \"host\" (KEYWORD: value)\n",
+      kUsageLine);
 }
 
 }  // namespace km5tool

@@ -105,7 +105,6 @@ int show_command(const Args& args) {
     if (!list.from.empty() && !read_file_list(list, files, why)) {
       return usage_error("show", why, kShowUsage);
     }
-    if (files.empty()) return usage_error("show", "the list of files is empty", kShowUsage);
     return show_list(files, format == "json");
   }
   if (files.size() != 1) {

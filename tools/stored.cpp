@@ -53,6 +53,10 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
   return views;
 }
 
+bool same_slot(const SlotView& a, const SlotView& b) {
+  return a.name == b.name && a.kind == b.kind && a.flag == b.flag && a.value == b.value;
+}
+
 const char* kind_name(int kind) {
   static const char* const kNames[] = {"none",     "path",        "switch",
                                        "number",   "short text",  "env name",

@@ -19,6 +19,9 @@ struct SlotView {
 };
 
 std::vector<SlotView> slot_views(const km5brand::StoredBlock& block);
+// Whether two views of a slot hold the same: name, kind, flag and value (km5 diff's equal slots,
+// and a brand's unchanged ones).
+bool same_slot(const SlotView& a, const SlotView& b);
 const char* kind_name(int kind);
 // "ON"/"OFF" for switches, "not set", or the value in double quotes.
 std::string shown_value(const SlotView& v);

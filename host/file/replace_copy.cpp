@@ -219,8 +219,10 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
   const std::string name = base_of(target);
   // The copy is renamed over the name: only a regular file may stand there. A device, FIFO,
   // socket, folder or link under the name would be replaced by the copy (/dev/null included).
+  // A name that ends in a slash names the folder itself.
   struct stat seen {};
-  if (sys().fstatat(dir.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+  const char* looked_at = name.empty() ? "." : name.c_str();
+  if (sys().fstatat(dir.get(), looked_at, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISREG(seen.st_mode)) {
       FileResult r = FileResult::cannot_open(FileResult::Fault::kNotRegular, Op::kOpen, 0, target);
       r.file_type = seen.st_mode & S_IFMT;

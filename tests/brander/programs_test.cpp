@@ -70,7 +70,7 @@ TEST_F(Tool, BrandedCopyOfKm5ReceivesTheNewValues) {
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_NE(b.out.find("F           not set -> \"40\""), std::string::npos) << b.out;
   EXPECT_NE(b.out.find("EVAR        \"DIREVA\" -> \"MYENV\""), std::string::npos) << b.out;
-  EXPECT_NE(b.out.find("NEWKEY      not set -> \"HELLO\"  (new user keyword)"), std::string::npos) << b.out;
+  EXPECT_NE(b.out.find("NEWKEY      (free) -> \"HELLO\"  (new user keyword)"), std::string::npos) << b.out;
 
   Outcome q = run("env -u MYENV -u DIREVA " + km5 + " query prog");
   ASSERT_EQ(q.status, 0) << q.err;

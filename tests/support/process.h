@@ -101,32 +101,42 @@ inline int run_program(const Program& p) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// What a program run in the current directory said: its status (as run_program gives it) and
-// its standard output and error, caught in the files "out" and "err" there.
+// What a program said: its status (as run_program gives it) and its standard output and error.
 struct Captured {
   int status = -1;
   std::string out, err;
 };
 
-inline Captured run_captured(std::vector<std::string> argv) {
-  Program p;
-  p.argv = std::move(argv);
-  p.out = "out";
-  p.err = "err";
-  Captured r;
-  r.status = run_program(p);
-  auto slurp = [](const char* name) {
+// Runs p with its standard output and error caught in the files p.out and p.err.
+inline Captured captured(const Program& p) {
+  auto slurp = [](const std::string& name) {
     std::string text;
-    if (std::FILE* f = std::fopen(name, "rb")) {
+    if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
       char buffer[4096];
       for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
       std::fclose(f);
     }
     return text;
   };
-  r.out = slurp("out");
-  r.err = slurp("err");
+  Captured r;
+  r.status = run_program(p);
+  r.out = slurp(p.out);
+  r.err = slurp(p.err);
   return r;
+}
+
+// A program run with these arguments, its streams caught in the files "out" and "err" of the
+// current directory.
+inline Program capturing(std::vector<std::string> argv) {
+  Program p;
+  p.argv = std::move(argv);
+  p.out = "out";
+  p.err = "err";
+  return p;
+}
+
+inline Captured run_captured(std::vector<std::string> argv) {
+  return captured(capturing(std::move(argv)));
 }
 
 }  // namespace testing_support

@@ -7,25 +7,25 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cctype>
+#include <cstring>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/fixtures.h"
-#include "support/process.h"
+#include "support/km5.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using Outcome = testing_support::Captured;
+using testing_support::km5;
 
 Outcome run(const std::vector<std::string>& argv) { return testing_support::run_captured(argv); }
-
-Outcome km5(std::vector<std::string> args) {
-  args.insert(args.begin(), KM5_EXE);
-  return run(args);
-}
 
 std::string bytes(const std::string& file) { return testing_support::read_file(file); }
 
@@ -51,7 +51,7 @@ TEST_F(Km5Brand, TyposAndDryRunsChangeNothing) {
       {{"prog", "--unset", "SWAPATH"}, 10, "(nearest: SWAPPATH); nothing was written (code", ""},
       {{"prog", "--unset", "DIREVA"}, 10, "the brand identifier", ""},
       {{"prog", "F=40", "-n"}, 0, "", "prog: would be branded\n 14  F           not set -> \"40\"\n"},
-      {{"prog", "--dry-run", "--new", "MYKEY=1"}, 0, "", "MYKEY       not set -> \"1\"  (new user keyword)"},
+      {{"prog", "--dry-run", "--new", "MYKEY=1"}, 0, "", "MYKEY       (free) -> \"1\"  (new user keyword)"},
       {{"prog", "-n", "F=4x"}, 10, "F takes a number", ""},
       {{"prog", "-n", "F=40", "--id", "WRONG"}, 8, "does not match", ""},
       {{"prog", "-n", "EVAR=DIREVA"}, 0, "", "prog: no slot would change\n"},
@@ -80,7 +80,7 @@ TEST_F(Km5Brand, UnsetUndoesAndQuietIsQuiet) {
   Outcome undo = km5({"brand", "prog", "--unset", "f", "--unset=swapath", "--unset", "NOIDLE",
                       "--unset", "SERIAL"});
   ASSERT_EQ(undo.status, 0) << undo.err;
-  EXPECT_NE(undo.out.find("SWAPATH     \"C:\\X\" -> not set  (user keyword removed)"),
+  EXPECT_NE(undo.out.find("SWAPATH     \"C:\\X\" -> (free)  (user keyword removed)"),
             std::string::npos) << undo.out;
   EXPECT_EQ(bytes("prog"), shipped);
   Outcome quiet = km5({"brand", "-q", "prog", "F=41"});
@@ -89,6 +89,108 @@ TEST_F(Km5Brand, UnsetUndoesAndQuietIsQuiet) {
   Outcome quiet_failure = km5({"brand", "--quiet", "prog", "F=4x"});
   EXPECT_EQ(quiet_failure.status, 10);
   EXPECT_NE(quiet_failure.err.find("F takes a number"), std::string::npos);
+}
+
+// The slot numbers that a report of km5 brand or km5 diff lists, in order.
+std::vector<int> listed_slots(const std::string& text) {
+  std::vector<int> numbers;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 5 && line.compare(3, 2, "  ") == 0 && std::isdigit(line[2])) {
+      numbers.push_back(std::stoi(line.substr(0, 3)));
+    }
+  }
+  return numbers;
+}
+
+// Brands "prog" with args, first as a dry run: both must tell the same, and list exactly the
+// slots km5 diff finds changed. The brand's report.
+Outcome brand_as_dry_run_told(const std::vector<std::string>& args) {
+  fs::copy_file("prog", "before", fs::copy_options::overwrite_existing);
+  std::vector<std::string> words{"brand", "prog"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> dry_words(words);
+  dry_words.push_back("-n");
+  const Outcome dry = km5(dry_words);
+  const Outcome done = km5(words);
+  const std::string what = ::testing::PrintToString(args);
+  EXPECT_EQ(dry.status, done.status) << what << done.err;
+  std::string told = dry.out;
+  for (auto [would, did] : {std::pair{": would be branded", ": branded"},
+                            std::pair{": no slot would change", ": no slot changed"}}) {
+    if (told.rfind(std::string("prog") + would, 0) == 0) told.replace(4, std::strlen(would), did);
+  }
+  EXPECT_EQ(told, done.out) << what;
+  EXPECT_EQ(listed_slots(done.out), listed_slots(km5({"diff", "before", "prog"}).out)) << what;
+  return done;
+}
+
+// Taking out a user keyword moves the later ones up a slot: every slot whose name or value
+// changes is listed, as km5 diff lists it, with what became of each keyword.
+TEST_F(Km5Brand, ReportListsEverySlotThatChanged) {
+  ASSERT_EQ(km5({"brand", "prog", "--new", "KA=VA", "KB=VB", "KC=VC", "KD=VD"}).status, 0);
+  fs::copy_file("prog", "keywords");
+  const std::string moved =
+      "note: the user keywords moved up a slot; a program that reads them by number sees others\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--unset", "KB"},
+       "prog: branded\n"
+       " 26  KB          \"VB\" -> KC \"VC\"  (user keyword removed; KC moved up from 27)\n"
+       " 27  KC          \"VC\" -> KD \"VD\"  (KD moved up from 28)\n"
+       " 28  KD          \"VD\" -> (free)\n" + moved},
+      {{"--unset", "kd"},
+       "prog: branded\n 28  KD          \"VD\" -> (free)  (user keyword removed)\n"},
+      {{"--unset", "KA", "KC=NEW", "F=4"},
+       "prog: branded\n"
+       " 14  F           not set -> \"4\"\n"
+       " 25  KA          \"VA\" -> KB \"VB\"  (user keyword removed; KB moved up from 26)\n"
+       " 26  KB          \"VB\" -> KC \"NEW\"  (KC moved up from 27)\n"
+       " 27  KC          \"VC\" -> KD \"VD\"  (KD moved up from 28)\n"
+       " 28  KD          \"VD\" -> (free)\n" + moved},
+      {{"--unset", "KB", "--new", "KE=ON"},
+       "prog: branded\n"
+       " 26  KB          \"VB\" -> KC \"VC\"  (user keyword removed; KC moved up from 27)\n"
+       " 27  KC          \"VC\" -> KD \"VD\"  (KD moved up from 28)\n"
+       " 28  KD          \"VD\" -> KE ON  (new user keyword KE)\n" + moved},
+      {{"KB=X", "--unset", "F"}, "prog: branded\n 26  KB          \"VB\" -> \"X\"\n"},
+  };
+  for (const Case& c : cases) {
+    fs::copy_file("keywords", "prog", fs::copy_options::overwrite_existing);
+    Outcome r = brand_as_dry_run_told(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.args);
+  }
+  // One line a file in a list, the move told at its end.
+  fs::copy_file("keywords", "prog", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(km5({"brand", "prog", "keywords", "--unset", "KC", "-n"}).out,
+            "prog: would be branded: KC \"VC\" -> KD \"VD\", KD \"VD\" -> (free) (user keywords "
+            "moved up a slot)\nkeywords: would be branded: KC \"VC\" -> KD \"VD\", KD \"VD\" -> "
+            "(free) (user keywords moved up a slot)\nsummary: 2 files: 2 would be branded, 0 "
+            "unchanged, 0 failed (dry run: nothing was written)\n");
+}
+
+// Random brands and unsets of fixed slots and user keywords, one after another on one file:
+// the dry run tells what the brand then does, and both list what km5 diff finds changed.
+TEST_F(Km5Brand, DryRunBrandAndDiffAgreeOnRandomBrands) {
+  std::mt19937 random(19);
+  const std::vector<std::string> names{"F", "SWAPPATH", "NOIDLE", "KA", "KB", "KC", "KD", "KE"};
+  for (int step = 0; step < 25; ++step) {
+    std::vector<std::string> args{"--new"};
+    std::vector<std::string> picked(names);
+    std::shuffle(picked.begin(), picked.end(), random);
+    for (int n = 0; n < 1 + static_cast<int>(random() % 3); ++n) {
+      const std::string& k = picked[static_cast<std::size_t>(n)];
+      if (random() % 3 == 0) {
+        args.insert(args.end(), {"--unset", k});
+      } else {
+        args.push_back(k + "=" + (k == "NOIDLE" ? "ON" : std::to_string(random() % 1000)));
+      }
+    }
+    brand_as_dry_run_told(args);
+  }
 }
 
 TEST_F(Km5Brand, OutputWritesACopyAndLeavesTheFile) {
@@ -119,7 +221,7 @@ TEST_F(Km5Brand, OutputNeverReplacesWhatIsNotARegularFile) {
   fs::create_symlink("prog", "to-prog");
   fs::create_symlink("/dev/null", "to-null");
   fs::create_directory("folder");
-  std::vector<std::string> names = {"fifo", "to-prog", "to-null", "folder"};
+  std::vector<std::string> names = {"fifo", "to-prog", "to-null", "folder", "folder/", "."};
   if (::geteuid() == 0 && ::mknod("null", S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("null");
   for (const std::string& name : names) {
     struct stat before {};
@@ -153,8 +255,8 @@ TEST_F(Km5Brand, ManyFilesEachWithItsResult) {
   EXPECT_EQ(r.err.rfind("km5: missing: cannot open missing", 0), 0u) << r.err;
 
   std::ofstream("list", std::ios::binary) << std::string("a\0b c\0d\0", 8);
-  for (const std::string jobs : {"1", "3"}) {
-    Outcome z = run({"/bin/sh", "-c", std::string(KM5_EXE) + " brand -j " + jobs +
+  for (const std::string jobs : {"-j 1", "-j3", "--jobs=2"}) {
+    Outcome z = run({"/bin/sh", "-c", std::string(KM5_EXE) + " brand " + jobs +
                                           " --files-from - -z X=2 < list"});
     EXPECT_EQ(z.status, 0) << z.err;
     EXPECT_NE(z.out.find("b c: "), std::string::npos) << z.out;
@@ -166,6 +268,13 @@ TEST_F(Km5Brand, ManyFilesEachWithItsResult) {
   EXPECT_EQ(km5({"brand", "a", "d", "X=4"}).status, 0);
   EXPECT_FALSE(fs::exists(".a.new~99999999-1"));
   EXPECT_FALSE(fs::exists(".d.new~99999999-2"));
+  // Nothing to do (find found nothing) is no error, in each command that takes a list.
+  for (const char* command : {"brand -z X=1", "show", "check --json"}) {
+    Outcome none = run({"/bin/sh", "-c", std::string(KM5_EXE) + " " + command +
+                                             " --files-from - < /dev/null"});
+    EXPECT_EQ(none.status, 0) << command << ": " << none.err;
+    EXPECT_NE(none.out.find("summary"), std::string::npos) << command << ": " << none.out;
+  }
   Outcome bad = km5({"brand", "--files-from", "list", "X=3"});
   EXPECT_EQ(bad.status, 64) << "a zero byte in a list of lines";
   std::ofstream("lines") << "a\nd\n\n";

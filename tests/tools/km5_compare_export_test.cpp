@@ -12,35 +12,22 @@
 #include "kalimor/settings.h"
 #include "settings/slots.h"
 #include "support/fixtures.h"
-#include "support/process.h"
+#include "support/km5.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testing_support::Captured;
 
-Outcome run(std::vector<std::string> argv, std::vector<std::string> env = {}) {
-  testing_support::Program p;
-  p.argv = std::move(argv);
-  p.env_extra = std::move(env);
+// A program in an empty environment.
+Outcome run(std::vector<std::string> argv) {
+  testing_support::Program p = testing_support::capturing(std::move(argv));
   p.inherit_env = false;
-  p.out = "out";
-  p.err = "err";
-  Outcome r;
-  r.status = testing_support::run_program(p);
-  r.out = testing_support::read_file("out");
-  r.err = testing_support::read_file("err");
-  return r;
+  return testing_support::captured(p);
 }
 
-Outcome km5(std::vector<std::string> args) {
-  args.insert(args.begin(), KM5_EXE);
-  return run(std::move(args));
-}
+Outcome km5(const std::vector<std::string>& args) { return testing_support::km5(args, {}); }
 
 void brand(const std::string& file, std::vector<kalimor::Pair> pairs) {
   kalimor::BrandResult r = kalimor::brand(file, pairs, kalimor::name(24).value_or(""));

@@ -12,7 +12,7 @@
 
 #include "settings/slots.h"
 #include "support/fixtures.h"
-#include "support/process.h"
+#include "support/km5.h"
 
 namespace {
 
@@ -20,26 +20,15 @@ namespace fs = std::filesystem;
 
 using Output = testing_support::Program::Output;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testing_support::Captured;
 
 // Runs km5 with its standard output as given (into "out" for a file) and its errors into "err".
 Outcome km5(const std::vector<std::string>& args, Output output, bool sigpipe_ignored = false) {
-  testing_support::Program p;
-  p.argv = {KM5_EXE};
-  p.argv.insert(p.argv.end(), args.begin(), args.end());
+  testing_support::Program p = testing_support::km5_program(args);
   p.output = output;
-  p.out = "out";
-  p.err = "err";
   p.sigpipe_ignored = sigpipe_ignored;
   fs::remove("out");
-  Outcome r;
-  r.status = testing_support::run_program(p);
-  r.out = testing_support::read_file("out");
-  r.err = testing_support::read_file("err");
-  return r;
+  return testing_support::captured(p);
 }
 
 TEST(Km5Output, OutputThatCannotBeWrittenFailsEveryCommand) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "support/process.h"
+#include "support/km5.h"
 
 namespace {
 
@@ -16,14 +16,9 @@ using testing_support::dos_lines;
 
 // Runs km5 with these arguments and exactly this environment; its standard output.
 std::string km5(const std::vector<std::string>& args, std::vector<std::string> env) {
-  testing_support::Program p;
-  p.argv = {KM5_EXE};
-  p.argv.insert(p.argv.end(), args.begin(), args.end());
-  p.env_extra = std::move(env);
-  p.inherit_env = false;
-  p.out = "out";
-  EXPECT_EQ(testing_support::run_program(p), 0);
-  return testing_support::read_file("out");
+  testing_support::Captured r = testing_support::km5(args, std::move(env));
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
 }
 
 TEST(Km5Query, ExplainNamesTheLastSourceOfEachSlot) {

@@ -7,27 +7,12 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "support/process.h"
+#include "support/km5.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome km5(const std::vector<std::string>& args) {
-  testing_support::Program p;
-  p.argv = {KM5_EXE};
-  p.argv.insert(p.argv.end(), args.begin(), args.end());
-  p.out = "out";
-  p.err = "err";
-  Outcome r;
-  r.status = testing_support::run_program(p);
-  r.out = testing_support::read_file("out");
-  r.err = testing_support::read_file("err");
-  return r;
-}
+using Outcome = testing_support::Captured;
+using testing_support::km5;
 
 std::string joined(const std::vector<std::string>& args) {
   std::string s = "km5";
@@ -38,26 +23,38 @@ std::string joined(const std::vector<std::string>& args) {
 TEST(Km5Usage, EveryUsageErrorSaysWhyBeforeTheUsage) {
   testing_support::TempDir dir;
   std::filesystem::copy_file(KM5_EXE, "prog");
-  const std::vector<std::vector<std::string>> cases{
-      {},
-      {"nosuch"},
-      {"help", "nosuch"},
-      {"help", "show", "brand"},
-      {"show"},
-      {"show", "prog", "--bogus"},
-      {"show", "prog", "--format"},
-      {"show", "prog", "--format", "xml"},
-      {"query", "--bogus"},
-      {"query", "a", "b"},
-      {"brand"},
-      {"brand", "prog", "F"},
-      {"check", "--bogus"},
-      {"diff"},
-      {"diff", "prog"},
-      {"diff", "prog", "prog", "prog"},
-      {"diff", "prog", "prog", "--bogus"},
+  // The same slip is worded the same by every command.
+  const std::string unknown = "unknown option '--bogus'";
+  const struct {
+    std::vector<std::string> args;
+    std::string why;  // the first line, when it matters
+  } cases[] = {
+      {{}, ""},
+      {{"nosuch"}, ""},
+      {{"help", "nosuch"}, ""},
+      {{"help", "show", "brand"}, ""},
+      {{"show"}, ""},
+      {{"show", "prog", "--bogus"}, "km5: show: " + unknown},
+      {{"show", "prog", "--format"}, ""},
+      {{"show", "prog", "--format", "xml"}, ""},
+      {{"query", "--bogus"}, "km5: query: " + unknown},
+      {{"query", "a", "b"}, ""},
+      {{"brand"}, ""},
+      {{"brand", "prog", "F"}, ""},
+      {{"brand", "prog", "--bogus", "F=1"}, "km5: brand: " + unknown},
+      {{"brand", "prog", "F=40", "--unset", "f"},
+       "km5: brand: two operations on the keyword F ('F=40' and --unset f); give each keyword once"},
+      {{"brand", "prog", "SERIAL=1", "serialno=2"},
+       "km5: brand: two operations on the keyword SERIAL ('SERIAL=1' and 'serialno=2'); give each "
+       "keyword once"},
+      {{"brand", "prog", "-j0", "F=1"}, "km5: brand: --jobs takes a number from 1 to 64, not '0'"},
+      {{"check", "--bogus"}, "km5: check: " + unknown},
+      {{"diff"}, ""},
+      {{"diff", "prog"}, ""},
+      {{"diff", "prog", "prog", "prog"}, ""},
+      {{"diff", "prog", "prog", "--bogus"}, "km5: diff: " + unknown},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, reason] : cases) {
     Outcome r = km5(args);
     EXPECT_EQ(r.status, 64) << joined(args) << "\n" << r.err;
     std::size_t end = r.err.find('\n');
@@ -65,6 +62,9 @@ TEST(Km5Usage, EveryUsageErrorSaysWhyBeforeTheUsage) {
     const std::string why = r.err.substr(0, end);
     EXPECT_EQ(why.rfind("km5: ", 0), 0u) << joined(args) << ": " << r.err;
     EXPECT_NE(why.back(), ':') << joined(args) << ": " << r.err;
+    if (!reason.empty()) {
+      EXPECT_EQ(why, reason) << joined(args);
+    }
     EXPECT_EQ(r.err.compare(end + 1, 7, "usage: "), 0) << joined(args) << ": " << r.err;
     EXPECT_EQ(r.out, "") << joined(args);
   }
