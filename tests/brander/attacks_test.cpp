@@ -268,7 +268,7 @@ TEST_F(Attacks, SwappedFolderNeverTakesACopyOrAJournalElsewhere) {
 // (ext4 gives a freed number to the next file) describes another file: it is left alone.
 TEST_F(Attacks, JournalOfAFileWhoseInodeNumberANewFileTookIsLeftAlone) {
   fs::create_directory("ext4");
-  if (shell("command -v mkfs.ext4") != 0 || shell("truncate -s 32M ext4.img") != 0 ||
+  if (shell("command -v mkfs.ext4") != 0 || shell("truncate -s 48M ext4.img") != 0 ||
       shell("mkfs.ext4 -q -F ext4.img") != 0 || shell("mount -o loop ext4.img ext4") != 0) {
     GTEST_SKIP() << "needs mkfs.ext4 and loop devices";
   }
