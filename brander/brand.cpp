@@ -142,7 +142,11 @@ Request plain_request(std::string_view file, std::span<const Pair> pairs,
 Result read_stored(std::string_view name, StoredBlock& out) {
   std::optional<host::ReplaceableFile> file;
   if (Result r = open_file(name, host::ReplaceableFile::Access::kRead, file); !r.ok()) return r;
-  return locate(*file, name, out);
+  Result r = locate(*file, name, out);
+  if (const host::FileResult& left = file->journal_left_alone(); !left.ok()) {
+    r.note = causes::journal_left_alone(left, name);
+  }
+  return r;
 }
 
 Result brand(const Request& request) {

@@ -170,6 +170,10 @@ std::string file_failure(const host::FileResult& r, std::string_view name, bool 
       return "cannot brand " + f + ": it is marked append-only (chattr -a removes the mark); "
              "nothing was written";
     case Fault::kReadOnly:
+      if (!r.mode_changeable) {
+        return "cannot brand " + f + ": it is read-only, and its mode is not yours to change; "
+               "nothing was written";
+      }
       return "cannot brand " + f + ": it is read-only; make it writable (chmod u+w) and try again";
     case Fault::kDirectoryClosed:
       return "cannot brand " + f + ": its directory does not take new files (the journal or the "
@@ -241,6 +245,20 @@ std::string ownership_note(const host::FileResult& r, std::string_view name) {
   const std::string f = shown(name);
   if (!r.group_changed) return "the branded copy of " + f + " is owned by you now; its group is kept";
   return "the branded copy of " + f + " is owned by you and your group now";
+}
+
+std::string journal_left_alone(const host::FileResult& r, std::string_view name) {
+  const std::string f = shown(name), j = shown(r.path);
+  switch (r.fault) {
+    case Fault::kJournalUnreadable:
+      return "cannot read the journal " + j + " beside " + f + " (" + error_text(r.error) +
+             "); it was left alone";
+    case Fault::kJournalStuck:
+      return "cannot remove the unfinished journal " + j + " (" + error_text(r.error) +
+             "); it was left alone";
+    default:
+      return file_failure(r, name, false);
+  }
 }
 
 }  // namespace km5brand::causes

@@ -31,6 +31,8 @@ std::string file_failure(const host::FileResult& r, std::string_view name, bool 
 std::string output_failure(const host::FileResult& r, std::string_view name);
 // A note on a brand that succeeded by a copy whose owner or group had to change; "" when none.
 std::string ownership_note(const host::FileResult& r, std::string_view name);
+// A warning for a reader of name that found a journal beside it and left it alone.
+std::string journal_left_alone(const host::FileResult& r, std::string_view name);
 // Text echoed from input, cut to a readable length.
 std::string shown(std::string_view text);
 

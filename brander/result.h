@@ -36,7 +36,8 @@ struct [[nodiscard]] Result {
   // The file layer's facts when a step of opening, reading or writing the file failed (or, on
   // success, how a copy's ownership came out), for a caller that adds advice of its own.
   host::FileResult file;
-  // A remark on a brand that succeeded, such as a copy whose owner had to change; "" when none.
+  // A remark on a brand that succeeded, such as a copy whose owner had to change, or for a read
+  // of a stored block a journal beside the file that was left alone; "" when none.
   std::string note;
   // The block as the brand found it and as it wrote it back, for showing what changed: before is
   // set once the block was found, after only on success.

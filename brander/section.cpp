@@ -114,7 +114,11 @@ SectionLookup look_up(Bytes head, std::uint64_t file_size, std::uint64_t image_e
   if (count > kMaxSections || names_index >= count) return {SectionLookup::kBadTable};
   if (!fits(at, count * f.entry, file_size)) return {SectionLookup::kTableOutside};
   table.set_count(count);
-  if (names_index == 0) return {SectionLookup::kMissing};
+  // SHN_UNDEF: no names section. An entry 0 that was to hold the index and holds 0 is damage.
+  if (names_index == 0) {
+    return {le(head, f.shstrndx, 2) == kShnXindex ? SectionLookup::kBadTable
+                                                   : SectionLookup::kMissing};
+  }
   Entry names;
   if (!table.entry(names_index, names)) return {SectionLookup::kReadFailed};
   if (!fits(names.offset, names.size, file_size)) return {SectionLookup::kTableOutside};

@@ -1,7 +1,6 @@
 // File layer over the system calls of the seam.
 #include "host/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +10,9 @@
 #include <ctime>
 #include <vector>
 
-#include "host/state.h"
+#include "host/file/fd.h"
 #include "host/file/sysops.h"
+#include "host/state.h"
 #include "host/text.h"
 
 namespace host {
@@ -22,21 +22,19 @@ int& last_error() { return detail::state().last_file_error; }
 
 bool exists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return sys().stat(path.c_str(), &st) == 0;
 }
 
 // The entry of dir that matches component without regard to case; the first in sorted order
-// wins so that the choice does not depend on the directory's order.
+// wins so that the choice does not depend on the directory's order. ("." and ".." always exist,
+// so they are never looked for.)
 std::optional<std::string> match_in(const std::string& dir, std::string_view component) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::nullopt;
-  std::vector<std::string> hits;
-  while (dirent* e = ::readdir(d)) {
-    if (equal_ignoring_case(e->d_name, component)) hits.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  if (hits.empty()) return std::nullopt;
-  return *std::min_element(hits.begin(), hits.end());
+  Fd d(sys().open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  std::vector<std::string> names;
+  if (!d.ok() || sys().list_directory(d.get(), names) != 0) return std::nullopt;
+  std::erase_if(names, [&](const std::string& n) { return !equal_ignoring_case(n, component); });
+  if (names.empty()) return std::nullopt;
+  return *std::min_element(names.begin(), names.end());
 }
 
 }  // namespace
@@ -167,7 +165,7 @@ bool set_file_time(int handle, DosTime when) {
 bool file_exists(std::string_view name) {
   struct stat st;
   std::string path = dos_path(name);
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !path.empty() && sys().stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::optional<std::string> read_whole_file(std::string_view name, std::size_t limit) {

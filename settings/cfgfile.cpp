@@ -159,11 +159,14 @@ FileOutcome PreparedFile::read(FileReport& report, bool keep_lines) {
   }
   report.raw = std::string_view(text_, n);
   report.outcome = FileOutcome::kRead;
-  observer().file_tried(report);
   if (keep_lines) {
-    line_starts_ = Lines(report.raw).starts();
+    Lines lines(report.raw);
+    report.lines = lines.count();
+    line_starts_ = lines.starts();
+    report.line_starts = &line_starts_;
     lines_kept_ = true;
   }
+  observer().file_tried(report);
   prepare_text(text_, n, nullptr);
   usable_ = true;
   return FileOutcome::kRead;

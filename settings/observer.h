@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/slots.h"
 
@@ -44,6 +45,9 @@ struct FileReport {
   int error = 0;          // the host's last error when it could not be opened or read
   long long size = -1;    // bytes, once known
   std::string_view raw;   // the bytes read, before preparing (kRead only)
+  // Where lines 2, 3, ... of raw begin, and how many lines it has, when the observer wants lines.
+  const std::vector<std::size_t>* line_starts = nullptr;
+  int lines = 0;
 };
 
 // What storing a found value did to its slot.

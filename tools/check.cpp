@@ -48,7 +48,7 @@ Report checked(const std::string& block, const std::vector<std::string>& program
   }
   // SERIAL is kept scrambled in the block until the resolution restores it.
   if (branded[km5::SERIAL].flag) branded[km5::SERIAL].text = km5::slot_text(km5::SERIAL);
-  return build_report(block, branded, recorder.sources(), program);
+  return build_report(block, branded, recorder.take(), program);
 }
 
 int usage_error(const std::string& why) { return km5tool::usage_error("check", why, kUsageLine); }

@@ -41,6 +41,7 @@ bool reaches(const TextEntry& e, std::string_view sought) {
 
 std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
   std::vector<TextEntry> out;
+  out.reserve(text.size() / 16 + 1);  // a guess at the entries: lines run to 20 bytes or more
   const char* base = text.c_str();
   km5::EntrySplitter splitter(base);
   std::string only_for;
@@ -61,6 +62,14 @@ std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
     if (!goes_on) break;
   }
   return out;
+}
+
+void number_lines(std::vector<TextEntry>& entries, const std::vector<std::size_t>& line_starts) {
+  std::size_t next = 0;  // the first line start past the entry
+  for (TextEntry& e : entries) {
+    while (next < line_starts.size() && line_starts[next] <= e.start) ++next;
+    e.line = static_cast<int>(next) + 1;
+  }
 }
 
 bool keyword_matches(std::string_view entry, std::string_view sought) {
@@ -118,7 +127,9 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
   return capped_distance(a, b, a.size() + b.size());
 }
 
-std::size_t hint_distance(std::size_t name_length) { return name_length <= 3 ? 1 : 2; }
+constexpr std::size_t kFarthestHint = 2;  // the most any name's hint distance allows
+
+std::size_t hint_distance(std::size_t name_length) { return name_length <= 3 ? 1 : kFarthestHint; }
 
 namespace {
 
@@ -143,13 +154,22 @@ std::size_t lacking(std::string_view keyword, std::uint64_t name_bits, std::size
 }  // namespace
 
 NameHints::NameHints(std::vector<std::string> names) : names_(std::move(names)) {
+  // By length, so that a keyword is compared only with the names its length allows; which name
+  // is near does not depend on the order.
+  std::stable_sort(names_.begin(), names_.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   for (const std::string& name : names_) bits_.push_back(char_bits(name));
 }
 
 std::string NameHints::nearest(std::string_view keyword) const {
   const std::string* within = nullptr;
-  for (std::size_t i = 0; i < names_.size(); ++i) {
+  // Names shorter or longer by more than the farthest hint are too far.
+  const std::size_t shortest = keyword.size() > kFarthestHint ? keyword.size() - kFarthestHint : 0;
+  auto from = std::partition_point(names_.begin(), names_.end(),
+                                   [&](const std::string& n) { return n.size() < shortest; });
+  for (auto i = static_cast<std::size_t>(from - names_.begin()); i < names_.size(); ++i) {
     const std::string& name = names_[i];
+    if (name.size() > keyword.size() + kFarthestHint) break;
     const std::size_t limit = hint_distance(name.size());
     // The distance is at least the difference of the lengths and the characters one lacks:
     // most names need no table.

@@ -22,6 +22,7 @@ struct TextEntry {
   // A CR LF pair inside an earlier entry's keyword ends the text for every keyword sought but
   // those that begin with that keyword's bytes before the pair (upper-cased here).
   std::string only_for;
+  int line = 0;  // a file's line of the keyword, from 1, once number_lines has run
 };
 
 // Whether the search for sought gets as far as the entry.
@@ -30,6 +31,10 @@ bool reaches(const TextEntry& e, std::string_view sought);
 // The entries of text (up to its zero byte or, outside a prepared file, a CR LF pair), each
 // where the search sees it. In environment mode a keyword that ";" ends has an empty value.
 std::vector<TextEntry> split_entries(const std::string& text, bool environment_mode);
+
+// Gives each entry, in the order split_entries gives them, the line of its keyword: line_starts
+// holds where lines 2, 3, ... begin. One walk over both, not a search for each entry.
+void number_lines(std::vector<TextEntry>& entries, const std::vector<std::size_t>& line_starts);
 
 // Whether an entry's keyword is the keyword sought by the search's rule: a space ends the one
 // sought, and a letter of the entry counts as its upper case.

@@ -153,6 +153,8 @@ void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
   }
   e.last = true;
   e.fate = Fate::kApplied;
+  // A number the host reads otherwise is still what the slot holds: applied, with a note.
+  e.why = number_trouble(v.slot, v.text);
   if (v.what == km5::Stored::kCut) {
     e.fate = Fate::kCut;
     e.kept = shown_text(v.text);
@@ -163,9 +165,6 @@ void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
       e.why += "; \"" + std::string(value.substr(0, value.find_first_of(outside ? ";" : " ;"))) +
                "\" is not taken";
     }
-  } else if (std::string trouble = number_trouble(v.slot, v.text); !trouble.empty()) {
-    e.fate = Fate::kUnusable;
-    e.why = trouble;
   } else if (v.slot == km5::CFGFILE) {
     e.why = cfgfile_note();
   }

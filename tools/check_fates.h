@@ -64,11 +64,11 @@ std::string cfgfile_note();
 // An entry of a source with its line or position and text, its fate not yet known.
 EntryReport entry_report(const SourceRecord& r, const TextEntry& e);
 // The fates of one entry of a configuration file, the variable or an argument, one for each
-// slot it names (a hand-made block may give two slots one name). group holds the records
-// searched together with r (all the arguments).
-std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry& e,
-                                          const std::vector<const SourceRecord*>& group,
-                                          const RunValues& run);
+// slot it names (a hand-made block may give two slots one name), added to out. group holds the
+// records searched together with r (all the arguments).
+void text_entry_fates(const SourceRecord& r, const TextEntry& e,
+                      const std::vector<const SourceRecord*>& group, const RunValues& run,
+                      std::vector<EntryReport>& out);
 // The entry's value as the search gives it, to the end of the text ("" when it has none).
 std::string_view value_text(const SourceRecord& r, const TextEntry& e);
 // A file's header: read with its lines, or why it gave nothing.

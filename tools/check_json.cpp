@@ -35,7 +35,7 @@ std::string entry_json(const EntryReport& e, const SourceReport& s) {
   {
     Object o(out);
     if (s.kind != "branded") o.number(e.line > 0 ? "line" : "position", e.line > 0 ? e.line : e.position);
-    o.text("text", e.text);
+    o.text("text", std::string(e.text));
     o.text("keyword", e.keyword);
     o.text("fate", fate_name(e.fate));
     if (e.slot >= 0) {
@@ -92,6 +92,8 @@ std::string json_document(const Report& r) {
       s.number("applied", m.applied);
       s.number("overridden", m.overridden);
       s.number("passed_over", m.passed_over);
+      s.number("not_needed", m.not_needed);
+      s.number("files_passed_over", m.files_passed_over);
       s.number("files_not_read", m.files_not_read);
     }
     o.raw("summary", summary);

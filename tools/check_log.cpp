@@ -35,6 +35,7 @@ struct LogWalk {
   const SourceRecord& r;
   const RunValues& run;
   NameHints id_name;  // the id, as the one name a hint may give
+  std::string other_id;  // the words for another id's entry
   std::string user_first, default_first;  // where the first entry of each stands
   bool user_used = false;
 };
@@ -48,7 +49,7 @@ EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
   std::string& first = user ? w.user_first : w.default_first;
   if (!user && !is_default) {
     out.fate = Fate::kOtherId;
-    out.why = id.empty() ? "no user id: only the DEFAULT entry is looked for" : "not the entry of " + id;
+    out.why = w.other_id;
     if (!id.empty() && !w.id_name.nearest(e.keyword).empty()) {
       out.why += ", though close to it";
     }
@@ -78,17 +79,21 @@ SourceReport user_log_source(const SourceRecord& r, const RunValues& run) {
   file_status(r, out);
   if (out.not_read) return out;
   if (std::string ids = id_words(r); !ids.empty()) out.detail += "; " + ids;
-  const std::vector<TextEntry> entries = split_entries(r.text, false);
-  LogWalk walk{r, run, NameHints({r.user_id.substr(0, r.user_id.find(' '))}), {}, {}, false};
+  std::vector<TextEntry> entries = split_entries(r.text, false);
+  number_lines(entries, r.line_starts);
+  LogWalk walk{r, run, NameHints({r.user_id.substr(0, r.user_id.find(' '))}),
+               r.user_id.empty() ? "no user id: only the DEFAULT entry is looked for" : "not the entry of " + r.user_id,
+               {}, {}, false};
   for (const TextEntry& e : entries) {
     if (!r.user_id.empty() && keyword_matches(e.keyword, r.user_id) && value_at(r, e)) walk.user_used = true;
   }
+  out.entries.reserve(entries.size());
   for (const TextEntry& e : entries) out.entries.push_back(log_entry_fate(walk, e));
   if (r.values.empty()) out.detail += "; no entry chose a configuration file";
   return out;
 }
 
-SourceReport branded_source(const Branded& branded, const RunValues& run) {
+SourceReport branded_source(const Branded& branded, const RunValues& run, std::vector<std::string>& owned) {
   SourceReport out;
   out.kind = "branded";
   out.status = "read";
@@ -101,13 +106,12 @@ SourceReport branded_source(const Branded& branded, const RunValues& run) {
     e.position = i + 1;
     e.slot = i;
     e.keyword = slot_label(i);
-    e.text = is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text;
+    owned.push_back(is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text);
+    e.text = owned.back();  // owned was reserved for every slot: it never moves
     e.last = run.first_change(i) == nullptr;
+    if (e.last) e.why = number_trouble(i, b.text);
     if (const StoredValue* w = run.first_change(i)) {
       overridden_by(*w, !is_switch && !b.text.empty() && run.text_kept(i, 0), e);
-    } else if (std::string trouble = number_trouble(i, b.text); !trouble.empty()) {
-      e.fate = Fate::kUnusable;
-      e.why = trouble;
     } else if (i == km5::CFGFILE) {
       e.why = cfgfile_note();
     }

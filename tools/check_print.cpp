@@ -10,27 +10,53 @@
 namespace km5tool {
 namespace {
 
-std::string slot_words(int slot) {
-  return "slot " + std::to_string(slot + 1) + " (" + slot_label(slot) + ")";
+void append_slot(std::string& out, int slot) {
+  out += "slot ";
+  out += std::to_string(slot + 1);
+  out += " (";
+  out += slot_label(slot);
+  out += ')';
 }
 
-std::string fate_words(const EntryReport& e) {
-  std::string note = e.why.empty() ? "" : ": " + e.why;
+// The words for what became of e, added to out.
+void append_fate(std::string& out, const EntryReport& e) {
+  auto note = [&] {
+    if (!e.why.empty()) out.append(": ").append(e.why);
+  };
   switch (e.fate) {
-    case Fate::kApplied: return "applied to " + slot_words(e.slot) + note;
-    case Fate::kOverridden: return "overridden later by " + e.by + note;
+    case Fate::kApplied:
+      out += "applied to ";
+      append_slot(out, e.slot);
+      note();
+      return;
+    case Fate::kOverridden:
+      out.append("overridden later by ").append(e.by);
+      note();
+      return;
     case Fate::kNotASlot:
-      return "not a slot name" + (e.nearest.empty() ? "" : " (nearest: " + e.nearest + ")") + note;
+      out += "not a slot name";
+      if (!e.nearest.empty()) out.append(" (nearest: ").append(e.nearest).append(")");
+      note();
+      return;
     case Fate::kUnusable:
-      return (e.slot >= 0 ? "unusable for " + slot_words(e.slot) : std::string("unusable")) + note;
+      out += "unusable";
+      if (e.slot >= 0) {
+        out += " for ";
+        append_slot(out, e.slot);
+      }
+      note();
+      return;
     case Fate::kCut:
-      return "cut to the cell's capacity: " + slot_words(e.slot) + " kept \"" + e.kept + "\"";
-    case Fate::kDuplicate: return "duplicate: " + e.by + " won (" + e.why + ")";
-    case Fate::kNotAllowed: return "not allowed from this source" + note;
-    case Fate::kNotSearched: return "not searched" + note;
-    case Fate::kOtherId: return "passed by" + note;
+      out += "cut to the cell's capacity: ";
+      append_slot(out, e.slot);
+      out.append(" kept \"").append(e.kept).append("\"");
+      note();
+      return;
+    case Fate::kDuplicate: out.append("duplicate: ").append(e.by).append(" won (").append(e.why).append(")"); return;
+    case Fate::kNotAllowed: out += "not allowed from this source"; note(); return;
+    case Fate::kNotSearched: out += "not searched"; note(); return;
+    case Fate::kOtherId: out += "passed by"; note(); return;
   }
-  return {};
 }
 
 std::string header(const SourceReport& s, const Report& r) {
@@ -52,10 +78,17 @@ void append_escaped(std::string& out, std::string_view text) {
   out += text;
 }
 
-std::string where(const EntryReport& e, const SourceReport& s) {
-  if (s.kind == "branded") return "slot " + std::to_string(e.position);
-  if (e.line > 0) return "line " + std::to_string(e.line);
-  return "position " + std::to_string(e.position);
+void append_where(std::string& out, const EntryReport& e, const SourceReport& s) {
+  if (s.kind == "branded") {
+    out += "slot ";
+    out += std::to_string(e.position);
+  } else if (e.line > 0) {
+    out += "line ";
+    out += std::to_string(e.line);
+  } else {
+    out += "position ";
+    out += std::to_string(e.position);
+  }
 }
 
 }  // namespace
@@ -70,20 +103,23 @@ void print_text(const Report& r, std::FILE* out) {
     std::fwrite(text.data(), 1, text.size(), out);
     text.clear();
   };
+  std::string words;  // one entry's fate, reused
   for (const SourceReport& s : r.sources) {
     append_escaped(text, header(s, r));
     text += '\n';
     for (const EntryReport& e : s.entries) {
       std::size_t line = text.size();
       text += "  ";
-      text += where(e, s);
+      append_where(text, e, s);
       if (text.size() - line < 14) text.resize(line + 14, ' ');
       text += ' ';
       std::size_t shown = text.size();
       append_escaped(text, e.text);
       if (text.size() - shown < 26) text.resize(shown + 26, ' ');
       text += "  ";
-      append_escaped(text, fate_words(e));
+      words.clear();
+      append_fate(words, e);
+      append_escaped(text, words);
       text += '\n';
       if (text.size() >= kPiece) flush();
     }
@@ -92,9 +128,12 @@ void print_text(const Report& r, std::FILE* out) {
   text += "summary: " + std::to_string(m.sources) + " sources, " + std::to_string(m.entries) + " entries: " +
           std::to_string(m.applied) + " applied, " + std::to_string(m.overridden) + " overridden, " +
           std::to_string(m.passed_over) + " passed over";
-  if (m.files_not_read) {
-    text += "; " + std::to_string(m.files_not_read) + (m.files_not_read == 1 ? " file" : " files") + " not read";
-  }
+  if (m.not_needed) text += ", " + std::to_string(m.not_needed) + " not needed";
+  auto files = [&](int n, const char* what) {
+    if (n) text += "; " + std::to_string(n) + (n == 1 ? " file " : " files ") + what;
+  };
+  files(m.files_passed_over, "passed over");
+  files(m.files_not_read, "not read");
   text += '\n';
   flush();
 }

@@ -16,12 +16,18 @@ void Recorder::file_tried(const km5::FileReport& file) {
   if (file.outcome == km5::FileOutcome::kRead) {
     r.raw = std::string(file.raw);
     // The same preparing the library does, so that positions agree; it ends in " ;".
-    r.text = r.raw + "   ";
+    r.text.reserve(r.raw.size() + 3);
+    r.text.append(r.raw).append("   ");
     km5::prepare_text(r.text.data(), r.raw.size(), nullptr);
     r.text.resize(r.raw.size() + 2);
-    km5::Lines lines(r.raw);
-    r.line_starts = lines.starts();
-    r.lines = lines.count();
+    if (file.line_starts) {
+      r.line_starts = *file.line_starts;
+      r.lines = file.lines;
+    } else {
+      km5::Lines lines(r.raw);
+      r.line_starts = lines.starts();
+      r.lines = lines.count();
+    }
   }
   sources_.push_back(std::move(r));
 }

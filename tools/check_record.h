@@ -64,6 +64,7 @@ class Recorder : public km5::ResolveObserver {
   void value_refused(int slot, const km5::Source& from, km5::Refusal why) override;
 
   const std::vector<SourceRecord>& sources() const { return sources_; }
+  std::vector<SourceRecord> take() { return std::move(sources_); }
 
  private:
   SourceRecord* owner_of(const km5::Source& from);

@@ -21,6 +21,8 @@ bool passed_over(Fate f) {
          f == Fate::kNotAllowed;
 }
 
+bool not_needed(Fate f) { return f == Fate::kNotSearched || f == Fate::kOtherId; }
+
 namespace {
 
 // The words for a refusal the resolution reported.
@@ -110,32 +112,32 @@ EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
   out.keyword = e.keyword;
   // A file's prepared text ends in " ;" beyond its bytes.
   std::size_t start = std::min(e.start, r.raw.size()), end = std::min(e.end, r.raw.size());
-  out.text = r.raw.substr(start, end > start ? end - start : 0);
+  out.text = std::string_view(r.raw).substr(start, end > start ? end - start : 0);
   if (r.kind == SourceRecord::kFile) {
-    out.line = line_of(r, e.start);
+    out.line = e.line > 0 ? e.line : line_of(r, e.start);
   } else {
     out.position = static_cast<int>(e.start) + 1;
   }
   return out;
 }
 
-std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry& e,
-                                          const std::vector<const SourceRecord*>& group,
-                                          const RunValues& run) {
+void text_entry_fates(const SourceRecord& r, const TextEntry& e,
+                      const std::vector<const SourceRecord*>& group, const RunValues& run,
+                      std::vector<EntryReport>& out) {
+  const std::size_t first = out.size();
   EntryReport base = entry_report(r, e);
-  std::vector<EntryReport> out;
   if (e.blank_limit) {
     out.push_back(std::move(base));
     out.back().fate = Fate::kUnusable;
     out.back().why = "more than 512 blanks stand before it: the search passes over it";
-    return out;
+    return;
   }
   // What the resolution took from this entry, slot by slot.
   const bool outside = r.kind != SourceRecord::kFile;
   for (const StoredValue& v : r.values) {
     if (v.from.keyword_offset != e.start) continue;
     bool again = false;  // the same entry stored twice into one slot counts once
-    for (const EntryReport& o : out) again = again || o.slot == v.slot;
+    for (std::size_t i = first; i < out.size(); ++i) again = again || out[i].slot == v.slot;
     if (again) continue;
     out.push_back(base);
     fate_from_value(v, entry_value(r, e), outside, run, out.back());
@@ -147,9 +149,10 @@ std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry
     out.back().fate = Fate::kNotAllowed;
     out.back().why = refusal_words(v.why, v.slot);
   }
-  if (!out.empty()) {
-    std::sort(out.begin(), out.end(), [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
-    return out;
+  if (out.size() > first) {
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
+    return;
   }
   const std::vector<int> slots = slots_named(e.keyword, run);
   if (slots.empty()) {
@@ -161,14 +164,13 @@ std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry
     if (e.keyword.find('\n') != std::string::npos) {
       o.why = "a line ends in LF alone, which does not end an entry: lines must end in CR LF";
     }
-    return out;
+    return;
   }
   for (int slot : slots) {
     out.push_back(base);
     out.back().slot = slot;
     not_taken(e, slot, group, out.back());
   }
-  return out;
 }
 
 }  // namespace km5tool

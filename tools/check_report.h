@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/slots.h"
@@ -25,11 +26,13 @@ enum class Fate {
 const char* fate_name(Fate f);
 // Fates that mean something offered was passed over.
 bool passed_over(Fate f);
+// Fates of user log entries the lookup did not need.
+bool not_needed(Fate f);
 
 struct EntryReport {
   int line = 0;      // files
   int position = 0;  // the variable and arguments: character from 1; branded values: slot number
-  std::string text;  // as written
+  std::string_view text;  // as written: into the report's records or owned texts
   std::string keyword;
   Fate fate = Fate::kApplied;
   int slot = -1;     // index of the slot it names
@@ -53,15 +56,29 @@ struct SourceReport {
   std::vector<EntryReport> entries;
 };
 
+// entries = applied + overridden + passed_over + not_needed; a file whose lines end in LF alone
+// counts once in files_passed_over, beside whatever its one long entry became.
 struct Summary {
-  int sources = 0, entries = 0, applied = 0, overridden = 0, passed_over = 0, files_not_read = 0;
+  int sources = 0, entries = 0, applied = 0, overridden = 0, passed_over = 0, not_needed = 0;
+  int files_passed_over = 0, files_not_read = 0;
 };
 
 struct Report {
+  Report() = default;
+  Report(Report&&) = default;
+  Report& operator=(Report&&) = default;
+  // The entries' texts point into records and owned: a copy would point into the original.
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
   std::string block;  // "km5" or the file the block came from
   std::vector<SourceReport> sources;
   Summary summary;
-  int status() const { return summary.passed_over + summary.files_not_read > 0 ? 1 : 0; }
+  std::vector<SourceRecord> records;  // what the run heard, which the entries show
+  std::vector<std::string> owned;     // texts made for the branded values, reserved once
+  int status() const {
+    return summary.passed_over + summary.files_passed_over + summary.files_not_read > 0 ? 1 : 0;
+  }
 };
 
 // A slot as the block held it before the resolution.
@@ -73,6 +90,6 @@ using Branded = std::array<BrandedSlot, km5::kSlotCount>;
 
 // The account of the run recorded, taken after it (the slots as it left them).
 Report build_report(const std::string& block, const Branded& branded,
-                    const std::vector<SourceRecord>& records, const std::vector<std::string>& args);
+                    std::vector<SourceRecord> records, const std::vector<std::string>& args);
 
 }  // namespace km5tool

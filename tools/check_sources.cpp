@@ -61,11 +61,11 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
 std::vector<EntryReport> own_entry_fates(const SourceRecord& r, const RunValues& run,
                                          bool environment_mode) {
   std::vector<EntryReport> fates;
-  const std::vector<TextEntry> entries = split_entries(r.text, environment_mode);
+  std::vector<TextEntry> entries = split_entries(r.text, environment_mode);
+  if (r.kind == SourceRecord::kFile) number_lines(entries, r.line_starts);
   fates.reserve(entries.size());
-  for (const TextEntry& e : entries) {
-    for (EntryReport& f : text_entry_fates(r, e, {&r}, run)) fates.push_back(std::move(f));
-  }
+  const std::vector<const SourceRecord*> alone{&r};
+  for (const TextEntry& e : entries) text_entry_fates(r, e, alone, run, fates);
   return fates;
 }
 
@@ -108,9 +108,7 @@ void argument_sources(const std::vector<const SourceRecord*>& group, const RunVa
       const SourceRecord& r = *group[g++];
       s.status = "read";
       s.detail = "read";
-      for (const TextEntry& e : split_entries(r.text, false)) {
-        for (EntryReport& f : text_entry_fates(r, e, group, run)) s.entries.push_back(std::move(f));
-      }
+      for (const TextEntry& e : split_entries(r.text, false)) text_entry_fates(r, e, group, run, s.entries);
     } else {
       s.status = "not_settings";
       s.detail = "not a settings argument: only those that begin with \"//\" are";
@@ -160,7 +158,7 @@ void file_status(const SourceRecord& r, SourceReport& out) {
   }
 }
 
-SourceReport branded_source(const Branded& branded, const RunValues& run);
+SourceReport branded_source(const Branded& branded, const RunValues& run, std::vector<std::string>& owned);
 
 namespace {
 
@@ -170,12 +168,13 @@ void count(Report& report) {
   for (const SourceReport& src : report.sources) {
     ++s.sources;
     if (src.not_read) ++s.files_not_read;
-    if (src.lf_only) ++s.passed_over;
+    if (src.lf_only) ++s.files_passed_over;
     for (const EntryReport& e : src.entries) {
       ++s.entries;
       if (e.fate == Fate::kApplied) ++s.applied;
       if (e.fate == Fate::kOverridden) ++s.overridden;
       if (passed_over(e.fate)) ++s.passed_over;
+      if (not_needed(e.fate)) ++s.not_needed;
     }
   }
 }
@@ -191,11 +190,14 @@ SourceReport absent(const char* kind, const char* detail) {
 }  // namespace
 
 Report build_report(const std::string& block, const Branded& branded,
-                    const std::vector<SourceRecord>& records, const std::vector<std::string>& args) {
+                    std::vector<SourceRecord> taken, const std::vector<std::string>& args) {
   Report report;
   report.block = block;
+  report.records = std::move(taken);
+  const std::vector<SourceRecord>& records = report.records;
   const RunValues run(records, branded);
-  report.sources.push_back(branded_source(branded, run));
+  report.owned.reserve(km5::kSlotCount);
+  report.sources.push_back(branded_source(branded, run, report.owned));
   auto has = [&](km5::FileRole role) {
     for (const auto& r : records) {
       if (r.kind == SourceRecord::kFile && r.role == role) return true;

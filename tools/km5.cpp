@@ -135,5 +135,8 @@ int main(int argc, char** argv) {
   // Not a sudden death either: a brand goes on to its end, and finish_output tells the lost
   // reader from other write errors.
   std::signal(SIGPIPE, note_reader_gone);
+  // Output over the file-size limit (km5 show f > file under ulimit -f) fails with EFBIG and is
+  // reported as the write error it is.
+  std::signal(SIGXFSZ, SIG_IGN);
   return finish_output(run(argc, argv), output_closed);
 }

@@ -46,7 +46,7 @@ int for_each_block(const std::vector<std::string>& files, bool json,
   ListTally tally;
   for (const std::string& file : files) {
     km5brand::StoredBlock block;
-    km5brand::Result r = km5brand::read_stored(file, block);
+    km5brand::Result r = read_stored_warned(file, block);
     if (r.ok()) {
       tally.count(each(file, block));
       continue;

@@ -90,8 +90,14 @@ int report_failure(const km5brand::Result& result) {
   return report_failure(escaped(result.cause), result.code);
 }
 
-int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block) {
+km5brand::Result read_stored_warned(const std::string& file, km5brand::StoredBlock& block) {
   km5brand::Result r = km5brand::read_stored(file, block);
+  if (!r.note.empty()) std::fprintf(stderr, "km5: warning: %s\n", escaped(r.note).c_str());
+  return r;
+}
+
+int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block) {
+  km5brand::Result r = read_stored_warned(file, block);
   return r.ok() ? 0 : report_failure(r);
 }
 

@@ -34,6 +34,9 @@ std::string slot_json_members(const SlotView& v);
 int report_failure(const std::string& message, km5brand::Code code);
 // The same for a result of the brander, its cause escaped.
 int report_failure(const km5brand::Result& result);
+// Reads the block stored in file, with a warning on standard error for a journal beside it
+// that was left alone (the read itself is not the worse for it).
+km5brand::Result read_stored_warned(const std::string& file, km5brand::StoredBlock& block);
 // Reads the block stored in file for show and query: 0, or the exit status after reporting why
 // it could not be read.
 int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block);

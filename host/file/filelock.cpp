@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "host/file/sysops.h"
+
 namespace host {
 namespace {
 
@@ -61,6 +63,14 @@ FileResult LockedFile::open(int dir, const std::string& name, const std::string&
                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
     if (!fd.ok()) {
       int error = errno;
+      // A socket (or a device without its driver) cannot be opened at all: its type says which.
+      struct stat st {};
+      if (error == ENXIO && sys().fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          !S_ISREG(st.st_mode)) {
+        FileResult r = FileResult::cannot_open(Fault::kNotRegular, Op::kOpen, error, path);
+        r.file_type = st.st_mode & S_IFMT;
+        return r;
+      }
       Fault fault = error == ENOENT || error == ENOTDIR ? Fault::kNoSuchFile : Fault::kSystem;
       return FileResult::cannot_open(fault, Op::kOpen, error, path);
     }

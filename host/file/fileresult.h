@@ -52,6 +52,9 @@ struct FileResult {
   bool unchanged = true;      // the file is as it was
   bool journal_kept = false;  // the journal stays and the next opening finishes the change
   mode_t file_type = 0;       // with kNotRegular: the S_IFMT bits found
+  // With kReadOnly: the caller may change the file's mode (it is the owner or root, and the file
+  // is not one of the kernel's own file systems).
+  bool mode_changeable = false;
   // On success of a change by a copy: who owns the copy when it could not be the old owner.
   bool owner_changed = false, group_changed = false;
 

@@ -68,12 +68,29 @@ std::string base_of(const std::string& path) {
 
 void sync_directory(int dir) { sys().fsync(dir); }
 
+namespace {
+
+constexpr std::size_t kHashDigits = 16;
+
+// Whether name of room bytes has the form a cut name takes: its start, "~" and the hash digits.
+bool looks_cut(const std::string& name, std::size_t room) {
+  if (name.size() != room) return false;
+  const std::size_t mark = room - kHashDigits - 1;
+  if (name[mark] != '~') return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark) + 1, name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
 std::string fitted_name(const std::string& base, std::size_t suffix) {
   std::size_t room = kNameMax - 1 - suffix;  // the leading "."
-  if (base.size() <= room) return base;
-  char hash[17];
+  // A name that fits is kept, unless it could be the cut form of a longer one: a cut form is
+  // always room bytes ending in "~" and the hash, and no kept name is.
+  if (base.size() <= room && !looks_cut(base, room)) return base;
+  char hash[kHashDigits + 1];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(checksum(base)));
-  return base.substr(0, room - 17) + "~" + hash;
+  return base.substr(0, room - kHashDigits - 1) + "~" + hash;
 }
 
 std::string journal_name(const std::string& base) {

@@ -38,7 +38,8 @@ inline constexpr std::size_t kJournalMaxBytes = 1 << 16;
 inline constexpr std::size_t kCapabilityMaxBytes = 64;
 
 // A name derived from base that fits a directory entry with room for suffix: base itself when
-// short, else its start and a hash of all of it, so that two long names never share one.
+// short, else its start and a hash of all of it, so that no two names share one (a short name
+// that has the form of a cut one is cut as well).
 std::string fitted_name(const std::string& base, std::size_t suffix);
 // The journal's name beside the file called base (a name only this layer makes), and its
 // whole path beside the file at path.

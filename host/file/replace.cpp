@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +46,28 @@ int pread_exact(int fd, void* buffer, std::size_t n, std::uint64_t offset) {
   return static_cast<std::size_t>(got) == n ? 0 : EIO;
 }
 
+// A file system of the kernel's own (its files' modes are not for changing).
+bool pseudo_file_system(int fd) {
+  struct statfs fs {};
+  if (sys().fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case DEBUGFS_MAGIC: case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC: case CGROUP_SUPER_MAGIC: case CGROUP2_SUPER_MAGIC:
+    case EFIVARFS_MAGIC: case BPF_FS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A file without write permission for the caller: whether the caller could give itself one.
+FileResult read_only(int error, int fd, const struct stat& st, const std::string& path) {
+  FileResult r = FileResult::cannot_open(Fault::kReadOnly, Op::kOpen, error, path);
+  const uid_t me = sys().geteuid();
+  r.mode_changeable = (me == 0 || me == st.st_uid) && !pseudo_file_system(fd);
+  return r;
+}
+
 // Why a file that we may read cannot be written, as a fault.
 Fault unwritable_fault(int error, int fd) {
   if (error == EROFS) return Fault::kReadOnlyFs;
@@ -54,6 +78,13 @@ Fault unwritable_fault(int error, int fd) {
   }
   if (error == EACCES || error == EPERM) return Fault::kReadOnly;
   return Fault::kSystem;
+}
+
+// The failure of a file open at fd (of status st) that cannot be written.
+FileResult unwritable(int error, int fd, const struct stat& st, const std::string& path) {
+  const Fault fault = unwritable_fault(error, fd);
+  if (fault == Fault::kReadOnly) return read_only(error, fd, st, path);
+  return FileResult::cannot_open(fault, Op::kOpen, error, path);
 }
 
 }  // namespace
@@ -84,17 +115,18 @@ ReplaceableFile ReplaceableFile::open(std::string_view path, Access access) {
 std::string ReplaceableFile::shown_journal() const { return journal_path(path_); }
 
 FileResult ReplaceableFile::lock_and_settle(LockKind kind) {
-  const std::string journal = journal_name(base_);
   // Finishing a journal by a copy gives the name a new file: lock that one in turn.
   for (int round = 0; round < 4; ++round) {
     if (FileResult r = LockedFile::open(dir_.get(), base_, path_, kind, file_); !r) return r;
-    struct stat st {};
     if (kind == LockKind::kShared) {
-      if (sys().fstatat(dir_.get(), journal.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
-          errno == ENOENT) {
+      // A journal that would be applied needs the file to itself; one that is left alone does
+      // not, and a reader then keeps its shared lock.
+      JournalPlan plan = plan_journal();
+      if (plan.action == JournalAction::kNone) return FileResult::success();
+      if (plan.action == JournalAction::kLeave) {
+        left_alone_ = plan.fact;
         return FileResult::success();
       }
-      // A journal may need finishing, which takes the file to itself.
       file_.release();
       kind = LockKind::kExclusive;
       --round;
@@ -108,36 +140,39 @@ FileResult ReplaceableFile::lock_and_settle(LockKind kind) {
     }
     file_.release();
     pending_.reset();
+    left_alone_ = FileResult::success();
   }
   return FileResult::cannot_open(Fault::kKeepsChanging, Op::kOpen, 0, path_);
 }
 
-FileResult ReplaceableFile::settle_journal(bool must) {
+ReplaceableFile::JournalPlan ReplaceableFile::plan_journal() const {
   const std::string journal = journal_name(base_);
-  JournalRecord record;
+  JournalPlan plan;
   struct stat journal_st {};
   int error = 0;
-  switch (read_journal(dir_.get(), journal, record, journal_st, error)) {
+  switch (read_journal(dir_.get(), journal, plan.record, journal_st, error)) {
     case JournalRead::kNone:
-      return FileResult::success();
+      return plan;
     case JournalRead::kTorn:
-      // Somebody else's file under the journal's name is not ours to remove.
-      if (!journal_trusted(journal_st, file_.status())) {
-        if (!must) return FileResult::success();
-        return FileResult::cannot_open(Fault::kJournalForeign, Op::kJournalRead, 0,
-                                       shown_journal());
+      // Cut off while being written, so before the file was touched: it describes nothing. But
+      // somebody else's file under the journal's name is not ours to remove.
+      if (journal_trusted(journal_st, file_.status())) {
+        plan.action = JournalAction::kRemoveTorn;
+        return plan;
       }
-      // Cut off while being written, so before the file was touched: it describes nothing.
-      if (remove_journal(dir_.get(), journal, false) || !must) return FileResult::success();
-      return FileResult::cannot_open(Fault::kJournalStuck, Op::kJournalRemove, errno,
-                                     shown_journal());
+      plan.action = JournalAction::kLeave;
+      plan.fact = FileResult::cannot_open(Fault::kJournalForeign, Op::kJournalRead, 0,
+                                          shown_journal());
+      return plan;
     case JournalRead::kFailed:
-      if (!must) return FileResult::success();
-      return FileResult::cannot_open(Fault::kJournalUnreadable, Op::kJournalRead, error,
-                                     shown_journal());
+      plan.action = JournalAction::kLeave;
+      plan.fact = FileResult::cannot_open(Fault::kJournalUnreadable, Op::kJournalRead, error,
+                                          shown_journal());
+      return plan;
     case JournalRead::kFound:
       break;
   }
+  const JournalRecord& record = plan.record;
   std::vector<std::uint8_t> current(record.new_bytes.size());
   if (record.offset > size() || current.size() > size() - record.offset ||
       pread_exact(file_.fd(), current.data(), current.size(), record.offset) != 0) {
@@ -145,26 +180,57 @@ FileResult ReplaceableFile::settle_journal(bool must) {
   }
   JournalFit fit = journal_fit(record, file_.identity(), current);
   if (!journal_trusted(journal_st, file_.status())) fit = JournalFit::kForeign;
+  plan.writer = journal_st.st_uid;
   switch (fit) {
-    case JournalFit::kDone:
-      remove_journal(dir_.get(), journal, false);
-      return FileResult::success();
-    case JournalFit::kRedo:
-      return finish_journal(record, journal_st.st_uid, must);
+    case JournalFit::kDone: plan.action = JournalAction::kRemoveDone; break;
+    case JournalFit::kRedo: plan.action = JournalAction::kFinish; break;
     case JournalFit::kForeign:
+      plan.action = JournalAction::kLeave;
+      plan.fact = FileResult::cannot_open(Fault::kJournalForeign, Op::kJournalRead, 0,
+                                          shown_journal());
       break;
   }
-  if (!must) return FileResult::success();
-  return FileResult::cannot_open(Fault::kJournalForeign, Op::kJournalRead, 0, shown_journal());
+  return plan;
 }
 
-FileResult ReplaceableFile::finish_journal(const JournalRecord& record, uid_t writer, bool must) {
+FileResult ReplaceableFile::settle_journal(bool must) {
+  const std::string journal = journal_name(base_);
+  JournalPlan plan = plan_journal();
+  switch (plan.action) {
+    case JournalAction::kNone:
+      return FileResult::success();
+    case JournalAction::kRemoveTorn:
+      if (remove_journal(dir_.get(), journal, false)) return FileResult::success();
+      plan.fact = FileResult::cannot_open(Fault::kJournalStuck, Op::kJournalRemove, errno,
+                                          shown_journal());
+      break;
+    case JournalAction::kRemoveDone:
+      remove_journal(dir_.get(), journal, false);
+      return FileResult::success();
+    case JournalAction::kFinish:
+      return finish_journal(plan.record, plan.writer, must);
+    case JournalAction::kLeave:
+      break;
+  }
+  if (must) return plan.fact;
+  left_alone_ = plan.fact;
+  return FileResult::success();
+}
+
+FileResult ReplaceableFile::finish_journal(const JournalRecord& journal, uid_t writer, bool must) {
+  // The mode in another user's journal is its writer's word: no set-id bit that the file lacks
+  // now comes back by it. Root's journal and the caller's own are taken at their word, since
+  // trusting them lends nothing.
+  JournalRecord record = journal;
+  if (writer != 0 && writer != sys().geteuid()) {
+    const std::uint32_t setid = S_ISUID | S_ISGID;
+    record.mode &= ~setid | (file_.status().st_mode & setid);
+  }
   FileResult r;
   if (file_.busy()) {
     r = write_copy(record, writer);
   } else if (file_.write_fd() < 0) {
-    r = FileResult::cannot_open(unwritable_fault(file_.write_error(), file_.fd()), Op::kOpen,
-                                file_.write_error(), path_);
+    r = unwritable(file_.write_error(), file_.fd(), file_.status(), path_);
   } else {
     Outcome outcome;
     r = write_in_place(record, writer, outcome);
@@ -184,19 +250,19 @@ FileResult ReplaceableFile::writable() const {
   const struct stat& st = file_.status();
   if (!file_.busy() && file_.write_fd() < 0) {
     const int error = file_.write_error();
-    return FileResult::cannot_open(unwritable_fault(error, file_.fd()), Op::kOpen, error, path_);
+    return unwritable(error, file_.fd(), st, path_);
   }
   // A file without any write permission is read-only for everybody, root included, as the
   // read-only attribute is on DOS.
   if ((st.st_mode & 0222) == 0) {
-    return FileResult::cannot_open(Fault::kReadOnly, Op::kOpen, EACCES, path_);
+    return read_only(EACCES, file_.fd(), st, path_);
   }
   // Opening for writing knows an immutable file but not an append-only one, which takes no
   // write in place (and no new times) either.
   int flags = 0;
   if (sys().ioctl(file_.fd(), FS_IOC_GETFLAGS, &flags) == 0 &&
       (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-    return FileResult::cannot_open(unwritable_fault(EPERM, file_.fd()), Op::kOpen, EPERM, path_);
+    return unwritable(EPERM, file_.fd(), st, path_);
   }
   if (sys().faccessat(dir_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
     return FileResult::cannot_open(Fault::kDirectoryClosed, Op::kOpen, errno, path_);
@@ -268,6 +334,8 @@ FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patc
   r.capability = capability_of(file_.fd());
 
   const uid_t me = sys().geteuid();
+  // The journal is a write as well: over the limit it fails and goes, and so does the change.
+  const FileSizeSignalIgnored no_signal;
   remove_stale_replacements(dir_.get(), base_, listing_directories_once());
   // A running program cannot be written in place: a copy is renamed over it, and no journal is
   // needed, since the rename is all or nothing.

@@ -17,10 +17,12 @@
 //     the change is on disk, or once the file is known to be as it was.
 //  5. A journal is applied only to its own file (its identity, its old or new bytes at its
 //     offset), only when the caller, root or the file's owner wrote it and nobody else may write
-//     it; any other journal is left alone and reported to a caller that changes the file.
+//     it; any other journal is left alone and reported: as the failure of a change, and to a
+//     reader (which then keeps its shared lock) by journal_left_alone.
 //  6. Set-id bits and the file capability come back after a write only where the writer of
 //     those bytes could have kept them: the caller for a change, the journal's writer for a
-//     recovery; the recovering user's greater rights are never lent to it.
+//     recovery; the recovering user's greater rights are never lent to it, and another user's
+//     journal never adds a set-id bit that the file lacks.
 //  7. A failed change leaves the file as it was, or (when neither the new bytes nor the old ones
 //     are known to be on disk) the journal that finishes it at the next opening, and says which.
 //     A write over the file-size limit fails with EFBIG instead of killing the process.
@@ -73,6 +75,9 @@ class ReplaceableFile {
   std::uint64_t size() const { return static_cast<std::uint64_t>(file_.status().st_size); }
   const struct stat& status() const { return file_.status(); }
   const std::string& path() const { return path_; }  // the resolved target
+  // For a reader: the journal found beside the file and left alone (not ok()), with why; ok()
+  // when there was none.
+  const FileResult& journal_left_alone() const { return left_alone_; }
 
   // Reads exactly n bytes at offset; false when the read fails or comes short. A finished write
   // that this reader may not put on disk itself is seen as if it were.
@@ -96,6 +101,15 @@ class ReplaceableFile {
   ReplaceableFile() = default;
   FileResult resolve(const std::string& written);
   FileResult lock_and_settle(LockKind kind);
+  // What a journal beside the file calls for, read under whichever lock is held.
+  enum class JournalAction { kNone, kRemoveTorn, kRemoveDone, kFinish, kLeave };
+  struct JournalPlan {
+    JournalAction action = JournalAction::kNone;
+    JournalRecord record;  // with kFinish
+    uid_t writer = 0;      // with kFinish: who wrote it
+    FileResult fact;       // with kLeave: why it is left alone
+  };
+  JournalPlan plan_journal() const;
   FileResult settle_journal(bool must);
   FileResult finish_journal(const JournalRecord& record, uid_t writer, bool must);
   FileResult writable() const;
@@ -114,14 +128,16 @@ class ReplaceableFile {
   std::string path_, base_;
   bool replacing_ = false;  // opened to be changed: a journal in the way is the caller's failure
   FileResult failure_;
+  FileResult left_alone_;
   std::optional<JournalRecord> pending_;  // seen by read_exact
 };
 
 // The name prefix of changed copies of the file called base (a recognisable name in the same
 // directory, so that copies left by a killed process can be found and removed).
 std::string replacement_prefix(const std::string& base);
-// Removes the copies of base in the directory open at dir that a process other than this one
-// left (called under the file's exclusive lock, when no other change can be writing one).
+// Removes the copies of base in the directory open at dir that a process no longer running
+// left (called under the file's exclusive lock, when no other change of the file can be writing
+// one; a brand into a new file of that name may, and its process is running).
 // Returns how many. once: the listing of the directory from this process's first look at it
 // serves (see list_directories_once).
 int remove_stale_replacements(int dir, const std::string& base, bool once = false);

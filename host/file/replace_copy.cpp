@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -340,10 +341,13 @@ int remove_stale_replacements(int dir, const std::string& base, bool once) {
     const char* p = name.c_str() + name_prefix.size();
     char* end = nullptr;
     long pid = std::strtol(p, &end, 10);
-    if (end == p || pid <= 0 || *end != '-' || pid == me) return false;
+    if (end == p || pid <= 0 || pid > INT_MAX || *end != '-' || pid == me) return false;
     const char* seq = end + 1;
     std::strtoul(seq, &end, 10);
     if (end == seq || *end != '\0') return false;
+    // A copy of a process that is still there may be in the making: a brand into a new file
+    // (write_copy_to) holds no lock of the name it writes beside.
+    if (sys().kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return false;
     if (sys().unlinkat(dir, name.c_str(), 0) == 0) ++removed;
     return true;  // gone, by us or by another
   });

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ ssize_t SysOps::pwrite(int fd, const void* buf, std::size_t n, off_t offset) {
 int SysOps::fdatasync(int fd) { return ::fdatasync(fd); }
 int SysOps::flock(int fd, int operation) { return ::flock(fd, operation); }
 int SysOps::stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int SysOps::fstatfs(int fd, struct statfs* st) { return ::fstatfs(fd, st); }
 int SysOps::ioctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 ssize_t SysOps::flistxattr(int fd, char* list, std::size_t size) {
   return ::flistxattr(fd, list, size);
@@ -122,6 +124,7 @@ int SysOps::sigaction(int signal, const struct sigaction* act, struct sigaction*
 uid_t SysOps::geteuid() { return ::geteuid(); }
 gid_t SysOps::getegid() { return ::getegid(); }
 pid_t SysOps::getpid() { return ::getpid(); }
+int SysOps::kill(pid_t pid, int signal) { return ::kill(pid, signal); }
 
 bool SysOps::user_in_group(uid_t user, gid_t group) {
   std::vector<char> buffer(16384);

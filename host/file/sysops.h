@@ -10,6 +10,7 @@
 
 struct stat;
 struct statx;
+struct statfs;
 struct timespec;
 struct sigaction;
 
@@ -37,6 +38,7 @@ class SysOps {
   virtual int fdatasync(int fd);
   virtual int flock(int fd, int operation);
   virtual int stat(const char* path, struct stat* st);
+  virtual int fstatfs(int fd, struct statfs* st);
   virtual int ioctl(int fd, unsigned long request, void* arg);
   virtual ssize_t flistxattr(int fd, char* list, std::size_t size);
   virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
@@ -64,6 +66,8 @@ class SysOps {
   virtual uid_t geteuid();
   virtual gid_t getegid();
   virtual pid_t getpid();
+  // kill(2): with signal 0, whether a process is there to be signalled.
+  virtual int kill(pid_t pid, int signal);
   // Whether user (by id) belongs to group, as its primary or a supplementary group.
   virtual bool user_in_group(uid_t user, gid_t group);
 };

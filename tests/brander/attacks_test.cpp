@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -106,6 +107,20 @@ class Busy : public host::SysOps {
     return SysOps::fsync(fd);
   }
   int created = 0, flushes = 0;
+};
+
+// Counts what a reader should not need: the file opened for writing, the exclusive lock.
+class WriteOpens : public host::SysOps {
+ public:
+  int reopen(int fd, int flags) override {
+    if ((flags & O_ACCMODE) != O_RDONLY) ++writes;
+    return SysOps::reopen(fd, flags);
+  }
+  int flock(int fd, int op) override {
+    if (op & LOCK_EX) ++exclusive;
+    return SysOps::flock(fd, op);
+  }
+  int writes = 0, exclusive = 0;
 };
 
 class Attacks : public ::testing::Test {
@@ -323,6 +338,16 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
       // finds its bytes in the file and removes it.
       const bool stays = !c.applied || (by_owner && c.writer != kNobody);
       EXPECT_EQ(fs::exists(journal), stays) << what << " (" << rc << ")";
+      if (!c.applied) {
+        // A reader told of the journal it leaves alone, and under its shared lock only.
+        WriteOpens opens;
+        host::ScopedSysOps scope(&opens);
+        auto file = host::ReplaceableFile::open("prog", host::ReplaceableFile::Access::kRead);
+        ASSERT_TRUE(file.ok()) << what;
+        EXPECT_FALSE(file.journal_left_alone().ok()) << what;
+        EXPECT_EQ(opens.writes, 0) << what << ": opened for writing";
+        EXPECT_EQ(opens.exclusive, 0) << what << ": locked exclusively";
+      }
       fs::remove(journal);
       fs::remove("kept");
     }
@@ -342,11 +367,16 @@ TEST_F(Attacks, FinishedJournalKeepsOnlyThePrivilegesItsWriterCouldHaveKept) {
     bool lost_already;   // the killed brand had written, so the capability is gone
     mode_t mode_after;
     bool capability_after;
+    mode_t claimed = 0;  // the mode the journal records, when it is not the file's
   };
   const Case cases[] = {
       {"owner's journal, set-gid file with a capability", kNobody, 02755, true, false, 0755, false},
       {"owner's journal, set-uid file", kNobody, 04755, false, false, 04755, false},
       {"root's journal, capability lost by the kill", 0, 02755, true, true, 02755, true},
+      {"owner's journal claiming a set-uid bit the file never had", kNobody, 02755, false, false,
+       0755, false, 04755},
+      {"owner's journal claiming set-id bits on a plain file", kNobody, 0755, false, false, 0755,
+       false, 06755},
   };
   for (const Case& c : cases) {
     fs::remove("prog");
@@ -358,7 +388,7 @@ TEST_F(Attacks, FinishedJournalKeepsOnlyThePrivilegesItsWriterCouldHaveKept) {
       GTEST_SKIP() << "cannot set a file capability here";
     }
     host::JournalRecord r = record("prog");
-    r.mode = c.mode;
+    r.mode = c.claimed ? c.claimed : c.mode;
     if (c.capability) r.capability = cap;
     if (c.lost_already) ::removexattr("prog", "security.capability");
     r.file = file_identity("prog");
@@ -374,33 +404,65 @@ TEST_F(Attacks, FinishedJournalKeepsOnlyThePrivilegesItsWriterCouldHaveKept) {
   }
 }
 
-// Under a file-size limit below the block a write in place fails with EFBIG instead of killing
-// km5 with SIGXFSZ: code 7, the journal removed, the file unchanged, and the next show does not
-// finish the failed brand.
-TEST_F(Attacks, WriteOverTheFileSizeLimitFailsCleanlyAndIsNeverFinishedLater) {
-  write_bytes("prog", original_);
-  ::chmod("prog", 0755);
-  ASSERT_GT(from_, 8192u) << "the block lies beyond the limit tried";
+// Runs km5 with args under a file-size limit, standard output to out.txt (which the limit
+// holds to its size), standard error into err (a pipe, which it does not); gives its wait status.
+int km5_limited(rlim_t bytes, std::vector<const char*> args, std::string& err) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
   pid_t pid = ::fork();
   if (pid == 0) {
-    struct rlimit limit = {8192, 8192};
+    struct rlimit limit = {bytes, bytes};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ::dup2(err, 2);
-    ::execl(KM5_EXE, KM5_EXE, "brand", "prog", "F=41", static_cast<char*>(nullptr));
+    int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::dup2(out, 1);
+    ::dup2(pipe_fds[1], 2);
+    args.insert(args.begin(), KM5_EXE);
+    args.push_back(nullptr);
+    ::execv(KM5_EXE, const_cast<char* const*>(args.data()));
     ::_exit(127);
   }
+  ::close(pipe_fds[1]);
+  err.clear();
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, n);
+  ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// Under a file-size limit below the block a write in place fails with EFBIG instead of killing
+// km5 with SIGXFSZ: code 7, the journal removed, the file unchanged, and the next show does not
+// finish the failed brand. A limit of 0 fails the journal itself; 8192 lets the journal through
+// and fails the write in place.
+TEST_F(Attacks, WriteOverTheFileSizeLimitFailsCleanlyAndIsNeverFinishedLater) {
+  for (rlim_t limit : {rlim_t{0}, rlim_t{8192}}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    write_bytes("prog", original_);
+    ::chmod("prog", 0755);
+    ASSERT_GT(from_, 8192u) << "the block lies beyond the limit tried";
+    std::string err;
+    int status = km5_limited(limit, {"brand", "prog", "F=41"}, err);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_NE(err.find("the file is unchanged"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(journal_of("prog")));
+    EXPECT_EQ(read_bytes("prog"), original_);
+    EXPECT_EQ(show("prog"), 0);
+    EXPECT_EQ(read_bytes("prog"), original_) << "the next command completed a brand reported failed";
+  }
+}
+
+// km5's own output over the limit is a write error like any other, not a silent death.
+TEST_F(Attacks, OutputOverTheFileSizeLimitIsReported) {
+  write_bytes("prog", original_);
+  std::string err;
+  int status = km5_limited(0, {"show", "prog"}, err);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 7);
-  Bytes err = read_bytes("err.txt");
-  EXPECT_NE(std::string(err.begin(), err.end()).find("the file is unchanged"), std::string::npos)
-      << std::string(err.begin(), err.end());
-  EXPECT_FALSE(fs::exists(journal_of("prog")));
-  EXPECT_EQ(read_bytes("prog"), original_);
-  EXPECT_EQ(show("prog"), 0);
-  EXPECT_EQ(read_bytes("prog"), original_) << "the next command completed a brand reported failed";
+  EXPECT_EQ(WEXITSTATUS(status), 74);
+  EXPECT_NE(err.find("km5: cannot write to standard output: File too large"), std::string::npos)
+      << err;
 }
 
 // The copy of a running program over the file-size limit fails the same way, and leaves no copy.
@@ -417,6 +479,36 @@ TEST_F(Attacks, CopyOverTheFileSizeLimitFailsCleanly) {
   EXPECT_EQ(rc, 0) << "1: not -7 with the limit named; above 128: killed by a signal";
   EXPECT_EQ(read_bytes("prog"), original_);
   EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
+}
+
+// "chmod u+w" is advised only to a caller who could give the file write permission: its owner
+// or root, and not on a file system of the kernel's own.
+TEST_F(Attacks, ReadOnlyAdviceOnlyWhereTheCallerCouldTakeIt) {
+  ::chmod(".", 0755);
+  write_bytes("mine", original_);
+  ::chmod("mine", 0444);
+  write_bytes("roots", original_);
+  ::chmod("roots", 0644);
+  write_bytes("nobodys", original_);
+  ::chown("nobodys", kNobody, kNogroup);
+  ::chmod("nobodys", 0444);
+  struct Case {
+    const char* file;
+    uid_t caller;
+    bool advised;
+  } cases[] = {
+      {"mine", 0, true},     {"/proc/self/status", 0, false},
+      {"roots", kNobody, false}, {"nobodys", kNobody, true},
+  };
+  for (const Case& c : cases) {
+    int rc = as_user(c.caller, c.caller == 0 ? 0 : kNogroup, {}, [&] {
+      km5brand::Result r = brand_result(c.file, {{"F", "41"}});
+      if (r.value() != -2) return 2;
+      return (r.cause.find("chmod u+w") != std::string::npos) == c.advised ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0) << c.file << " as " << c.caller << " (2: not -2; 1: advice wrong)";
+  }
+  EXPECT_EQ(read_bytes("roots"), original_);
 }
 
 // With every descriptor but a few in use, a brand fails or succeeds, and never speaks of a
@@ -497,6 +589,16 @@ TEST(LongNames, ShareNoJournalOrCopyName) {
     EXPECT_LE(host::replacement_prefix(n).size() + 24, 255u) << n;
   }
   EXPECT_EQ(host::journal_name("prog"), ".prog.km5journal") << "short names as before";
+  // A file may be called what a long name is cut to: it still gets names of its own.
+  for (std::size_t length : {244u, 250u, 255u}) {
+    const std::string long_name = std::string(length, 'c');
+    const std::string cut_journal = host::fitted_name(long_name, std::strlen(".km5journal"));
+    const std::string cut_copy = host::fitted_name(long_name, 5 + 24);
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    EXPECT_NE(host::journal_name(long_name), host::journal_name(cut_journal));
+    EXPECT_NE(host::replacement_prefix(long_name), host::replacement_prefix(cut_copy));
+    EXPECT_LE(host::journal_name(cut_journal).size(), 255u);
+  }
   testing_support::TempDir dir;
   for (const std::string& n : {a, b}) {
     write_bytes(n, read_bytes(KM5_EXE));

@@ -133,15 +133,52 @@ TEST_F(Files, LeftoverCopiesOfKilledRunsAreRemovedByTheNextSuccess) {
   std::string prefix = host::replacement_prefix("prog");
   // A process number that runs no process (beyond the largest the system hands out), and ours.
   std::string dead = prefix + "99999999-0", mine = prefix + std::to_string(::getpid()) + "-999";
+  // A process that is running (init) may be writing its copy still, as a brand into a new file
+  // of that name does without the name's lock.
+  std::string alive = prefix + "1-0";
   write_bytes(dead, {1, 2, 3});
   write_bytes(mine, {1, 2, 3});
+  write_bytes(alive, {1, 2, 3});
   // Names the brander does not make, though they begin like its copies.
   const std::string others[] = {prefix + "notes", prefix + "123-4.bak", prefix + "-5", prefix + "6-"};
   for (const auto& o : others) write_bytes(o, {1});
   ASSERT_EQ(brand_prog(), 0);
   EXPECT_FALSE(std::filesystem::exists(dead));
-  EXPECT_TRUE(std::filesystem::exists(mine)) << "a running process's copy is left alone";
+  EXPECT_TRUE(std::filesystem::exists(mine)) << "this process's own copy is left alone";
+  EXPECT_TRUE(std::filesystem::exists(alive)) << "a running process's copy is left alone";
   for (const auto& o : others) EXPECT_TRUE(std::filesystem::exists(o)) << o;
+}
+
+// A brand into a new file holds no lock of the name it writes beside: a brand of a file of that
+// name by another process meanwhile must not take its copy for a dead one.
+TEST_F(Files, CopyForANewFileSurvivesABrandOfThatNameMeanwhile) {
+  write_bytes("target", original_);
+  struct BrandDuringCopy : host::SysOps {
+    int fsync(int fd) override {
+      if (!done) {
+        done = true;
+        status = std::system((std::string(KM5_EXE) + " brand target F=41 >/dev/null 2>&1").c_str());
+      }
+      return SysOps::fsync(fd);
+    }
+    bool done = false;
+    int status = -1;
+  } ops;
+  km5brand::Result r;
+  {
+    host::ScopedSysOps scope(&ops);
+    const std::vector<km5brand::Pair> pairs{{"F", "40"}};
+    km5brand::Request request;
+    request.file = "prog";
+    request.pairs = pairs;
+    request.identifier = "DIREVA";
+    request.output = "target";
+    r = km5brand::brand(request);
+  }
+  EXPECT_EQ(ops.status, 0) << "the other brand failed";
+  EXPECT_TRUE(r.ok()) << r.cause;
+  EXPECT_EQ(read_bytes("target").size(), original_.size());
+  EXPECT_EQ(dir_entries("."), (std::vector<std::string>{"prog", "target"}));
 }
 
 TEST_F(Files, BrandThatChangesNoByteWritesNothing) {
@@ -167,7 +204,7 @@ TEST_F(Files, FifoDeviceSocketAndDirectoryAreRefusedAtOnce) {
   struct Case {
     const char* name;
     const char* says;
-  } cases[] = {{"fifo", "a FIFO"}, {"/dev/null", "a device"}, {"sock", "socket"}, {"dir", "a directory"}};
+  } cases[] = {{"fifo", "a FIFO"}, {"/dev/null", "a device"}, {"sock", "it is a socket, not a regular file"}, {"dir", "a directory"}};
   for (const auto& c : cases) {
     auto t0 = std::chrono::steady_clock::now();
     km5brand::Result r = brand_result(c.name, {{"F", "40"}});

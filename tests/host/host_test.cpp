@@ -10,6 +10,7 @@
 
 #include "host/env.h"
 #include "host/extend.h"
+#include "host/file/sysops.h"
 #include "host/files.h"
 #include "host/memory.h"
 #include "host/options.h"
@@ -76,6 +77,31 @@ TEST(Files, DosNamesMatchComponentsWithoutCase) {
   EXPECT_EQ(host::dos_path(absolute), (dir.path() / "Data/Sub/File.Txt").string());
   EXPECT_TRUE(host::file_exists("data\\sub\\FILE.TXT"));
   EXPECT_FALSE(host::file_exists("DATA"));
+}
+
+// The matching looks at names through the system-call seam, as the rest of the layer does: a
+// directory that cannot be listed there matches nothing.
+TEST(Files, DosNameMatchingGoesThroughTheSeam) {
+  struct Unlistable : host::SysOps {
+    int list_directory(int, std::vector<std::string>&) override {
+      ++lists;
+      errno = EIO;
+      return -1;
+    }
+    int stat(const char* path, struct stat* st) override {
+      ++stats;
+      return SysOps::stat(path, st);
+    }
+    int lists = 0, stats = 0;
+  } ops;
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Data");
+  dir.write("Data/File.Txt", "x");
+  host::ScopedSysOps scope(&ops);
+  EXPECT_EQ(host::dos_path("DATA\\FILE.TXT"), "DATA/FILE.TXT");
+  EXPECT_FALSE(host::file_exists("data\\file.txt"));
+  EXPECT_GT(ops.lists, 0);
+  EXPECT_GT(ops.stats, 0);
 }
 
 TEST(Files, HandlesAndTheLastErrorWord) {

@@ -87,31 +87,42 @@ inline std::string disagreement(const km5tool::Report& report, const km5tool::Ex
   for (const auto& s : report.sources) {
     ++counted.sources;
     counted.files_not_read += s.not_read ? 1 : 0;
-    counted.passed_over += s.lf_only ? 1 : 0;
+    counted.files_passed_over += s.lf_only ? 1 : 0;
     for (const auto& e : s.entries) {
       ++counted.entries;
       counted.applied += e.fate == Fate::kApplied;
       counted.overridden += e.fate == Fate::kOverridden;
       counted.passed_over += km5tool::passed_over(e.fate);
-      if (e.why == "the search did not take it") return "an entry the search should have taken: " + e.text;
+      counted.not_needed += km5tool::not_needed(e.fate);
+      // What the slot holds came from its last entry, whatever the host makes of it.
+      if (e.last && e.fate != Fate::kApplied && e.fate != Fate::kCut) {
+        return "an entry that set the slot last is called " + std::string(km5tool::fate_name(e.fate)) + ": " + std::string(e.text);
+      }
+      if (e.why == "the search did not take it") return "an entry the search should have taken: " + std::string(e.text);
       if (e.fate == Fate::kOverridden && s.kind == "user_log" && e.by == "user log " + s.name + " line " + std::to_string(e.line)) {
-        return "an entry overridden by itself: " + e.text;
+        return "an entry overridden by itself: " + std::string(e.text);
       }
     }
   }
   const km5tool::Summary& m = report.summary;
   if (m.sources != counted.sources || m.entries != counted.entries || m.applied != counted.applied ||
       m.overridden != counted.overridden || m.passed_over != counted.passed_over ||
+      m.not_needed != counted.not_needed || m.files_passed_over != counted.files_passed_over ||
       m.files_not_read != counted.files_not_read) {
     return "the summary does not count the entries";
   }
-  if (report.status() != (m.passed_over + m.files_not_read > 0 ? 1 : 0)) return "wrong status";
+  if (m.entries != m.applied + m.overridden + m.passed_over + m.not_needed) {
+    return "the summary's entry counts do not add up";
+  }
+  if (report.status() != (m.passed_over + m.files_passed_over + m.files_not_read > 0 ? 1 : 0)) return "wrong status";
   const std::string json = json_of(report);
   const std::string summary = "\"summary\": {\"sources\": " + std::to_string(m.sources) +
                               ", \"entries\": " + std::to_string(m.entries) +
                               ", \"applied\": " + std::to_string(m.applied) +
                               ", \"overridden\": " + std::to_string(m.overridden) +
                               ", \"passed_over\": " + std::to_string(m.passed_over) +
+                              ", \"not_needed\": " + std::to_string(m.not_needed) +
+                              ", \"files_passed_over\": " + std::to_string(m.files_passed_over) +
                               ", \"files_not_read\": " + std::to_string(m.files_not_read) +
                               "}, \"status\": " + std::to_string(report.status()) + "}";
   if (json.find(summary) == std::string::npos) return "the JSON document tells another summary";

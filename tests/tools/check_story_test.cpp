@@ -23,14 +23,14 @@ const char* const kLines[] = {
     "F=1", "f 2", "X=3", "NOIDLE", "NOIDLE OFF", "NOIDLE=YES", "SWAPK=65535", "SWAPK=65536", "SWAPK=123456",
     "CFGFILE=B.CFG", "LOGFILE=B.LOG", "USERID=X", "EVAR=OTHER", "SERIAL=1", "DIREVA=V", "DIREVA", "E=4;X=5",
     "SWAPATH=C:\\", "TEMPPATH=C:\\T", "F", "# c", "", "F=#c", "COLOUR", "COLOUR OFF", "SIZE=BIG", "G=1",
-    "F;X=1", "  DYNF=4O", "SWAPPATH=C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"};
+    "F;X=1", "  DYNF=4O", "E=XYZ", "F=", "SWAPPATH=C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"};
 const char* const kLogLines[] = {"BOB=A.CFG", "ANN=B.CFG", "DEFAULT=B.CFG", "DEFAULT=NONE.CFG", "BOB=NONE.CFG",
                                  "BOB", "DEFAULT=A.CFG", "# users", "CLERK=C.CFG"};
 const char* const kVariable[] = {"F:7", "CFGFILE:b.cfg", "NOIDLE", "NOIDLE:OFF", "E:9", "DIREVA:Q", "DIREVA",
                                  "x:1", "SWAPK:99", "EVAR:OTHER", "USERID:Y", "SERIAL:2", "COLOUR:ON",
-                                 "SIZE:huge", "F:1234", "LOGFILE:x"};
+                                 "SIZE:huge", "F:1234", "LOGFILE:x", "E:XYZ", "X:9Q"};
 const char* const kArgs[] = {"//F:8", "//CFGFILE:c.cfg", "//NOIDLE:OFF", "//X:2;E:3", "//CGACURS", "plain",
-                             "//DIREVA", "//SERIAL:3", "//F;X:4", "//swapk:65536"};
+                             "//DIREVA", "//SERIAL:3", "//F;X:4", "//swapk:65536", "//E:XYZ", "//DYNF:"};
 
 template <typename List>
 const char* pick(std::mt19937& rng, const List& list) {

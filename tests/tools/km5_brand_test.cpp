@@ -343,4 +343,33 @@ TEST_F(Km5Brand, ShowAndCheckTakeListsToo) {
   EXPECT_EQ(km5({"show", "prog", "other", "--format", "cfg"}).status, 64);
 }
 
+// A journal beside the file that nobody may trust (others may write it) is left alone: show,
+// a list and query print what they would without it and one warning line, and keep status 0;
+// a brand refuses the file; the journal stays throughout.
+TEST_F(Km5Brand, JournalLeftAloneIsReportedByReaders) {
+  fs::copy_file("prog", "other");
+  std::vector<std::vector<std::string>> readers = {
+      {"show", "prog"}, {"show", "prog", "other"}, {"query", "prog"}};
+  std::vector<Outcome> clean;
+  for (const auto& args : readers) clean.push_back(km5(args));
+  {
+    std::ofstream planted(".prog.km5journal");
+    planted << "not a journal";
+  }
+  fs::permissions(".prog.km5journal", static_cast<fs::perms>(0666));
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    const Outcome now = km5(readers[i]);
+    SCOPED_TRACE(readers[i][0] + " " + std::to_string(readers[i].size() - 1) + " file(s)");
+    EXPECT_EQ(now.status, 0);
+    EXPECT_EQ(now.out, clean[i].out);
+    EXPECT_EQ(now.err.rfind("km5: warning: the journal ", 0), 0u) << now.err;
+    EXPECT_NE(now.err.find("left alone"), std::string::npos) << now.err;
+    EXPECT_EQ(std::count(now.err.begin(), now.err.end(), '\n'), 1) << now.err;
+  }
+  const Outcome brand = km5({"brand", "prog", "F=40"});
+  EXPECT_EQ(brand.status, 2) << brand.err;
+  EXPECT_NE(brand.err.find("left alone"), std::string::npos) << brand.err;
+  EXPECT_TRUE(fs::exists(".prog.km5journal"));
+}
+
 }  // namespace

@@ -96,11 +96,17 @@ TEST(Km5Check, EachFateOfAnEntry) {
       {"OFF before ; in the variable", {}, {"DIREVA=NOIDLE:OFF;F:20"}, {},
        {{"position 1", "NOIDLE:OFF", "the switch stays as it was"}}, {}, 1},
       {"number with letters", {}, {"DIREVA=F:2O"}, {},
-       {{"position 1", "F:2O", "unusable for slot 14 (F): \"2O\" is not a number: the host reads 2"}}, {}, 1},
+       {{"position 1", "F:2O", "applied to slot 14 (F): \"2O\" is not a number: the host reads 2"}}, {}, 0},
+      {"a number slot given no number holds the text", {}, {}, {"//E:XYZ"},
+       {{"position 3", "E:XYZ", "applied to slot 13 (E): \"XYZ\" is not a number: the host reads 0"}}, {}, 0},
+      {"a number over a branded one: the later text is what the slot holds", {}, {"DIREVA=F:ABC"}, {"//F:7"},
+       {{"position 1", "F:ABC", "overridden later by argument 1"}, {"position 3", "F:7", "applied to slot 14 (F)"}}, {}, 0},
+      {"a cut number the host reads otherwise", {}, {"DIREVA=SWAPK:99999X"}, {},
+       {{"position 1", "SWAPK:99999X", "kept \"99999\": above 65535: the host reads 34463"}}, {}, 1},
       {"number past 16 bits", {}, {"DIREVA=SWAPK:70000"}, {},
-       {{"position 1", "SWAPK:70000", "above 65535: the host reads 4464"}}, {}, 1},
+       {{"position 1", "SWAPK:70000", "applied to slot 11 (SWAPK): above 65535: the host reads 4464"}}, {}, 0},
       {"\"F = 20\" gives \"=\"", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"F = 20"})}}, {}, {},
-       {{"line 1", "F = 20", "\"=\" is not a number: the host reads 0"}}, {}, 1},
+       {{"line 1", "F = 20", "applied to slot 14 (F): \"=\" is not a number: the host reads 0"}}, {}, 0},
       {"cut", {}, {"DIREVA=F:12345"}, {},
        {{"position 1", "F:12345", "cut to the cell's capacity: slot 14 (F) kept \"1234\""}}, {}, 1},
       {"duplicate in a file", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"F=20", "f=40"})}}, {}, {},
@@ -147,7 +153,7 @@ TEST(Km5Check, EachFateOfAnEntry) {
         {"line 5", "F=2", "duplicate: line 4 won (the first entry for a keyword wins)"}}, {}, 1},
       {"SWAPK at 65,535", {}, {"DIREVA=SWAPK:65535"}, {}, {{"position 1", "SWAPK:65535", "applied to slot 11 (SWAPK)"}}, {}, 0},
       {"SWAPK at 65,536", {}, {"DIREVA=SWAPK:65536"}, {},
-       {{"position 1", "SWAPK:65536", "unusable for slot 11 (SWAPK): above 65535: the host reads 0"}}, {}, 1},
+       {{"position 1", "SWAPK:65536", "applied to slot 11 (SWAPK): above 65535: the host reads 0"}}, {}, 0},
       {"a number that fills its cell", {}, {"DIREVA=F:1234;X:12345"}, {},
        {{"position 1", "F:1234", "applied to slot 14 (F)"},
         {"position 8", "X:12345", "cut to the cell's capacity: slot 15 (X) kept \"1234\""}}, {}, 1},
@@ -249,7 +255,8 @@ TEST(Km5Check, JsonIsOneDocumentWithTheSameAccount) {
       "v = src[('variable', 'DIREVA')]['entries'][0]\n"
       "assert v['position'] == 1 and v['fate'] == 'unusable' and v['slot'] == 4, v\n"
       "assert d['summary'] == {'sources': 6, 'entries': 9, 'applied': 6, 'overridden': 1,\n"
-      "                        'passed_over': 2, 'files_not_read': 0}, d['summary']\n"
+      "                        'passed_over': 2, 'not_needed': 0, 'files_passed_over': 0,\n"
+      "                        'files_not_read': 0}, d['summary']\n"
       "assert d['status'] == 1 and d['block'] == 'km5'\n";
   std::ofstream("check.py") << script;
   EXPECT_EQ(std::system("python3 check.py"), 0) << run.out;
@@ -416,11 +423,15 @@ TEST(Km5Check, AFileOfLfLinesIsOneEntry) {
                          "in LF alone, which ends no line for the resolution: it reads 1 entry; give the lines CR LF "
                          "ends (unix2dos C.CFG, or sed -i 's/$/\\r/' C.CFG)\n"),
             std::string::npos) << run.out;
-  EXPECT_TRUE(has_entry(run.out, "line 1", "F=1\\x0AX=2\\x0ANOIDLE\\x0A", "kept \"1\\x0AX=\"")) << run.out;
-  EXPECT_NE(run.out.find("summary: 5 sources, 6 entries: 5 applied, 0 overridden, 2 passed over\n"),
+  EXPECT_TRUE(has_entry(run.out, "line 1", "F=1\\x0AX=2\\x0ANOIDLE\\x0A",
+                        "kept \"1\\x0AX=\": \"1\\x0AX=\" is not a number: the host reads 1")) << run.out;
+  // The file counts beside the entries, which add up on their own.
+  EXPECT_NE(run.out.find("summary: 5 sources, 6 entries: 5 applied, 0 overridden, 1 passed over; 1 file passed over\n"),
             std::string::npos) << run.out;
   Km5Run json = km5({"check", "--json"}, {});
   EXPECT_NE(json.out.find("\"lines\": 3, \"lf_only\": true"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"passed_over\": 1, \"not_needed\": 0, \"files_passed_over\": 1, \"files_not_read\": 0}, "
+                          "\"status\": 1"), std::string::npos) << json.out;
 }
 
 }  // namespace
