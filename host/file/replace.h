@@ -95,6 +95,8 @@ class ReplaceableFile {
   // its owner is the caller. The file itself is not changed; a target that is the file is refused.
   FileResult write_copy_to(const std::string& target, std::uint64_t offset, const void* patch,
                            std::size_t n, bool keep_times) const;
+  // What write_copy_to would refuse before it writes anything (a dry run's answer).
+  FileResult check_copy_target(const std::string& target) const;
 
  private:
   ReplaceableFile() = default;
