@@ -90,13 +90,17 @@ Result open_file(std::string_view name, host::ReplaceableFile::Access access,
 
 // Writes the user-keyword names and value cells back: only the bytes that changed, or all of
 // them into a new file of the output name.
+// A dry run writes nothing but refuses an output name as the brand would.
 Result write_back(host::ReplaceableFile& file, const Request& request, const StoredBlock& block) {
-  if (request.dry_run) return {};
+  if (request.dry_run && request.output.empty()) return {};
   std::uint64_t at = block.offset + km5::kMarkerSize + kWrittenFrom;
   const std::uint8_t* bytes = block.body().data() + kWrittenFrom;
   if (!request.output.empty()) {
-    Result r = from_file(file.write_copy_to(std::string(request.output), at, bytes,
-                                            kWrittenTo - kWrittenFrom, request.keep_times),
+    const std::string output(request.output);
+    Result r = from_file(request.dry_run ? file.check_copy_target(output)
+                                         : file.write_copy_to(output, at, bytes,
+                                                              kWrittenTo - kWrittenFrom,
+                                                              request.keep_times),
                          request.file, true);
     if (!r.ok()) r.cause = causes::output_failure(r.file, request.file);
     return r;

@@ -202,27 +202,26 @@ FileResult ReplaceableFile::write_copy(const JournalRecord& r, uid_t writer) {
   return done;
 }
 
-FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64_t offset,
-                                          const void* patch, std::size_t n,
-                                          bool keep_times) const {
+// The folder of a copy's target and the name in it, or why no copy may be renamed over it: only
+// a regular file that is not the file itself may stand there. A device, FIFO, socket, folder or
+// link under the name would be replaced by the copy (/dev/null included). A name that ends in a
+// slash names the folder itself.
+namespace {
+
+FileResult copy_target(const std::string& target, const struct stat& st, WalkedPath& folder,
+                       std::string& name) {
   using Op = FileResult::Op;
-  const struct stat& st = file_.status();
   // The target's folder, walked as the file's own was.
-  WalkedPath folder;
   if (FileResult walked = walk_path(dir_of(target) + "/.", folder); !walked) {
     walked.kind = FileResult::Kind::kWriteFailed;
     walked.op = Op::kCopyCreate;
     walked.path = target;
     return walked;
   }
-  const Fd& dir = folder.dir;
-  const std::string name = base_of(target);
-  // The copy is renamed over the name: only a regular file may stand there. A device, FIFO,
-  // socket, folder or link under the name would be replaced by the copy (/dev/null included).
-  // A name that ends in a slash names the folder itself.
+  name = base_of(target);
   struct stat seen {};
   const char* looked_at = name.empty() ? "." : name.c_str();
-  if (sys().fstatat(dir.get(), looked_at, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (sys().fstatat(folder.dir.get(), looked_at, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISREG(seen.st_mode)) {
       FileResult r = FileResult::cannot_open(FileResult::Fault::kNotRegular, Op::kOpen, 0, target);
       r.file_type = seen.st_mode & S_IFMT;
@@ -232,6 +231,26 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
       return FileResult::cannot_open(FileResult::Fault::kTargetIsFile, Op::kOpen, 0, target);
     }
   }
+  return {};
+}
+
+}  // namespace
+
+FileResult ReplaceableFile::check_copy_target(const std::string& target) const {
+  WalkedPath folder;
+  std::string name;
+  return copy_target(target, file_.status(), folder, name);
+}
+
+FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64_t offset,
+                                          const void* patch, std::size_t n,
+                                          bool keep_times) const {
+  using Op = FileResult::Op;
+  const struct stat& st = file_.status();
+  WalkedPath folder;
+  std::string name;
+  if (FileResult r = copy_target(target, st, folder, name); !r) return r;
+  const Fd& dir = folder.dir;
   const FileSizeSignalIgnored no_signal;
   std::string temp;
   Fd out = create_temp(dir.get(), name, temp);

@@ -209,12 +209,15 @@ TEST_F(Km5Brand, OutputWritesACopyAndLeavesTheFile) {
   EXPECT_EQ(km5({"brand", "prog", "F=50", "-o", "copy"}).status, 0);
   EXPECT_NE(km5({"show", "copy"}).out.find("\"50\""), std::string::npos);
   fs::create_hard_link("prog", "link");
-  EXPECT_EQ(km5({"brand", "prog", "F=50", "-o", "link"}).status, 2);
+  for (const char* dry : {"--touch", "-n"}) {
+    EXPECT_EQ(km5({"brand", "prog", "F=50", "-o", "link", dry}).status, 2) << dry;
+  }
   EXPECT_EQ(bytes("prog"), shipped);
 }
 
 // The copy is renamed over the output name, so only a regular file may stand there: a FIFO, a
-// link, a folder or a device (root could replace /dev/null) is refused and left as it was.
+// link, a folder (also named with a final slash) or a device (root could replace /dev/null) is
+// refused and left as it was, by the dry run too.
 TEST_F(Km5Brand, OutputNeverReplacesWhatIsNotARegularFile) {
   const std::string shipped = bytes("prog");
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
@@ -228,6 +231,7 @@ TEST_F(Km5Brand, OutputNeverReplacesWhatIsNotARegularFile) {
     ASSERT_EQ(::lstat(name.c_str(), &before), 0) << name;
     Outcome r = km5({"brand", "prog", "F=40", "-o", name});
     EXPECT_EQ(r.status, 2) << name << ": " << r.err;
+    EXPECT_EQ(km5({"brand", "prog", "F=40", "-o", name, "-n"}).err, r.err) << "dry run: " << name;
     EXPECT_NE(r.err.find("not a regular file, and is not replaced"), std::string::npos) << name << ": " << r.err;
     struct stat after {};
     ASSERT_EQ(::lstat(name.c_str(), &after), 0) << name;
