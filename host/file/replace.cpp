@@ -127,6 +127,13 @@ FileResult ReplaceableFile::lock_and_settle(LockKind kind) {
         left_alone_ = plan.fact;
         return FileResult::success();
       }
+      // Nor does one that this reader could not write into the file: it sees the change as
+      // the journal will leave it.
+      if (plan.action == JournalAction::kFinish &&
+          sys().faccessat(dir_.get(), base_.c_str(), W_OK, AT_EACCESS) != 0) {
+        pending_ = std::move(plan.record);
+        return FileResult::success();
+      }
       file_.release();
       kind = LockKind::kExclusive;
       --round;

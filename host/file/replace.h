@@ -18,7 +18,8 @@
 //  5. A journal is applied only to its own file (its identity, its old or new bytes at its
 //     offset), only when the caller, root or the file's owner wrote it and nobody else may write
 //     it; any other journal is left alone and reported: as the failure of a change, and to a
-//     reader (which then keeps its shared lock) by journal_left_alone.
+//     reader (which then keeps its shared lock) by journal_left_alone. A reader that may not
+//     write the file sees the change a journal describes (read_exact), under its shared lock.
 //  6. Set-id bits and the file capability come back after a write only where the writer of
 //     those bytes could have kept them: the caller for a change, the journal's writer for a
 //     recovery; the recovering user's greater rights are never lent to it, and another user's

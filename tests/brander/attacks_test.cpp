@@ -268,7 +268,7 @@ TEST_F(Attacks, SwappedFolderNeverTakesACopyOrAJournalElsewhere) {
 // (ext4 gives a freed number to the next file) describes another file: it is left alone.
 TEST_F(Attacks, JournalOfAFileWhoseInodeNumberANewFileTookIsLeftAlone) {
   fs::create_directory("ext4");
-  if (shell("command -v mkfs.ext4") != 0 || shell("truncate -s 32M ext4.img") != 0 ||
+  if (shell("command -v mkfs.ext4") != 0 || shell("truncate -s 48M ext4.img") != 0 ||
       shell("mkfs.ext4 -q -F ext4.img") != 0 || shell("mount -o loop ext4.img ext4") != 0) {
     GTEST_SKIP() << "needs mkfs.ext4 and loop devices";
   }
@@ -352,6 +352,32 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
       fs::remove("kept");
     }
   }
+}
+
+// A reader that may not write the file sees the change a trusted journal describes, under its
+// shared lock, without opening the file for writing; the journal stays for one who may.
+TEST_F(Attacks, ReaderThatMayNotWriteSeesTheJournalsChangeUnderItsSharedLock) {
+  ::chmod(".", 0755);
+  write_bytes("prog", original_);
+  ::chown("prog", kNobody, kNogroup);
+  ::chmod("prog", 0644);
+  const std::string journal = journal_of("prog");
+  plant(journal, host::encode_journal(record("prog")), 0644);
+  int rc = as_user(kDaemon, kNogroup, {}, [this] {
+    WriteOpens opens;
+    host::ScopedSysOps scope(&opens);
+    auto file = host::ReplaceableFile::open("prog", host::ReplaceableFile::Access::kRead);
+    Bytes seen(to_ - from_);
+    if (!file.ok() || !file.read_exact(from_, seen.data(), seen.size())) return 1;
+    if (!std::equal(seen.begin(), seen.end(), branded_.begin() + from_)) return 2;
+    return opens.writes == 0 && opens.exclusive == 0 ? 0 : 3;
+  });
+  EXPECT_EQ(rc, 0) << "1: not read; 2: the old bytes; 3: opened for writing or locked exclusively";
+  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_TRUE(fs::exists(journal));
+  EXPECT_EQ(show("prog"), 0);
+  EXPECT_EQ(read_bytes("prog"), branded_) << "root, who may write, finishes it";
+  EXPECT_FALSE(fs::exists(journal));
 }
 
 // The owner's journal finished by root writes the owner's bytes (the owner could write them),

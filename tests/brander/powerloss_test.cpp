@@ -160,7 +160,7 @@ TEST(PowerLoss, CopiesOfTheDiskTakenAtRandomHoldTheOldBlockOrANewOne) {
   testing_support::TempDir dir;
   const Bytes original = read_bytes(KM5_EXE);
   const std::size_t at = marker_offsets(original).at(0);
-  ASSERT_EQ(run({"truncate", "-s", "32M", "disk.img"}), 0);
+  ASSERT_EQ(run({"truncate", "-s", "48M", "disk.img"}), 0);  // room for a sanitizer build of km5
   ASSERT_EQ(run({"mkfs.ext4", "-q", "-F", "disk.img"}), 0);
   Mount disk("disk.img", "disk");
   ASSERT_TRUE(disk.ok());
