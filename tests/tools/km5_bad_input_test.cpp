@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <elf.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,17 +17,13 @@
 
 #include "settings/slots.h"
 #include "support/fixtures.h"
-
-extern char** environ;
+#include "support/km5.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testing_support::Captured;
 
 void spit(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
@@ -38,27 +32,10 @@ void spit(const fs::path& p, const std::string& bytes) {
 // Runs km5 with exactly these arguments (no shell between), in the current directory, with its
 // output in files beside that directory.
 Outcome km5(const std::vector<std::string>& args, const fs::path& outputs) {
-  std::vector<std::string> words{"km5"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const std::string out = (outputs / "out").string(), err = (outputs / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  Outcome r;
-  if (posix_spawn(&pid, KM5_EXE, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = testing_support::read_file(out);
-  r.err = testing_support::read_file(err);
-  return r;
+  testing_support::Program p = testing_support::km5_program(args);
+  p.out = (outputs / "out").string();
+  p.err = (outputs / "err").string();
+  return testing_support::captured(p);
 }
 
 // Every entry of a directory with its bytes ("<dir>" for a directory).

@@ -177,6 +177,7 @@ TEST_F(Km5Brand, ReportListsEverySlotThatChanged) {
 TEST_F(Km5Brand, DryRunBrandAndDiffAgreeOnRandomBrands) {
   std::mt19937 random(19);
   const std::vector<std::string> names{"F", "SWAPPATH", "NOIDLE", "KA", "KB", "KC", "KD", "KE"};
+  bool saw_a_move = false;
   for (int step = 0; step < 25; ++step) {
     std::vector<std::string> args{"--new"};
     std::vector<std::string> picked(names);
@@ -189,8 +190,10 @@ TEST_F(Km5Brand, DryRunBrandAndDiffAgreeOnRandomBrands) {
         args.push_back(k + "=" + (k == "NOIDLE" ? "ON" : std::to_string(random() % 1000)));
       }
     }
-    brand_as_dry_run_told(args);
+    saw_a_move = brand_as_dry_run_told(args).out.find("moved up from") != std::string::npos ||
+                 saw_a_move;
   }
+  EXPECT_TRUE(saw_a_move) << "the brands never moved a user keyword";
 }
 
 TEST_F(Km5Brand, OutputWritesACopyAndLeavesTheFile) {
