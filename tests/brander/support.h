@@ -22,6 +22,7 @@
 
 #include "brander/brand.h"
 #include "host/extend.h"
+#include "host/file/identity.h"
 #include "host/memory.h"
 #include "settings/refblock.h"
 
@@ -181,6 +182,16 @@ inline pid_t start(const std::vector<std::string>& argv, const std::string& out_
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// The identity the file layer gives the file at path (as a journal records it).
+inline host::FileIdentity file_identity(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ::fstat(fd, &st);
+  host::FileIdentity id = host::identify(fd, st);
+  ::close(fd);
+  return id;
 }
 
 inline int exit_status(pid_t pid) {

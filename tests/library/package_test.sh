@@ -30,7 +30,10 @@ changelog=$(cd "$source" && dpkg-parsechangelog -S Version)
 [ "${changelog%-*}" = "$header" ] || fail "debian/changelog has $changelog, the header $header"
 lintian --fail-on error,warning "${debs[@]}" >"$tmp/lintian" 2>&1 || { cat "$tmp/lintian" >&2; fail lintian; }
 
-root=$("$here/fresh_root.sh" "$source/build/fresh-root")
+# Made once with debootstrap, which needs the Debian mirror: without it the test is skipped,
+# which ctest shows.
+root=$("$here/fresh_root.sh" "$source/build/fresh-root") ||
+  { echo "package test: skipped, no fresh root could be made (see above)"; exit 77; }
 mkdir -p "$tmp"/{upper,work,merged}
 mkdir -p "$tmp/upper/tmp/pkg"
 cp "${debs[@]}" "$tmp/upper/tmp/pkg/"
