@@ -9,10 +9,11 @@
 #include "brander/block.h"
 #include "brander/format.h"
 #include "brander/scan.h"
+#include "settings/refblock.h"
 
 namespace km5brand {
 
-inline constexpr char kBlockSection[] = ".kalimor";
+inline constexpr char kBlockSection[] = KALIMOR_BLOCK_SECTION;
 
 // More entries than this are taken for a damaged table: no linker writes so many into an
 // executable, and each costs a read of its name.

@@ -9,6 +9,10 @@
 
 #include "settings/slots.h"
 
+// The ELF section of its own that holds the block in every executable built with the library,
+// where the brander looks it up by name (a macro, since the section attribute takes a literal).
+#define KALIMOR_BLOCK_SECTION ".kalimor"
+
 namespace km5 {
 
 using Image = std::array<std::uint8_t, kBlockSize>;

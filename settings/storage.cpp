@@ -17,5 +17,5 @@ constexpr BlockStorage make_storage() {
 }  // namespace
 }  // namespace km5
 
-[[gnu::section(".kalimor"), gnu::used]] constinit km5::BlockStorage kalimor_reference_block =
+[[gnu::section(KALIMOR_BLOCK_SECTION), gnu::used]] constinit km5::BlockStorage kalimor_reference_block =
     km5::make_storage();

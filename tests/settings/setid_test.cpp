@@ -26,15 +26,20 @@ using testing_support::dos_lines;
 
 constexpr uid_t kNobody = 65534;
 
-// A short folder of its own: the names branded into the probe must fit a path cell.
+// A short folder of its own (the names branded into the probe must fit a path cell) that only
+// root and nobody's group may enter, so that a set-user-id copy left by a crash serves nobody
+// else.
 class Folder {
  public:
   Folder() {
     char pattern[] = "/tmp/kmsid-XXXXXX";
     path_ = ::mkdtemp(pattern);
-    ::chmod(path_.c_str(), 0755);
+    if (::chown(path_.c_str(), 0, kNobody) != 0 || ::chmod(path_.c_str(), 0750) != 0) path_.clear();
   }
-  ~Folder() { std::filesystem::remove_all(path_); }
+  ~Folder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
   const std::string& path() const { return path_; }
   void write(const std::string& name, const std::string& text, mode_t mode) const {
     std::string p = path_ + "/" + name;
@@ -75,6 +80,7 @@ std::string run_as_nobody(const std::string& program, const std::vector<std::str
 TEST(SetUid, ProgramReadsNothingItsCallerNames) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to install a set-user-id-root program";
   Folder dir;
+  ASSERT_FALSE(dir.path().empty()) << "cannot make the folder";
   struct statvfs fs {};
   if (::statvfs(dir.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
     GTEST_SKIP() << dir.path() << " is mounted nosuid";
@@ -119,6 +125,7 @@ TEST(SetUid, ProgramReadsNothingItsCallerNames) {
 TEST(SetUid, ScreenProgramWritesNoDumpItsCallerNames) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to install a set-user-id-root program";
   Folder dir;
+  ASSERT_FALSE(dir.path().empty()) << "cannot make the folder";
   struct statvfs fs {};
   if (::statvfs(dir.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
     GTEST_SKIP() << dir.path() << " is mounted nosuid";
