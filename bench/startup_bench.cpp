@@ -1,7 +1,10 @@
 // Start-up cost of the library: the whole resolution from scratch in every iteration (fresh
 // block, arguments, install, one host query) on real files, side by side with the floor of
-// reading the same files once and passing over their bytes once.
+// reading the same files once and passing over their bytes once; and km5 check's account of the
+// largest case beside km5 query's answer for it.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <exception>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "settings/refblock.h"
 #include "settings/search.h"
 #include "settings/search_all.h"
+#include "tools/commands.h"
 
 namespace {
 
@@ -97,6 +101,41 @@ void search_at_once(benchmark::State& state, const PreparedText* p) {
   }
 }
 
+// Standard output goes to /dev/null while a command's output is measured, and comes back after.
+class QuietStdout {
+ public:
+  QuietStdout() : saved_(::dup(1)) {
+    std::fflush(stdout);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int saved_;
+};
+
+// A km5 sub-command from a fresh block, as the program starts: its arguments are the scenario's
+// "//" arguments after "--".
+void km5_command(benchmark::State& state, const bench::Scenario* s,
+                 int (*command)(const km5tool::Args&)) {
+  bench::enter(*s);
+  km5tool::Args args{"--"};
+  args.insert(args.end(), s->args.begin() + 1, s->args.end());
+  QuietStdout quiet;
+  for (auto _ : state) {
+    km5::reset_block();
+    benchmark::DoNotOptimize(command(args));
+  }
+}
+
 int run(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -117,6 +156,12 @@ int run(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }
+  benchmark::RegisterBenchmark("km5/largest/query", km5_command, &scenarios[1], km5tool::query_command)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("km5/largest/check", km5_command, &scenarios[1], km5tool::check_command)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond);
   km5::reset_block();
   const PreparedText largest_file = prepared(largest_dir.path() / "A.CFG");
   benchmark::RegisterBenchmark("search/65504-byte file/plain", search_plain, &largest_file)
@@ -136,7 +181,9 @@ int run(int argc, char** argv) {
                   {"start-up, largest: observer on / off", "startup/largest/resolve, observer on",
                    "startup/largest/resolve", 0, 0},
                   {"search, 26 names in 65,504 bytes: one pass / plain", "search/65504-byte file/all at once",
-                   "search/65504-byte file/plain", 0, 0}},
+                   "search/65504-byte file/plain", 0, 0},
+                  {"km5 check / km5 query, every source at its largest", "km5/largest/check",
+                   "km5/largest/query", 3, 0}},
                  std::cout);
   return 0;
 }

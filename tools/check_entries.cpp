@@ -2,6 +2,7 @@
 #include "tools/check_entries.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "host/text.h"
 #include "settings/entries.h"
@@ -73,13 +74,15 @@ bool keyword_matches(std::string_view entry, std::string_view sought) {
 
 namespace {
 
-// The distance with three rows of width m + 1 (two back for transpositions) in row.
-std::size_t distance_in(std::string_view a, std::string_view b, std::size_t* row) {
+// The distance with three rows of width m + 1 (two back for transpositions) in row; once every
+// entry of a row exceeds cap the distance does too, and cap + 1 is given.
+std::size_t distance_in(std::string_view a, std::string_view b, std::size_t* row, std::size_t cap) {
   const std::size_t n = a.size(), m = b.size();
   std::size_t *two = row, *one = row + (m + 1), *cur = row + 2 * (m + 1);
   for (std::size_t j = 0; j <= m; ++j) one[j] = j;
   for (std::size_t i = 1; i <= n; ++i) {
     cur[0] = i;
+    std::size_t least = cur[0];
     for (std::size_t j = 1; j <= m; ++j) {
       std::size_t cost = ascii_upper(a[i - 1]) == ascii_upper(b[j - 1]) ? 0 : 1;
       cur[j] = std::min({one[j] + 1, cur[j - 1] + 1, one[j - 1] + cost});
@@ -87,7 +90,10 @@ std::size_t distance_in(std::string_view a, std::string_view b, std::size_t* row
           ascii_upper(a[i - 2]) == ascii_upper(b[j - 1])) {
         cur[j] = std::min(cur[j], two[j - 2] + 1);
       }
+      least = std::min(least, cur[j]);
     }
+    // A transposition reaches back two rows: both must be past cap.
+    if (least > cap && i > 1 && *std::min_element(one, one + m + 1) > cap) return cap + 1;
     std::size_t* t = two;
     two = one;
     one = cur;
@@ -96,27 +102,54 @@ std::size_t distance_in(std::string_view a, std::string_view b, std::size_t* row
   return one[m];
 }
 
-}  // namespace
-
-std::size_t edit_distance(std::string_view a, std::string_view b) {
+std::size_t capped_distance(std::string_view a, std::string_view b, std::size_t cap) {
   constexpr std::size_t kOnStack = 32;  // every name a keyword is compared with fits
   if (b.size() <= kOnStack) {
     std::size_t row[3 * (kOnStack + 1)];
-    return distance_in(a, b, row);
+    return distance_in(a, b, row, cap);
   }
   std::vector<std::size_t> row(3 * (b.size() + 1));
-  return distance_in(a, b, row.data());
+  return distance_in(a, b, row.data(), cap);
+}
+
+}  // namespace
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  return capped_distance(a, b, a.size() + b.size());
 }
 
 std::size_t hint_distance(std::size_t name_length) { return name_length <= 3 ? 1 : 2; }
+
+namespace {
+
+// The characters of a text as bits (upper-cased, six low bits: some share a bit, which only
+// weakens the bound below).
+std::uint64_t char_bits(std::string_view t) {
+  std::uint64_t bits = 0;
+  for (char c : t) bits |= std::uint64_t{1} << (static_cast<unsigned char>(ascii_upper(c)) & 63);
+  return bits;
+}
+
+// At least the distance: every character of keyword that name lacks must be deleted or replaced.
+std::size_t lacking(std::string_view keyword, std::uint64_t name_bits) {
+  std::size_t n = 0;
+  for (char c : keyword) n += !(name_bits >> (static_cast<unsigned char>(ascii_upper(c)) & 63) & 1);
+  return n;
+}
+
+}  // namespace
 
 std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names) {
   const std::string* within = nullptr;
   for (const std::string& name : names) {
     const std::size_t limit = hint_distance(name.size());
-    // The distance is at least the difference of the lengths: most names need no table.
+    // The distance is at least the difference of the lengths and the characters one lacks:
+    // most names need no table.
     std::size_t apart = keyword.size() > name.size() ? keyword.size() - name.size() : name.size() - keyword.size();
-    if (apart > limit || edit_distance(keyword, name) > limit) continue;
+    if (apart > limit || lacking(keyword, char_bits(name)) > limit ||
+        capped_distance(keyword, name, limit) > limit) {
+      continue;
+    }
     if (within && *within != name) return {};  // near two names: no hint would be sure
     within = &name;
   }

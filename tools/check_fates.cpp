@@ -10,7 +10,8 @@
 namespace km5tool {
 
 RunValues::RunValues(const std::vector<SourceRecord>& records, const Branded& branded)
-    : branded_(branded) {
+    : branded_(branded), reachable_(reachable_names()) {
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) sought_[static_cast<std::size_t>(i)] = km5::slot_name(i);
   for (const auto& r : records) {
     for (const auto& v : r.values) all_.push_back(&v);
   }

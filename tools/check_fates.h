@@ -25,10 +25,16 @@ class RunValues {
   bool text_kept(int slot, int order) const;
   // Where the text of a slot that v only marked set came from: "" when it holds none.
   std::string text_origin(const StoredValue& v) const;
+  // Every slot name a keyword can reach, and each slot's stored name as the search seeks it,
+  // taken once for the whole account.
+  const std::vector<std::string>& reachable() const { return reachable_; }
+  std::string_view sought(int slot) const { return sought_[static_cast<std::size_t>(slot)]; }
 
  private:
   std::vector<const StoredValue*> all_;
   const Branded& branded_;
+  std::vector<std::string> reachable_;
+  std::array<std::string, km5::kSlotCount> sought_;
 };
 
 // The slot's name as KM5NAME gives it (up to its first space).

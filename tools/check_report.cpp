@@ -38,10 +38,10 @@ std::string refusal_words(km5::Refusal why, int slot) {
 }
 
 // The slots whose stored names the keyword matches, by the search's rule.
-std::vector<int> slots_named(const std::string& keyword) {
+std::vector<int> slots_named(const std::string& keyword, const RunValues& run) {
   std::vector<int> slots;
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    if (keyword_matches(keyword, km5::slot_name(i))) slots.push_back(i);
+    if (keyword_matches(keyword, run.sought(i))) slots.push_back(i);
   }
   return slots;
 }
@@ -151,13 +151,13 @@ std::vector<EntryReport> text_entry_fates(const SourceRecord& r, const TextEntry
     std::sort(out.begin(), out.end(), [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
     return out;
   }
-  const std::vector<int> slots = slots_named(e.keyword);
+  const std::vector<int> slots = slots_named(e.keyword, run);
   if (slots.empty()) {
     out.push_back(base);
     EntryReport& o = out.back();
     o.fate = Fate::kNotASlot;
     if (e.keyword.empty()) o.why = "the entry has no keyword";
-    o.nearest = nearest_name(e.keyword, reachable_names());
+    o.nearest = nearest_name(e.keyword, run.reachable());
     if (e.keyword.find('\n') != std::string::npos) {
       o.why = "a line ends in LF alone, which does not end an entry: lines must end in CR LF";
     }

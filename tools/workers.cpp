@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
 
 #include "host/file/fd.h"
 #include "host/file/sysops.h"
@@ -85,9 +84,9 @@ void collect(int fd, std::size_t count, std::vector<std::optional<Outcome>>& out
 }  // namespace
 
 int default_jobs(std::size_t count) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  // Not held to the number of cores: a brand spends its time waiting for its flushes.
   const std::size_t worth = (count + kFilesPerJob - 1) / kFilesPerJob;
-  return static_cast<int>(std::max<std::size_t>(1, std::min({cores, worth, std::size_t{kMaxJobs}})));
+  return static_cast<int>(std::max<std::size_t>(1, std::min(worth, std::size_t{kMaxJobs})));
 }
 
 std::vector<std::optional<Outcome>> run_in_workers(std::size_t count, int jobs,

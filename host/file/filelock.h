@@ -50,6 +50,11 @@ class LockedFile {
     write_fd_.reset();
     fd_.reset();
   }
+  // Closes the descriptor for writing; the lock stays.
+  void drop_write() {
+    write_fd_.reset();
+    write_error_ = EBADF;
+  }
 
  private:
   Fd fd_, write_fd_;

@@ -40,7 +40,7 @@ inline constexpr std::size_t kCapabilityMaxBytes = 64;
 // A name derived from base that fits a directory entry with room for suffix: base itself when
 // short, else its start and a hash of all of it, so that two long names never share one.
 std::string fitted_name(const std::string& base, std::size_t suffix);
-// The journal's name beside the file called base (a name only the brander makes), and its
+// The journal's name beside the file called base (a name only this layer makes), and its
 // whole path beside the file at path.
 std::string journal_name(const std::string& base);
 std::string journal_path(const std::string& path);

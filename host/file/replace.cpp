@@ -65,10 +65,6 @@ int open_directory(const std::string& path) {
   return fd;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether following the link of status link in the directory of status dir is refused, as the
 // kernel's protected_symlinks refuses it: a link in a sticky folder that others may write into,
 // owned neither by the caller nor by the folder's owner, may lead anywhere its owner likes.
@@ -120,6 +116,9 @@ ReplaceableFile ReplaceableFile::open(std::string_view path, Access access) {
   file.failure_ = file.lock_and_settle(file.replacing_ ? LockKind::kExclusive : LockKind::kShared);
   if (file.failure_ && file.replacing_) file.failure_ = file.writable();
   if (!file.failure_) file.file_.release();
+  // A reader that finished a journal holds the file open for writing no longer: a program
+  // cannot be started while its file is.
+  if (!file.replacing_) file.file_.drop_write();
   return file;
 }
 

@@ -259,7 +259,7 @@ int remove_stale_replacements(int dir, const std::string& base) {
   int removed = 0;
   for (const std::string& name : names) {
     if (name.compare(0, name_prefix.size(), name_prefix) != 0) continue;
-    // Only names of the form the brander makes: PREFIX<pid>-<sequence>.
+    // Only names of the form create_temp makes: PREFIX<pid>-<sequence>.
     const char* p = name.c_str() + name_prefix.size();
     char* end = nullptr;
     long pid = std::strtol(p, &end, 10);

@@ -57,15 +57,6 @@ int as_user(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::function
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-host::FileIdentity identity(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  ::fstat(fd, &st);
-  host::FileIdentity id = host::identify(fd, st);
-  ::close(fd);
-  return id;
-}
-
 // A version 2 file capability: CAP_NET_RAW, effective.
 std::string net_raw_capability() {
   vfs_cap_data cap {};
@@ -114,7 +105,7 @@ class Attacks : public ::testing::Test {
   // The journal a brand of path from original_ to branded_ writes, for the file as it is now.
   host::JournalRecord record(const std::string& path) const {
     host::JournalRecord r;
-    r.file = identity(path);
+    r.file = file_identity(path);
     struct stat st {};
     ::stat(path.c_str(), &st);
     r.mode = st.st_mode & 07777;
@@ -206,12 +197,12 @@ TEST_F(Attacks, JournalOfAFileWhoseInodeNumberANewFileTookIsLeftAlone) {
   const std::string journal = journal_of("ext4/prog");
   plant(journal, host::encode_journal(record("ext4/prog")), 0644);
   const ino_t old_ino = fs::status("ext4/prog").type() == fs::file_type::regular
-                            ? identity("ext4/prog").ino
+                            ? file_identity("ext4/prog").ino
                             : 0;
   fs::remove("ext4/prog");
   write_bytes("ext4/new", original_);
   fs::rename("ext4/new", "ext4/prog");
-  const bool reused = identity("ext4/prog").ino == old_ino;
+  const bool reused = file_identity("ext4/prog").ino == old_ino;
   int shown = show("ext4/prog");
   km5brand::Result branded = brand_result("ext4/prog", {{"X", "1"}});
   Bytes now = read_bytes("ext4/prog");
@@ -302,7 +293,7 @@ TEST_F(Attacks, FinishedJournalKeepsOnlyThePrivilegesItsWriterCouldHaveKept) {
     r.mode = c.mode;
     if (c.capability) r.capability = cap;
     if (c.lost_already) ::removexattr("prog", "security.capability");
-    r.file = identity("prog");
+    r.file = file_identity("prog");
     const std::string journal = journal_of("prog");
     fs::remove(journal);
     plant(journal, host::encode_journal(r), 0644);

@@ -59,18 +59,8 @@ ElfFile build_elf(const ElfLayout& l, unsigned char elf_class) {
   f.count = l.sections.size() + 2;
   f.bytes.assign(f.table_at + f.count * sizeof(Shdr), 0);
 
-  Ehdr eh{};
-  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
-  eh.e_ident[EI_CLASS] = elf_class;
-  eh.e_ident[EI_DATA] = ELFDATA2LSB;
-  eh.e_ident[EI_VERSION] = EV_CURRENT;
-  eh.e_type = ET_EXEC;
-  eh.e_version = EV_CURRENT;
-  eh.e_phoff = sizeof eh;
+  Ehdr eh = elf_header<Ehdr, Phdr>(elf_class);
   eh.e_shoff = f.table_at;
-  eh.e_ehsize = sizeof eh;
-  eh.e_phentsize = sizeof(Phdr);
-  eh.e_phnum = 1;
   eh.e_shentsize = sizeof(Shdr);
   eh.e_shnum = static_cast<decltype(eh.e_shnum)>(f.count);
   eh.e_shstrndx = static_cast<decltype(eh.e_shstrndx)>(f.count - 1);

@@ -25,15 +25,6 @@ namespace {
 using namespace brander_test;
 namespace fs = std::filesystem;
 
-host::FileIdentity identity(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  ::fstat(fd, &st);
-  host::FileIdentity id = host::identify(fd, st);
-  ::close(fd);
-  return id;
-}
-
 class Journal : public ::testing::Test {
  public:  // the cases below prepare their files through these
   void SetUp() override {
@@ -53,7 +44,7 @@ class Journal : public ::testing::Test {
   // The journal a brand from original_ to branded_ writes, for the file as it is now.
   host::JournalRecord record() const {
     host::JournalRecord r;
-    r.file = identity("prog");
+    r.file = file_identity("prog");
     r.mode = 0755;
     r.offset = from_;
     r.old_bytes.assign(original_.begin() + from_, original_.begin() + to_);

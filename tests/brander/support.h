@@ -22,6 +22,7 @@
 
 #include "brander/brand.h"
 #include "host/extend.h"
+#include "host/file/identity.h"
 #include "host/memory.h"
 #include "settings/refblock.h"
 
@@ -84,22 +85,30 @@ inline Bytes mz_file(std::size_t image_size, std::vector<std::size_t> blocks_at,
   return b;
 }
 
+// The header of a little-endian executable of that class, with one program header after it and
+// no section table.
+template <class Ehdr, class Phdr>
+Ehdr elf_header(unsigned char elf_class) {
+  Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = elf_class;
+  eh.e_ident[EI_DATA] = ELFDATA2LSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_EXEC;
+  eh.e_version = EV_CURRENT;
+  eh.e_phoff = sizeof eh;
+  eh.e_ehsize = sizeof eh;
+  eh.e_phentsize = sizeof(Phdr);
+  eh.e_phnum = 1;
+  return eh;
+}
+
 // A little-endian 32-bit ELF file of file_size bytes with one loadable segment holding the first
 // load_size bytes, and a block at block_at.
 inline Bytes elf32_file(std::size_t file_size, std::size_t load_size, std::size_t block_at) {
   Bytes b(file_size, 0);
-  Elf32_Ehdr eh{};
-  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
-  eh.e_ident[EI_CLASS] = ELFCLASS32;
-  eh.e_ident[EI_DATA] = ELFDATA2LSB;
-  eh.e_ident[EI_VERSION] = EV_CURRENT;
-  eh.e_type = ET_EXEC;
+  Elf32_Ehdr eh = elf_header<Elf32_Ehdr, Elf32_Phdr>(ELFCLASS32);
   eh.e_machine = EM_386;
-  eh.e_version = EV_CURRENT;
-  eh.e_phoff = sizeof eh;
-  eh.e_ehsize = sizeof eh;
-  eh.e_phentsize = sizeof(Elf32_Phdr);
-  eh.e_phnum = 1;
   Elf32_Phdr ph{};
   ph.p_type = PT_LOAD;
   ph.p_offset = 0;
@@ -173,6 +182,16 @@ inline pid_t start(const std::vector<std::string>& argv, const std::string& out_
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// The identity the file layer gives the file at path (as a journal records it).
+inline host::FileIdentity file_identity(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ::fstat(fd, &st);
+  host::FileIdentity id = host::identify(fd, st);
+  ::close(fd);
+  return id;
 }
 
 inline int exit_status(pid_t pid) {

@@ -114,4 +114,26 @@ TEST(SetUid, ProgramReadsNothingItsCallerNames) {
             "secure=0 F=30 X=NULL DYNF=5 E=NULL SWAPPATH=NULL CFGFILE=NULL\n");
 }
 
+// The headless screen's dump names a file to write: a set-id screen program writes none of its
+// caller's choosing, so root's file stays as it was.
+TEST(SetUid, ScreenProgramWritesNoDumpItsCallerNames) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to install a set-user-id-root program";
+  Folder dir;
+  struct statvfs fs {};
+  if (::statvfs(dir.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
+    GTEST_SKIP() << dir.path() << " is mounted nosuid";
+  }
+  const std::string& d = dir.path();
+  dir.write("victim", "root's own\n", 0644);
+  const std::string demo = d + "/direva.exe";
+  std::filesystem::copy_file(DIREVA_EXE, demo);
+  ASSERT_EQ(::chown(demo.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(demo.c_str(), 04755), 0);
+  const std::vector<std::string> env{"KALIMOR_SCREEN=headless", "KALIMOR_KEYS=<Esc>",
+                                     "KALIMOR_SCREEN_DUMP=" + d + "/victim", "ASAN_OPTIONS=detect_leaks=0"};
+  EXPECT_EQ(run_as_nobody(demo, env, {}, d + "/out").rfind("status", 0), std::string::npos)
+      << "the demo ran to its end";
+  EXPECT_EQ(testing_support::read_file(d + "/victim"), "root's own\n");
+}
+
 }  // namespace
