@@ -22,10 +22,9 @@ for arg in "$@"; do
   lib=${arg%:*} block=${arg##*:}
   if [ "$block" = static ]; then
     # Global names that are not mangled inside a namespace: kalimor_, or a C++ run-time helper;
-    # a sanitizer build adds its own marks (__odr_asan.NAME, __asan_*) beside each global.
+    # AddressSanitizer marks each global with an indicator named after it.
     loose=$(nm --defined-only --extern-only "$lib" 2>/dev/null | awk 'NF >= 3 && $2 ~ /[TDBRGS]/ { print $3 }' |
-      grep -vE '^(kalimor_|DW\.ref\.|_ZN|_ZSt|_ZT[ISV](N|St)|_Z(GV|TH|TW)N|__odr_asan\.|__asan_|__ubsan_)' |
-      sort -u || true)
+      sed 's/^__odr_asan\.//' | grep -vE '^(kalimor_|DW\.ref\.|_ZN|_ZSt|_ZT[ISV](N|St)|_Z(GV|TH|TW)N)' | sort -u || true)
     [ -z "$loose" ] || fail "$lib defines names outside the library's own: $loose"
     continue
   fi
