@@ -401,8 +401,16 @@ int ReplaceFs::reopen(int fd, int flags) {
 }
 
 int ReplaceFs::list_directory(int dir, std::vector<std::string>& names) {
-  in_dir(dir, ".", "list_directory");
   names.clear();
+  const Handle& h = handle(dir, "list_directory");
+  if (h.path.empty() && h.dir_at != dir_) {
+    // A folder on the way down to the files (a DOS-style name being matched there) holds the
+    // next folder down and nothing else.
+    std::string below = dir_.substr(h.dir_at == "/" ? 1 : h.dir_at.size() + 1);
+    names.push_back(below.substr(0, below.find('/')));
+    return 0;
+  }
+  in_dir(dir, ".", "list_directory");
   for (const auto& [path, node] : files_) names.push_back(path.substr(dir_.size() + 1));
   return 0;
 }

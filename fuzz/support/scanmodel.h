@@ -79,7 +79,8 @@ std::optional<Expected> from_sections(std::span<const std::uint8_t> file, std::u
   if (count == 0) return std::nullopt;
   if (count > (std::uint64_t{1} << 20) || names_index >= count) return damaged;
   if (!inside(eh.e_shoff, count * sizeof(Shdr), file.size())) return damaged;
-  if (names_index == 0) return none;
+  // No names section; when entry 0 was to hold its index, a 0 there is damage.
+  if (names_index == 0) return eh.e_shstrndx == SHN_XINDEX ? damaged : none;
   const Shdr names = entry(names_index);
   if (!inside(names.sh_offset, names.sh_size, file.size())) return damaged;
   std::optional<Shdr> found;
