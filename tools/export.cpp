@@ -63,14 +63,29 @@ Carry cannot_carry(const SlotView& v, const std::set<std::string>& seen) {
   return {};
 }
 
-int left_out(const SlotView& v, const char* why) {
+// Names a slot that cannot be given on standard error; false, for "not given".
+bool left_out(const SlotView& v, const char* why) {
   std::fprintf(stderr, "km5: show: slot %d (%s) left out: %s\n", v.number,
                v.name.empty() ? "(free)" : escaped(v.name).c_str(), why);
-  return 1;
+  return false;
 }
 
 // A slot that is not set gives nothing: a reader keeps its own value.
 bool has_value(const SlotView& v) { return v.is_switch || v.flag; }
+
+// Hands each slot that is set to give(v, seen), in order, with the names that earlier slots
+// hold (set or not: a reader's entry of such a name goes to the earlier slot). give returns
+// false for a slot it left out, which makes the status 1.
+template <class Give>
+int each_set_slot(const std::vector<SlotView>& views, Give give) {
+  int status = 0;
+  std::set<std::string> seen;
+  for (const SlotView& v : views) {
+    if (has_value(v) && !give(v, seen)) status = 1;
+    if (!v.name.empty()) seen.insert(v.name);
+  }
+  return status;
+}
 
 bool is_shell_name(const std::string& name) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
@@ -115,52 +130,34 @@ int print_cfg(const std::string& file, const std::vector<SlotView>& views) {
   std::printf("# Settings stored in %s, written by km5 show --format cfg.\r\n"
               "# USERID and LOGFILE count only in the file that CFGFILE names.\r\n",
               escaped(file).c_str());
-  int status = 0;
-  std::set<std::string> seen;
-  for (const SlotView& v : views) {
-    if (!has_value(v)) {
-      if (!v.name.empty()) seen.insert(v.name);
-      continue;
-    }
+  return each_set_slot(views, [](const SlotView& v, const std::set<std::string>& seen) {
     const Carry carry = cannot_carry(v, seen);
     if (carry.never_read) {
       std::printf("# %s=%s: %s\r\n", escaped(v.name).c_str(), escaped(v.value).c_str(),
                   carry.never_read);
     } else if (carry.why) {
-      status = left_out(v, carry.why);
+      return left_out(v, carry.why);
     } else if (v.is_switch) {
       std::printf("%s%s\r\n", v.name.c_str(), v.flag ? "" : " OFF");
     } else {
       std::printf("%s%s%s\r\n", v.name.c_str(), v.value.empty() ? "" : "=", v.value.c_str());
     }
-    if (!v.name.empty()) seen.insert(v.name);
-  }
-  return status;
+    return true;
+  });
 }
 
 int print_shell(const std::vector<SlotView>& views) {
-  int status = 0;
-  std::set<std::string> seen;
-  for (const SlotView& v : views) {
-    if (!has_value(v)) {
-      if (!v.name.empty()) seen.insert(v.name);
-      continue;
+  return each_set_slot(views, [](const SlotView& v, const std::set<std::string>& seen) {
+    if (v.name.empty()) return left_out(v, "a user keyword without a name has no name to give");
+    if (!is_shell_name(v.name)) return left_out(v, "its name is not a shell variable name");
+    if (steers_the_shell(v.name)) {
+      return left_out(v, "the shell or the programs it runs act on that name");
     }
-    if (v.name.empty()) {
-      status = left_out(v, "a user keyword without a name has no name to give");
-    } else if (!is_shell_name(v.name)) {
-      status = left_out(v, "its name is not a shell variable name");
-    } else if (steers_the_shell(v.name)) {
-      status = left_out(v, "the shell or the programs it runs act on that name");
-    } else if (seen.contains(v.name)) {
-      status = left_out(v, "an earlier slot has the same name");
-    } else {
-      std::printf("%s=%s\n", v.name.c_str(),
-                  v.is_switch ? (v.flag ? "ON" : "OFF") : shell_quoted(v.value).c_str());
-    }
-    seen.insert(v.name);
-  }
-  return status;
+    if (seen.contains(v.name)) return left_out(v, "an earlier slot has the same name");
+    std::printf("%s=%s\n", v.name.c_str(),
+                v.is_switch ? (v.flag ? "ON" : "OFF") : shell_quoted(v.value).c_str());
+    return true;
+  });
 }
 
 }  // namespace km5tool
