@@ -1,7 +1,8 @@
 // A real set-user-id-root program built with the library (and a copy with a file capability),
 // started by an unprivileged user who names a root-only file in the variable and in an argument:
-// it reads its own files with its rights and nothing that its caller names. The same program without the set-user-id bit, run
-// by the same user, shows that those sources are otherwise in force.
+// it reads its own files with its rights and nothing that its caller names. The same program
+// without the set-user-id bit, run by the same user, shows that those sources are otherwise in
+// force.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -77,20 +78,28 @@ std::string run_as_nobody(const std::string& program, const std::vector<std::str
   return testing_support::read_file(out);
 }
 
-TEST(SetUid, ProgramReadsNothingItsCallerNames) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to install a set-user-id-root program";
-  Folder dir;
-  ASSERT_FALSE(dir.path().empty()) << "cannot make the folder";
-  struct statvfs fs {};
-  if (::statvfs(dir.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
-    GTEST_SKIP() << dir.path() << " is mounted nosuid";
+// Each test installs set-user-id-root programs in a folder of its own: only root can, and only
+// where the file system honours the bit.
+class SetUid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to install a set-user-id-root program";
+    ASSERT_FALSE(dir_.path().empty()) << "cannot make the folder";
+    struct statvfs fs {};
+    if (::statvfs(dir_.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
+      GTEST_SKIP() << dir_.path() << " is mounted nosuid";
+    }
   }
-  const std::string& d = dir.path();
-  dir.write("own.cfg", dos_lines({"F=11"}), 0600);                // the program's own, root's only
-  dir.write("secret.cfg", dos_lines({"SWAPPATH=SECRET-ROOT-ONLY", "E=9"}), 0600);
-  dir.write("nobody.cfg", dos_lines({"DYNF=5"}), 0644);
-  dir.write("default.cfg", dos_lines({"X=7"}), 0644);
-  dir.write("user.log", dos_lines({"NOBODY=" + d + "/nobody.cfg", "DEFAULT=" + d + "/default.cfg"}),
+  Folder dir_;
+};
+
+TEST_F(SetUid, ProgramReadsNothingItsCallerNames) {
+  const std::string& d = dir_.path();
+  dir_.write("own.cfg", dos_lines({"F=11"}), 0600);                // the program's own, root's only
+  dir_.write("secret.cfg", dos_lines({"SWAPPATH=SECRET-ROOT-ONLY", "E=9"}), 0600);
+  dir_.write("nobody.cfg", dos_lines({"DYNF=5"}), 0644);
+  dir_.write("default.cfg", dos_lines({"X=7"}), 0644);
+  dir_.write("user.log", dos_lines({"NOBODY=" + d + "/nobody.cfg", "DEFAULT=" + d + "/default.cfg"}),
             0644);
   const std::string probe = d + "/probe";
   std::filesystem::copy_file(SETID_PROBE, probe);
@@ -122,16 +131,9 @@ TEST(SetUid, ProgramReadsNothingItsCallerNames) {
 
 // The headless screen's dump names a file to write: a set-id screen program writes none of its
 // caller's choosing, so root's file stays as it was.
-TEST(SetUid, ScreenProgramWritesNoDumpItsCallerNames) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to install a set-user-id-root program";
-  Folder dir;
-  ASSERT_FALSE(dir.path().empty()) << "cannot make the folder";
-  struct statvfs fs {};
-  if (::statvfs(dir.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
-    GTEST_SKIP() << dir.path() << " is mounted nosuid";
-  }
-  const std::string& d = dir.path();
-  dir.write("victim", "root's own\n", 0644);
+TEST_F(SetUid, ScreenProgramWritesNoDumpItsCallerNames) {
+  const std::string& d = dir_.path();
+  dir_.write("victim", "root's own\n", 0644);
   const std::string demo = d + "/direva.exe";
   std::filesystem::copy_file(DIREVA_EXE, demo);
   ASSERT_EQ(::chown(demo.c_str(), 0, 0), 0);
