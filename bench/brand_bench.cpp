@@ -28,6 +28,7 @@
 #include "host/item.h"
 #include "host/file/sysops.h"
 #include "settings/refblock.h"
+#include "tests/support/running_file.h"
 
 namespace {
 
@@ -62,18 +63,6 @@ struct SizeCase {
   std::uint64_t block_at = 0;  // in near_end
 };
 
-// A running file: the system refuses to open it for writing, so the brand writes a copy.
-class Running : public host::SysOps {
- public:
-  int reopen(int fd, int flags) override {
-    if ((flags & O_ACCMODE) != O_RDONLY) {
-      errno = ETXTBSY;
-      return -1;
-    }
-    return SysOps::reopen(fd, flags);
-  }
-};
-
 // The value each brand of a file writes: always the other one, across runs and repetitions, so
 // that every brand changes the block (one that changes nothing writes nothing).
 std::string next_value(const std::string& file) {
@@ -82,7 +71,7 @@ std::string next_value(const std::string& file) {
 }
 
 void bench_brand(benchmark::State& state, const std::string* file, bool running) {
-  Running busy;
+  testing_support::RunningFile busy;
   host::ScopedSysOps ops(running ? &busy : nullptr);
   for (auto _ : state) {
     if (int rc = brand(*file, next_value(*file)); rc != 0) {

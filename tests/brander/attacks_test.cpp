@@ -30,6 +30,7 @@
 #include "host/file/sysops.h"
 #include "support.h"
 #include "support/fixtures.h"
+#include "support/running_file.h"
 
 namespace {
 
@@ -88,16 +89,9 @@ class Tmpfs {
   bool ok_ = false;
 };
 
-// Linux refuses to open a running program for writing.
-class Busy : public host::SysOps {
+// A running program, counting what its brand creates and flushes.
+class Busy : public testing_support::RunningFile {
  public:
-  int reopen(int fd, int flags) override {
-    if ((flags & O_ACCMODE) != O_RDONLY) {
-      errno = ETXTBSY;
-      return -1;
-    }
-    return SysOps::reopen(fd, flags);
-  }
   int openat(int dir, const char* name, int flags, mode_t mode) override {
     if (flags & O_CREAT) ++created;
     return SysOps::openat(dir, name, flags, mode);
