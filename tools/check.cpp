@@ -36,8 +36,9 @@ Branded branded_slots() {
   return b;
 }
 
-// Resolves the block in memory with program as the command line and gives the account.
-Report checked(const std::string& block, const std::vector<std::string>& program) {
+// Resolves the block in memory with program as the command line and tells the account to sink
+// as it goes; gives the exit status.
+int checked(const std::string& block, const std::vector<std::string>& program, AccountSink& sink) {
   Branded branded = branded_slots();
   Recorder recorder;
   {
@@ -48,7 +49,24 @@ Report checked(const std::string& block, const std::vector<std::string>& program
   }
   // SERIAL is kept scrambled in the block until the resolution restores it.
   if (branded[km5::SERIAL].flag) branded[km5::SERIAL].text = km5::slot_text(km5::SERIAL);
-  return build_report(block, branded, recorder.take(), program);
+  const std::vector<SourceRecord> records = recorder.take();
+  std::vector<std::string> owned;
+  return account_status(tell_account(block, branded, records, program, owned, sink));
+}
+
+// The account printed to standard output as it is told, as text or as one JSON document (on
+// one line when lined is true); gives the exit status.
+int print_checked(const std::string& block, const std::vector<std::string>& program, bool json,
+                  bool lined) {
+  if (!json) {
+    TextPrinter printer(stdout);
+    return checked(block, program, printer);
+  }
+  std::string doc;
+  JsonPrinter printer(doc);
+  int status = checked(block, program, printer);
+  std::printf("%s\n", (lined ? one_line(std::move(doc)) : doc).c_str());
+  return status;
 }
 
 int usage_error(const std::string& why) { return km5tool::usage_error("check", why, kUsageLine); }
@@ -60,14 +78,9 @@ int check_list(const std::vector<std::string>& files, bool json, const Args& arg
     std::vector<std::string> program{file};
     program.insert(program.end(), arguments.begin(), arguments.end());
     km5::load_stored_body(block.body());
-    Report report = checked(file, program);
-    if (json) {
-      std::printf("%s\n", one_line(json_document(report)).c_str());
-    } else {
-      print_text(report, stdout);
-      std::printf("\n");
-    }
-    return report.status();
+    int status = print_checked(file, program, json, true);
+    if (!json) std::printf("\n");
+    return status;
   });
 }
 
@@ -106,9 +119,7 @@ int check_command(const Args& args) {
     if (int status = start_from_stored(files[0], program)) return status;
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
-  Report report = checked(files.empty() ? "km5" : files[0], program);
-  json ? print_json(report, stdout) : print_text(report, stdout);
-  return report.status();
+  return print_checked(files.empty() ? "km5" : files[0], program, json, false);
 }
 
 void check_help() {

@@ -39,28 +39,33 @@ bool reaches(const TextEntry& e, std::string_view sought) {
   return sought.substr(0, e.only_for.size()) == e.only_for;
 }
 
-std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
-  std::vector<TextEntry> out;
-  out.reserve(text.size() / 16 + 1);  // a guess at the entries: lines run to 20 bytes or more
+void each_entry(const std::string& text, bool env_mode,
+                const std::function<void(TextEntry&)>& each) {
   const char* base = text.c_str();
   km5::EntrySplitter splitter(base);
   std::string only_for;
+  TextEntry e;
   for (km5::TextEntry t; splitter.next(t);) {
-    TextEntry e;
     e.start = static_cast<std::size_t>(t.keyword - base);
-    e.keyword = std::string(t.keyword_text());
+    e.keyword = t.keyword_text();
     e.blank_limit = t.beyond_blanks;
     e.semicolon = !t.beyond_blanks && !t.value;
-    if (t.value) e.value = static_cast<std::size_t>(t.value - base);
+    e.value = t.value ? static_cast<std::size_t>(t.value - base) : kNoValue;
     if (e.semicolon && env_mode) e.value = static_cast<std::size_t>(t.end - base);
     e.end = e.semicolon ? static_cast<std::size_t>(t.end - base)
                         : trimmed(text, e.start, static_cast<std::size_t>(t.end - base));
     e.only_for = only_for;
     bool goes_on = t.beyond_blanks || narrow(t.keyword_text(), t.crlf, only_for);
     // A ";" alone ends an empty entry, which holds nothing.
-    if (!(e.keyword.empty() && e.semicolon)) out.push_back(std::move(e));
+    if (!(e.keyword.empty() && e.semicolon)) each(e);
     if (!goes_on) break;
   }
+}
+
+std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
+  std::vector<TextEntry> out;
+  out.reserve(text.size() / 16 + 1);  // a guess at the entries: lines run to 20 bytes or more
+  each_entry(text, env_mode, [&](TextEntry& e) { out.push_back(e); });
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ inline constexpr std::size_t kNoValue = static_cast<std::size_t>(-1);
 struct TextEntry {
   std::size_t start = 0;         // the keyword's first byte
   std::size_t end = 0;           // after the entry's last byte that is not a blank
-  std::string keyword;           // as written
+  std::string_view keyword;      // as the search reads it: into the text split
   std::size_t value = kNoValue;  // where the search puts its value; kNoValue: never matched
   bool semicolon = false;        // ";" ends the keyword
   bool blank_limit = false;      // the keyword lies beyond the search's blank steps
@@ -31,6 +32,9 @@ bool reaches(const TextEntry& e, std::string_view sought);
 // The entries of text (up to its zero byte or, outside a prepared file, a CR LF pair), each
 // where the search sees it. In environment mode a keyword that ";" ends has an empty value.
 std::vector<TextEntry> split_entries(const std::string& text, bool environment_mode);
+// The same entries handed to each one by one (the same object, refilled), held nowhere.
+void each_entry(const std::string& text, bool environment_mode,
+                const std::function<void(TextEntry&)>& each);
 
 // Gives each entry, in the order split_entries gives them, the line of its keyword: line_starts
 // holds where lines 2, 3, ... begin. One walk over both, not a search for each entry.

@@ -13,6 +13,21 @@
 
 namespace km5tool {
 
+// Tells each source and entry to a sink as soon as it is judged, and counts them for the summary.
+class Teller {
+ public:
+  explicit Teller(AccountSink& sink);
+  // s stays as it is while its entries are told.
+  void source(const SourceReport& s);
+  void entry(const EntryReport& e);
+  const Summary& summary() const { return summary_; }
+
+ private:
+  AccountSink& sink_;
+  const SourceReport* current_ = nullptr;
+  Summary summary_;
+};
+
 // Everything the run stored, in order, over the block as branded.
 class RunValues {
  public:
@@ -63,6 +78,8 @@ std::string cfgfile_note();
 
 // An entry of a source with its line or position and text, its fate not yet known.
 EntryReport entry_report(const SourceRecord& r, const TextEntry& e);
+// The same into out, every member refilled (its texts keep their room).
+void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out);
 // The fates of one entry of a configuration file, the variable or an argument, one for each
 // slot it names (a hand-made block may give two slots one name), added to out. group holds the
 // records searched together with r (all the arguments).

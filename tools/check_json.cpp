@@ -50,7 +50,8 @@ std::string entry_json(const EntryReport& e, const SourceReport& s) {
   return out;
 }
 
-std::string source_json(const SourceReport& s) {
+// A source's members before its entries, with the entries' list opened.
+std::string source_head(const SourceReport& s) {
   std::string out;
   {
     Object o(out);
@@ -62,43 +63,57 @@ std::string source_json(const SourceReport& s) {
     o.text("detail", s.detail);
     if (s.lines >= 0) o.number("lines", s.lines);
     if (s.lf_only) o.raw("lf_only", "true");
-    std::string entries = "[";
-    for (std::size_t i = 0; i < s.entries.size(); ++i) {
-      entries += (i ? ", " : "") + entry_json(s.entries[i], s);
-    }
-    o.raw("entries", entries + "]");
   }
-  return out;
+  out.pop_back();  // the entries follow before the object closes
+  return out + ", \"entries\": [";
 }
 
 }  // namespace
 
+void JsonPrinter::begin(const std::string& block) {
+  doc_ += "{" + json::text_member("block", block) + ", \"sources\": [";
+}
+
+void JsonPrinter::close_source() {
+  if (any_source_) doc_ += "]}";
+}
+
+void JsonPrinter::source(const SourceReport& s) {
+  close_source();
+  doc_ += any_source_ ? ",\n  " : "\n  ";
+  doc_ += source_head(s);
+  any_source_ = true;
+  any_entry_ = false;
+}
+
+void JsonPrinter::entry(const SourceReport& s, const EntryReport& e) {
+  if (any_entry_) doc_ += ", ";
+  doc_ += entry_json(e, s);
+  any_entry_ = true;
+}
+
+void JsonPrinter::end(const Summary& m) {
+  close_source();
+  doc_ += "]";
+  std::string summary;
+  {
+    Object s(summary);
+    s.number("sources", m.sources);
+    s.number("entries", m.entries);
+    s.number("applied", m.applied);
+    s.number("overridden", m.overridden);
+    s.number("passed_over", m.passed_over);
+    s.number("not_needed", m.not_needed);
+    s.number("files_passed_over", m.files_passed_over);
+    s.number("files_not_read", m.files_not_read);
+  }
+  doc_ += ", \"summary\": " + summary + ", \"status\": " + std::to_string(account_status(m)) + "}";
+}
+
 std::string json_document(const Report& r) {
   std::string doc;
-  {
-    Object o(doc);
-    o.text("block", r.block);
-    std::string sources = "[";
-    for (std::size_t i = 0; i < r.sources.size(); ++i) {
-      sources += (i ? ",\n  " : "\n  ") + source_json(r.sources[i]);
-    }
-    o.raw("sources", sources + "]");
-    const Summary& m = r.summary;
-    std::string summary;
-    {
-      Object s(summary);
-      s.number("sources", m.sources);
-      s.number("entries", m.entries);
-      s.number("applied", m.applied);
-      s.number("overridden", m.overridden);
-      s.number("passed_over", m.passed_over);
-      s.number("not_needed", m.not_needed);
-      s.number("files_passed_over", m.files_passed_over);
-      s.number("files_not_read", m.files_not_read);
-    }
-    o.raw("summary", summary);
-    o.number("status", r.status());
-  }
+  JsonPrinter printer(doc);
+  retell(r, printer);
   return doc;
 }
 

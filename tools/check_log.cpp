@@ -40,8 +40,9 @@ struct LogWalk {
   bool user_used = false;
 };
 
-EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
-  EntryReport out = entry_report(w.r, e);
+// The fate of entry e into out, which is refilled (its texts keep their room).
+void log_entry_fate(LogWalk& w, const TextEntry& e, EntryReport& out) {
+  fill_entry(w.r, e, out);
   const std::string& id = w.r.user_id;
   bool user = !id.empty() && keyword_matches(e.keyword, id) && e.value != kNoValue && reaches(e, id);
   bool is_default = !user && keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue &&
@@ -67,18 +68,22 @@ EntryReport log_entry_fate(LogWalk& w, const TextEntry& e) {
     out.why = is_default ? id + "'s own entry chose a file that opened"
                          : "the search did not take it";
   }
-  return out;
 }
 
 }  // namespace
 
-SourceReport user_log_source(const SourceRecord& r, const RunValues& run) {
+void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller) {
   SourceReport out;
   out.kind = "user_log";
   out.name = r.name;
   file_status(r, out);
-  if (out.not_read) return out;
+  if (out.not_read) {
+    teller.source(out);
+    return;
+  }
   if (std::string ids = id_words(r); !ids.empty()) out.detail += "; " + ids;
+  if (r.values.empty()) out.detail += "; no entry chose a configuration file";
+  teller.source(out);
   std::vector<TextEntry> entries = split_entries(r.text, false);
   number_lines(entries, r.line_starts);
   LogWalk walk{r, run, NameHints({r.user_id.substr(0, r.user_id.find(' '))}),
@@ -87,17 +92,20 @@ SourceReport user_log_source(const SourceRecord& r, const RunValues& run) {
   for (const TextEntry& e : entries) {
     if (!r.user_id.empty() && keyword_matches(e.keyword, r.user_id) && value_at(r, e)) walk.user_used = true;
   }
-  out.entries.reserve(entries.size());
-  for (const TextEntry& e : entries) out.entries.push_back(log_entry_fate(walk, e));
-  if (r.values.empty()) out.detail += "; no entry chose a configuration file";
-  return out;
+  EntryReport fate;
+  for (const TextEntry& e : entries) {
+    log_entry_fate(walk, e, fate);
+    teller.entry(fate);
+  }
 }
 
-SourceReport branded_source(const Branded& branded, const RunValues& run, std::vector<std::string>& owned) {
+void tell_branded(const Branded& branded, const RunValues& run, std::vector<std::string>& owned,
+                  Teller& teller) {
   SourceReport out;
   out.kind = "branded";
   out.status = "read";
   out.detail = "the block as stored";
+  teller.source(out);
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
     const BrandedSlot& b = branded[static_cast<std::size_t>(i)];
     if (!b.flag) continue;
@@ -107,7 +115,7 @@ SourceReport branded_source(const Branded& branded, const RunValues& run, std::v
     e.slot = i;
     e.keyword = slot_label(i);
     owned.push_back(is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text);
-    e.text = owned.back();  // owned was reserved for every slot: it never moves
+    e.text = owned.back();  // owned has room for every slot: it never moves
     e.last = run.first_change(i) == nullptr;
     if (e.last) e.why = number_trouble(i, b.text);
     if (const StoredValue* w = run.first_change(i)) {
@@ -115,9 +123,8 @@ SourceReport branded_source(const Branded& branded, const RunValues& run, std::v
     } else if (i == km5::CFGFILE) {
       e.why = cfgfile_note();
     }
-    out.entries.push_back(std::move(e));
+    teller.entry(e);
   }
-  return out;
 }
 
 }  // namespace km5tool

@@ -59,8 +59,8 @@ void append_fate(std::string& out, const EntryReport& e) {
   }
 }
 
-std::string header(const SourceReport& s, const Report& r) {
-  if (s.kind == "branded") return "branded values (the block of " + r.block + ")";
+std::string header(const SourceReport& s, const std::string& block) {
+  if (s.kind == "branded") return "branded values (the block of " + block + ")";
   std::string what = s.kind == "config" ? "configuration file" : s.kind == "user_log" ? "user log"
                      : s.kind == "variable" ? "variable" : "argument " + std::to_string(s.number);
   return what + (s.name.empty() ? "" : " " + s.name) + ": " + s.detail;
@@ -91,40 +91,43 @@ void append_where(std::string& out, const EntryReport& e, const SourceReport& s)
   }
 }
 
+constexpr std::size_t kPiece = 64 * 1024;
+
 }  // namespace
 
-void print_text(const Report& r, std::FILE* out) {
-  // Lines gather in one buffer written out in large pieces: a large account is thousands of
-  // lines, and the buffer stays small.
-  constexpr std::size_t kPiece = 64 * 1024;
-  std::string text;
-  text.reserve(kPiece + 4096);
-  auto flush = [&] {
-    std::fwrite(text.data(), 1, text.size(), out);
-    text.clear();
-  };
-  std::string words;  // one entry's fate, reused
-  for (const SourceReport& s : r.sources) {
-    append_escaped(text, header(s, r));
-    text += '\n';
-    for (const EntryReport& e : s.entries) {
-      std::size_t line = text.size();
-      text += "  ";
-      append_where(text, e, s);
-      if (text.size() - line < 14) text.resize(line + 14, ' ');
-      text += ' ';
-      std::size_t shown = text.size();
-      append_escaped(text, e.text);
-      if (text.size() - shown < 26) text.resize(shown + 26, ' ');
-      text += "  ";
-      words.clear();
-      append_fate(words, e);
-      append_escaped(text, words);
-      text += '\n';
-      if (text.size() >= kPiece) flush();
-    }
-  }
-  const Summary& m = r.summary;
+TextPrinter::TextPrinter(std::FILE* out) : out_(out) { text_.reserve(kPiece + 4096); }
+
+void TextPrinter::flush() {
+  std::fwrite(text_.data(), 1, text_.size(), out_);
+  text_.clear();
+}
+
+void TextPrinter::begin(const std::string& block) { block_ = block; }
+
+void TextPrinter::source(const SourceReport& s) {
+  append_escaped(text_, header(s, block_));
+  text_ += '\n';
+}
+
+void TextPrinter::entry(const SourceReport& s, const EntryReport& e) {
+  std::size_t line = text_.size();
+  text_ += "  ";
+  append_where(text_, e, s);
+  if (text_.size() - line < 14) text_.resize(line + 14, ' ');
+  text_ += ' ';
+  std::size_t shown = text_.size();
+  append_escaped(text_, e.text);
+  if (text_.size() - shown < 26) text_.resize(shown + 26, ' ');
+  text_ += "  ";
+  words_.clear();
+  append_fate(words_, e);
+  append_escaped(text_, words_);
+  text_ += '\n';
+  if (text_.size() >= kPiece) flush();
+}
+
+void TextPrinter::end(const Summary& m) {
+  std::string& text = text_;
   text += "summary: " + std::to_string(m.sources) + " sources, " + std::to_string(m.entries) + " entries: " +
           std::to_string(m.applied) + " applied, " + std::to_string(m.overridden) + " overridden, " +
           std::to_string(m.passed_over) + " passed over";
@@ -136,6 +139,11 @@ void print_text(const Report& r, std::FILE* out) {
   files(m.files_not_read, "not read");
   text += '\n';
   flush();
+}
+
+void print_text(const Report& r, std::FILE* out) {
+  TextPrinter printer(out);
+  retell(r, printer);
 }
 
 }  // namespace km5tool

@@ -40,7 +40,7 @@ std::string refusal_words(km5::Refusal why, int slot) {
 }
 
 // The slots whose stored names the keyword matches, by the search's rule.
-std::vector<int> slots_named(const std::string& keyword, const RunValues& run) {
+std::vector<int> slots_named(std::string_view keyword, const RunValues& run) {
   std::vector<int> slots;
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
     if (keyword.size() == run.sought(i).size() && keyword_matches(keyword, run.sought(i))) slots.push_back(i);
@@ -89,7 +89,7 @@ void not_taken(const TextEntry& e, int slot, const std::vector<const SourceRecor
     out.why = "the search never gets here: a CR LF pair in an earlier keyword ends the text";
   } else if (e.value == kNoValue) {
     out.why = "\";\" right after the keyword: outside the variable such an entry is never found (write \"" +
-              e.keyword + " ;\")";
+              std::string(e.keyword) + " ;\")";
   } else if (std::string first = taken_where(group, slot); !first.empty()) {
     out.fate = Fate::kDuplicate;
     out.by = first;
@@ -107,17 +107,30 @@ std::string where(const SourceRecord& r, std::size_t offset) {
   return r.kind == SourceRecord::kArgument ? "argument " + std::to_string(r.index) + " " + at : at;
 }
 
-EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
-  EntryReport out;
+void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out) {
   out.keyword = e.keyword;
   // A file's prepared text ends in " ;" beyond its bytes.
   std::size_t start = std::min(e.start, r.raw.size()), end = std::min(e.end, r.raw.size());
   out.text = std::string_view(r.raw).substr(start, end > start ? end - start : 0);
+  out.line = 0;
+  out.position = 0;
   if (r.kind == SourceRecord::kFile) {
     out.line = e.line > 0 ? e.line : line_of(r, e.start);
   } else {
     out.position = static_cast<int>(e.start) + 1;
   }
+  out.fate = Fate::kApplied;
+  out.slot = -1;
+  out.by.clear();
+  out.kept.clear();
+  out.why.clear();
+  out.nearest.clear();
+  out.last = false;
+}
+
+EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
+  EntryReport out;
+  fill_entry(r, e, out);
   return out;
 }
 

@@ -76,10 +76,11 @@ struct Report {
   Summary summary;
   std::vector<SourceRecord> records;  // what the run heard, which the entries show
   std::vector<std::string> owned;     // texts made for the branded values, reserved once
-  int status() const {
-    return summary.passed_over + summary.files_passed_over + summary.files_not_read > 0 ? 1 : 0;
-  }
+  int status() const;
 };
+
+// The exit status an account gives: 1 when anything was passed over or a named file not read.
+int account_status(const Summary& m);
 
 // A slot as the block held it before the resolution.
 struct BrandedSlot {
@@ -88,7 +89,28 @@ struct BrandedSlot {
 };
 using Branded = std::array<BrandedSlot, km5::kSlotCount>;
 
-// The account of the run recorded, taken after it (the slots as it left them).
+// Hears an account as it is told: the block, each source's header (its entries empty) followed
+// by its entries, then the summary. A large account is told without ever being held whole.
+class AccountSink {
+ public:
+  virtual ~AccountSink() = default;
+  virtual void begin(const std::string& block) = 0;
+  virtual void source(const SourceReport& s) = 0;
+  virtual void entry(const SourceReport& s, const EntryReport& e) = 0;
+  virtual void end(const Summary& m) = 0;
+};
+
+// Tells the account of the run recorded, taken after it (the slots as it left them), to sink,
+// and gives its summary. The entries' texts point into records and owned, which must outlive
+// what sink keeps.
+Summary tell_account(const std::string& block, const Branded& branded,
+                  const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
+                  std::vector<std::string>& owned, AccountSink& sink);
+
+// Tells a report kept whole, as tell_account told it.
+void retell(const Report& r, AccountSink& sink);
+
+// The account of the run recorded, kept whole.
 Report build_report(const std::string& block, const Branded& branded,
                     std::vector<SourceRecord> records, const std::vector<std::string>& args);
 

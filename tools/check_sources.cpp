@@ -57,30 +57,17 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
   }
 }
 
-// The fates of the entries of a source searched on its own (a file, the variable).
-std::vector<EntryReport> own_entry_fates(const SourceRecord& r, const RunValues& run,
-                                         bool environment_mode) {
-  std::vector<EntryReport> fates;
-  std::vector<TextEntry> entries = split_entries(r.text, environment_mode);
-  if (r.kind == SourceRecord::kFile) number_lines(entries, r.line_starts);
-  fates.reserve(entries.size());
-  const std::vector<const SourceRecord*> alone{&r};
-  for (const TextEntry& e : entries) text_entry_fates(r, e, alone, run, fates);
-  return fates;
-}
-
-SourceReport config_source(const SourceRecord& r, const RunValues& run) {
+SourceReport config_source(const SourceRecord& r) {
   SourceReport out;
   out.kind = "config";
   out.role = role_name(r.role);
   out.name = r.name;
   file_status(r, out);
   out.detail = role_words(r.role) + ": " + out.detail;
-  out.entries = own_entry_fates(r, run, false);
   return out;
 }
 
-SourceReport variable_source(const SourceRecord& r, const RunValues& run) {
+SourceReport variable_source(const SourceRecord& r) {
   SourceReport out;
   out.kind = "variable";
   out.name = r.name;
@@ -91,13 +78,30 @@ SourceReport variable_source(const SourceRecord& r, const RunValues& run) {
   }
   out.status = std::getenv(r.name.c_str()) ? (r.text.empty() ? "empty" : "read") : "not_set";
   out.detail = out.status == "read" ? "named by EVAR" : out.status == "empty" ? "empty" : "not set";
-  out.entries = own_entry_fates(r, run, true);
   return out;
 }
 
+// The entries of a text, each told as soon as it is judged. group holds the records searched
+// together with r (all the arguments; r alone otherwise).
+void tell_text_entries(const SourceRecord& r, const std::vector<const SourceRecord*>& group,
+                       bool environment_mode, const RunValues& run, Teller& teller) {
+  std::vector<EntryReport> fates;  // one entry's, one for each slot it names
+  std::size_t next_line = 0;       // the first line start past the entry
+  const bool file = r.kind == SourceRecord::kFile;
+  each_entry(r.text, environment_mode, [&](TextEntry& e) {
+    if (file) {
+      while (next_line < r.line_starts.size() && r.line_starts[next_line] <= e.start) ++next_line;
+      e.line = static_cast<int>(next_line) + 1;
+    }
+    fates.clear();
+    text_entry_fates(r, e, group, run, fates);
+    for (const EntryReport& f : fates) teller.entry(f);
+  });
+}
+
 // The "//" arguments are searched as one group: the first argument that holds a keyword wins.
-void argument_sources(const std::vector<const SourceRecord*>& group, const RunValues& run,
-                      const std::vector<std::string>& args, std::vector<SourceReport>& out) {
+void tell_arguments(const std::vector<const SourceRecord*>& group, const RunValues& run,
+                    const std::vector<std::string>& args, Teller& teller) {
   std::size_t g = 0;
   for (std::size_t a = 1; a < args.size(); ++a) {
     SourceReport s;
@@ -105,21 +109,21 @@ void argument_sources(const std::vector<const SourceRecord*>& group, const RunVa
     s.number = static_cast<int>(a);
     s.name = args[a];
     if (g < group.size() && group[g]->index == static_cast<int>(a)) {
-      const SourceRecord& r = *group[g++];
       s.status = "read";
       s.detail = "read";
-      for (const TextEntry& e : split_entries(r.text, false)) text_entry_fates(r, e, group, run, s.entries);
+      teller.source(s);
+      tell_text_entries(*group[g++], group, false, run, teller);
     } else {
       s.status = "not_settings";
       s.detail = "not a settings argument: only those that begin with \"//\" are";
+      teller.source(s);
     }
-    out.push_back(std::move(s));
   }
 }
 
 }  // namespace
 
-SourceReport user_log_source(const SourceRecord& r, const RunValues& run);
+void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller);
 
 void file_status(const SourceRecord& r, SourceReport& out) {
   using km5::FileOutcome;
@@ -158,26 +162,35 @@ void file_status(const SourceRecord& r, SourceReport& out) {
   }
 }
 
-SourceReport branded_source(const Branded& branded, const RunValues& run, std::vector<std::string>& owned);
+void tell_branded(const Branded& branded, const RunValues& run, std::vector<std::string>& owned,
+                  Teller& teller);
+
+Teller::Teller(AccountSink& sink) : sink_(sink) {}
+
+void Teller::source(const SourceReport& s) {
+  ++summary_.sources;
+  if (s.not_read) ++summary_.files_not_read;
+  if (s.lf_only) ++summary_.files_passed_over;
+  current_ = &s;
+  sink_.source(s);
+}
+
+void Teller::entry(const EntryReport& e) {
+  ++summary_.entries;
+  if (e.fate == Fate::kApplied) ++summary_.applied;
+  if (e.fate == Fate::kOverridden) ++summary_.overridden;
+  if (passed_over(e.fate)) ++summary_.passed_over;
+  if (not_needed(e.fate)) ++summary_.not_needed;
+  sink_.entry(*current_, e);
+}
+
+int account_status(const Summary& m) {
+  return m.passed_over + m.files_passed_over + m.files_not_read > 0 ? 1 : 0;
+}
+
+int Report::status() const { return account_status(summary); }
 
 namespace {
-
-void count(Report& report) {
-  Summary& s = report.summary;
-  s = {};
-  for (const SourceReport& src : report.sources) {
-    ++s.sources;
-    if (src.not_read) ++s.files_not_read;
-    if (src.lf_only) ++s.files_passed_over;
-    for (const EntryReport& e : src.entries) {
-      ++s.entries;
-      if (e.fate == Fate::kApplied) ++s.applied;
-      if (e.fate == Fate::kOverridden) ++s.overridden;
-      if (passed_over(e.fate)) ++s.passed_over;
-      if (not_needed(e.fate)) ++s.not_needed;
-    }
-  }
-}
 
 SourceReport absent(const char* kind, const char* detail) {
   SourceReport s;
@@ -187,17 +200,29 @@ SourceReport absent(const char* kind, const char* detail) {
   return s;
 }
 
+// Keeps the account whole, as a Report.
+class Keeper : public AccountSink {
+ public:
+  explicit Keeper(Report& r) : r_(r) {}
+  void begin(const std::string& block) override { r_.block = block; }
+  void source(const SourceReport& s) override { r_.sources.push_back(s); }
+  void entry(const SourceReport&, const EntryReport& e) override { r_.sources.back().entries.push_back(e); }
+  void end(const Summary& m) override { r_.summary = m; }
+
+ private:
+  Report& r_;
+};
+
 }  // namespace
 
-Report build_report(const std::string& block, const Branded& branded,
-                    std::vector<SourceRecord> taken, const std::vector<std::string>& args) {
-  Report report;
-  report.block = block;
-  report.records = std::move(taken);
-  const std::vector<SourceRecord>& records = report.records;
+Summary tell_account(const std::string& block, const Branded& branded,
+                  const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
+                  std::vector<std::string>& owned, AccountSink& sink) {
+  sink.begin(block);
+  Teller teller(sink);
   const RunValues run(records, branded);
-  report.owned.reserve(km5::kSlotCount);
-  report.sources.push_back(branded_source(branded, run, report.owned));
+  owned.reserve(owned.size() + km5::kSlotCount);
+  tell_branded(branded, run, owned, teller);
   auto has = [&](km5::FileRole role) {
     for (const auto& r : records) {
       if (r.kind == SourceRecord::kFile && r.role == role) return true;
@@ -205,27 +230,50 @@ Report build_report(const std::string& block, const Branded& branded,
     return false;
   };
   if (!has(km5::FileRole::kFirstConfig)) {
-    report.sources.push_back(absent("config", "named by the branded CFGFILE: CFGFILE is not set"));
-    report.sources.back().role = "first";
+    SourceReport first = absent("config", "named by the branded CFGFILE: CFGFILE is not set");
+    first.role = "first";
+    teller.source(first);
   }
-  if (!has(km5::FileRole::kUserLog)) report.sources.push_back(absent("user_log", "LOGFILE is not set"));
+  if (!has(km5::FileRole::kUserLog)) teller.source(absent("user_log", "LOGFILE is not set"));
   std::vector<const SourceRecord*> arguments;
   for (const auto& r : records) {
     if (r.kind == SourceRecord::kArgument) arguments.push_back(&r);
   }
   bool arguments_done = false;
   for (const auto& r : records) {
-    if (r.kind == SourceRecord::kFile) {
-      report.sources.push_back(r.role == km5::FileRole::kUserLog ? user_log_source(r, run) : config_source(r, run));
-    } else if (r.kind == SourceRecord::kVariable) {
-      report.sources.push_back(variable_source(r, run));
+    if (r.kind == SourceRecord::kFile && r.role == km5::FileRole::kUserLog) {
+      tell_user_log(r, run, teller);
+    } else if (r.kind == SourceRecord::kFile || r.kind == SourceRecord::kVariable) {
+      const bool file = r.kind == SourceRecord::kFile;
+      const SourceReport s = file ? config_source(r) : variable_source(r);
+      teller.source(s);
+      if (!file && r.name.empty()) continue;
+      tell_text_entries(r, {&r}, !file, run, teller);
     } else if (!arguments_done) {
-      argument_sources(arguments, run, args, report.sources);
+      tell_arguments(arguments, run, args, teller);
       arguments_done = true;
     }
   }
-  if (!arguments_done) argument_sources(arguments, run, args, report.sources);
-  count(report);
+  if (!arguments_done) tell_arguments(arguments, run, args, teller);
+  sink.end(teller.summary());
+  return teller.summary();
+}
+
+void retell(const Report& r, AccountSink& sink) {
+  sink.begin(r.block);
+  for (const SourceReport& s : r.sources) {
+    sink.source(s);
+    for (const EntryReport& e : s.entries) sink.entry(s, e);
+  }
+  sink.end(r.summary);
+}
+
+Report build_report(const std::string& block, const Branded& branded,
+                    std::vector<SourceRecord> taken, const std::vector<std::string>& args) {
+  Report report;
+  report.records = std::move(taken);
+  Keeper keeper(report);
+  tell_account(block, branded, report.records, args, report.owned, keeper);
   return report;
 }
 
