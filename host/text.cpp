@@ -1,6 +1,9 @@
 // ASCII case, blanks and escaping for display.
 #include "host/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace host {
 namespace {
 
@@ -60,6 +63,33 @@ std::string fit_width(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
   out.resize(width, ' ');
   return out;
+}
+
+namespace {
+
+// Whether one of the eight bytes in w is a control byte or not ASCII. When no byte is 0x80 or
+// more, a borrow below only runs on from a byte that is below 0x20 or 0x7F itself.
+bool unprintable_in(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
+  const std::uint64_t del = w ^ (kOnes * 0x7F);
+  return ((w & kHighs) | below_space | ((del - kOnes) & ~del & kHighs)) != 0;
+}
+
+}  // namespace
+
+bool printable_ascii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (unprintable_in(w)) return false;
+  }
+  for (; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80 || is_control_byte(b)) return false;
+  }
+  return true;
 }
 
 std::string hex_byte(unsigned char c) {

@@ -28,6 +28,8 @@ std::string fit_width(std::string_view text, std::size_t width);
 
 // Bytes below 0x20 and 0x7F: a terminal takes them as commands, not as characters.
 constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// Whether every byte is printable ASCII (neither a control byte nor above 0x7F), eight at a time.
+bool printable_ascii(std::string_view text);
 // One byte as "\xHH", in upper-case hex.
 std::string hex_byte(unsigned char c);
 // The text with each byte for which show_as_hex(byte) holds written as \xHH.

@@ -168,6 +168,7 @@ FileOutcome PreparedFile::read(FileReport& report, bool keep_lines) {
   }
   observer().file_tried(report);
   prepare_text(text_, n, nullptr);
+  observer().file_prepared(std::string_view(text_, n + 2));
   usable_ = true;
   return FileOutcome::kRead;
 }
@@ -202,11 +203,26 @@ std::size_t after_line_end(std::string_view raw, std::size_t i, std::vector<std:
   return pair ? i + 3 : i + 2;
 }
 
+// Where the first CR or LF at or after i stands; the size of raw when none does. Sixteen bytes
+// at a time where the processor allows: files of 64 KiB are read for their lines.
+std::size_t next_line_end(std::string_view raw, std::size_t i) {
+#if defined(__SSE2__)
+  for (; i + 16 <= raw.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+    if (ends != 0) return i + static_cast<std::size_t>(__builtin_ctz(ends));
+  }
+#endif
+  while (i < raw.size() && raw[i] != '\r' && raw[i] != '\n') ++i;
+  return i;
+}
+
 }  // namespace
 
 Lines::Lines(std::string_view raw) {
-  for (std::size_t i = 0; i < raw.size();) {
-    i = raw[i] == '\r' || raw[i] == '\n' ? after_line_end(raw, i, starts_) : i + 1;
+  for (std::size_t i = next_line_end(raw, 0); i < raw.size();) {
+    i = next_line_end(raw, after_line_end(raw, i, starts_));
   }
   while (!starts_.empty() && starts_.back() >= raw.size()) starts_.pop_back();
   count_ = raw.empty() ? 0 : static_cast<int>(starts_.size()) + 1;

@@ -73,6 +73,9 @@ class ResolveObserver {
 
   // A file the resolution tried, whatever became of it.
   virtual void file_tried(const FileReport& /*file*/) {}
+  // The text the search reads of the file just read (after its file_tried): its bytes prepared,
+  // then " ;".
+  virtual void file_prepared(std::string_view /*text*/) {}
   // The user log's lookup: the variable USERID names ("" when USERID is not set) and the id
   // taken from it ("" for none).
   virtual void user_id(std::string_view /*variable*/, std::string_view /*id*/) {}

@@ -70,11 +70,8 @@ std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
 }
 
 void number_lines(std::vector<TextEntry>& entries, const std::vector<std::size_t>& line_starts) {
-  std::size_t next = 0;  // the first line start past the entry
-  for (TextEntry& e : entries) {
-    while (next < line_starts.size() && line_starts[next] <= e.start) ++next;
-    e.line = static_cast<int>(next) + 1;
-  }
+  LineWalk lines(line_starts);
+  for (TextEntry& e : entries) e.line = lines.line_of(e.start);
 }
 
 bool keyword_matches(std::string_view entry, std::string_view sought) {
@@ -156,6 +153,12 @@ std::size_t lacking(std::string_view keyword, std::uint64_t name_bits, std::size
   return n;
 }
 
+// Whether more than n bits of x are set.
+bool more_bits_than(std::uint64_t x, std::size_t n) {
+  for (; n > 0 && x; --n) x &= x - 1;
+  return x != 0;
+}
+
 }  // namespace
 
 NameHints::NameHints(std::vector<std::string> names) : names_(std::move(names)) {
@@ -163,10 +166,16 @@ NameHints::NameHints(std::vector<std::string> names) : names_(std::move(names)) 
   // is near does not depend on the order.
   std::stable_sort(names_.begin(), names_.end(),
                    [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-  for (const std::string& name : names_) bits_.push_back(char_bits(name));
+  for (const std::string& name : names_) {
+    bits_.push_back(char_bits(name));
+    any_bits_ |= bits_.back();
+  }
 }
 
 std::string NameHints::nearest(std::string_view keyword) const {
+  const std::uint64_t keyword_bits = char_bits(keyword);
+  // Characters that no name holds must all go: most keywords that are no slot's name stop here.
+  if (more_bits_than(keyword_bits & ~any_bits_, kFarthestHint)) return {};
   const std::string* within = nullptr;
   // Names shorter or longer by more than the farthest hint are too far.
   const std::size_t shortest = keyword.size() > kFarthestHint ? keyword.size() - kFarthestHint : 0;
@@ -176,10 +185,11 @@ std::string NameHints::nearest(std::string_view keyword) const {
     const std::string& name = names_[i];
     if (name.size() > keyword.size() + kFarthestHint) break;
     const std::size_t limit = hint_distance(name.size());
-    // The distance is at least the difference of the lengths and the characters one lacks:
-    // most names need no table.
+    // The distance is at least the difference of the lengths and the characters one lacks
+    // (each kind of them at least once): most names need no table.
     std::size_t apart = keyword.size() > name.size() ? keyword.size() - name.size() : name.size() - keyword.size();
-    if (apart > limit || lacking(keyword, bits_[i], limit) > limit ||
+    if (apart > limit || more_bits_than(keyword_bits & ~bits_[i], limit) ||
+        lacking(keyword, bits_[i], limit) > limit ||
         capped_distance(keyword, name, limit) > limit) {
       continue;
     }

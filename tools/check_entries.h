@@ -36,8 +36,23 @@ std::vector<TextEntry> split_entries(const std::string& text, bool environment_m
 void each_entry(const std::string& text, bool environment_mode,
                 const std::function<void(TextEntry&)>& each);
 
-// Gives each entry, in the order split_entries gives them, the line of its keyword: line_starts
-// holds where lines 2, 3, ... begin. One walk over both, not a search for each entry.
+// The lines of offsets met in order: line_starts holds where lines 2, 3, ... begin. One walk
+// over both, not a search for each offset.
+class LineWalk {
+ public:
+  explicit LineWalk(const std::vector<std::size_t>& line_starts) : starts_(line_starts) {}
+  // The line of offset, from 1; offset is no smaller than the one before.
+  int line_of(std::size_t offset) {
+    while (next_ < starts_.size() && starts_[next_] <= offset) ++next_;
+    return static_cast<int>(next_) + 1;
+  }
+
+ private:
+  const std::vector<std::size_t>& starts_;
+  std::size_t next_ = 0;  // the first line start past the last offset
+};
+
+// Gives each entry, in the order split_entries gives them, the line of its keyword.
 void number_lines(std::vector<TextEntry>& entries, const std::vector<std::size_t>& line_starts);
 
 // Whether an entry's keyword is the keyword sought by the search's rule: a space ends the one
@@ -61,6 +76,7 @@ class NameHints {
  private:
   std::vector<std::string> names_;
   std::vector<std::uint64_t> bits_;  // the characters of each name
+  std::uint64_t any_bits_ = 0;       // the characters of all of them
 };
 
 // The one of names within the hint distance of keyword; "" when none is, or more than one.

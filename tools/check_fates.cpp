@@ -13,7 +13,9 @@ RunValues::RunValues(const std::vector<SourceRecord>& records, const Branded& br
     : branded_(branded), hints_(reachable_names()) {
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
     std::string name = km5::slot_name(i);
-    sought_[static_cast<std::size_t>(i)] = name.substr(0, name.find(' '));  // a space ends it
+    std::string& sought = sought_[static_cast<std::size_t>(i)];
+    sought = name.substr(0, name.find(' '));  // a space ends it
+    (sought.size() < by_length_.size() ? by_length_[sought.size()] : longer_) |= std::uint32_t{1} << i;
   }
   for (const auto& r : records) {
     for (const auto& v : r.values) all_.push_back(&v);
@@ -50,6 +52,15 @@ std::string marked_note(int slot) {
 }
 
 }  // namespace
+
+EntryReport& EntryFates::add() {
+  if (used_ == items_.size()) {
+    items_.push_back(base_);
+  } else {
+    items_[used_] = base_;
+  }
+  return items_[used_++];
+}
 
 const StoredValue* RunValues::later(const StoredValue& v) const {
   for (const StoredValue* w : all_) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,12 +45,38 @@ class RunValues {
   // the search seeks it, taken once for the whole account.
   const NameHints& hints() const { return hints_; }
   std::string_view sought(int slot) const { return sought_[static_cast<std::size_t>(slot)]; }
+  // The slots (a bit each) whose name, as sought, is n characters long.
+  std::uint32_t sought_of_length(std::size_t n) const {
+    return n < by_length_.size() ? by_length_[n] : longer_;
+  }
 
  private:
   std::vector<const StoredValue*> all_;
   const Branded& branded_;
   NameHints hints_;
   std::array<std::string, km5::kSlotCount> sought_;
+  static_assert(km5::kSlotCount <= 32, "a slot a bit");
+  std::array<std::uint32_t, 16> by_length_{};
+  std::uint32_t longer_ = 0;  // names of 16 characters or more
+};
+
+// One entry's fates, one for each slot it names, refilled entry after entry so that their texts
+// keep their room.
+class EntryFates {
+ public:
+  void clear() { used_ = 0; }
+  // The entry as a source holds it, its fate not yet known: what add copies.
+  EntryReport& base() { return base_; }
+  // A copy of base after the fates already added.
+  EntryReport& add();
+  std::size_t size() const { return used_; }
+  EntryReport* begin() { return items_.data(); }
+  EntryReport* end() { return items_.data() + used_; }
+
+ private:
+  std::vector<EntryReport> items_;
+  std::size_t used_ = 0;
+  EntryReport base_;
 };
 
 // The slot's name as KM5NAME gives it (up to its first space).
@@ -81,11 +108,11 @@ EntryReport entry_report(const SourceRecord& r, const TextEntry& e);
 // The same into out, every member refilled (its texts keep their room).
 void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out);
 // The fates of one entry of a configuration file, the variable or an argument, one for each
-// slot it names (a hand-made block may give two slots one name), added to out. group holds the
+// slot it names (a hand-made block may give two slots one name), into out. group holds the
 // records searched together with r (all the arguments).
 void text_entry_fates(const SourceRecord& r, const TextEntry& e,
                       const std::vector<const SourceRecord*>& group, const RunValues& run,
-                      std::vector<EntryReport>& out);
+                      EntryFates& out);
 // The entry's value as the search gives it, to the end of the text ("" when it has none).
 std::string_view value_text(const SourceRecord& r, const TextEntry& e);
 // A file's header: read with its lines, or why it gave nothing.

@@ -37,8 +37,17 @@ struct LogWalk {
   NameHints id_name;  // the id, as the one name a hint may give
   std::string other_id;  // the words for another id's entry
   std::string user_first, default_first;  // where the first entry of each stands
-  bool user_used = false;
 };
+
+// Whether the user's own entry chose a file (only the DEFAULT entry's words need to know).
+bool user_entry_used(const SourceRecord& r) {
+  bool used = false;
+  if (r.user_id.empty()) return used;
+  each_entry(r.text, false, [&](TextEntry& e) {
+    used = used || (keyword_matches(e.keyword, r.user_id) && value_at(r, e));
+  });
+  return used;
+}
 
 // The fate of entry e into out, which is refilled (its texts keep their room).
 void log_entry_fate(LogWalk& w, const TextEntry& e, EntryReport& out) {
@@ -61,7 +70,7 @@ void log_entry_fate(LogWalk& w, const TextEntry& e, EntryReport& out) {
   } else if (const StoredValue* v = (first = where(w.r, e.start), value_at(w.r, e))) {
     fate_from_value(*v, value_text(w.r, e), false, w.run, out);
     std::string note = user ? "chooses the configuration file of " + id
-                            : "the DEFAULT entry, used because " + default_reason(w.r, w.user_used);
+                            : "the DEFAULT entry, used because " + default_reason(w.r, user_entry_used(w.r));
     out.why = out.why.empty() ? note : note + "; " + out.why;
   } else {
     out.fate = is_default ? Fate::kNotSearched : Fate::kUnusable;
@@ -84,19 +93,16 @@ void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller) 
   if (std::string ids = id_words(r); !ids.empty()) out.detail += "; " + ids;
   if (r.values.empty()) out.detail += "; no entry chose a configuration file";
   teller.source(out);
-  std::vector<TextEntry> entries = split_entries(r.text, false);
-  number_lines(entries, r.line_starts);
   LogWalk walk{r, run, NameHints({r.user_id.substr(0, r.user_id.find(' '))}),
                r.user_id.empty() ? "no user id: only the DEFAULT entry is looked for" : "not the entry of " + r.user_id,
-               {}, {}, false};
-  for (const TextEntry& e : entries) {
-    if (!r.user_id.empty() && keyword_matches(e.keyword, r.user_id) && value_at(r, e)) walk.user_used = true;
-  }
+               {}, {}};
   EntryReport fate;
-  for (const TextEntry& e : entries) {
+  LineWalk lines(r.line_starts);
+  each_entry(r.text, false, [&](TextEntry& e) {
+    e.line = lines.line_of(e.start);
     log_entry_fate(walk, e, fate);
     teller.entry(fate);
-  }
+  });
 }
 
 void tell_branded(const Branded& branded, const RunValues& run, std::vector<std::string>& owned,

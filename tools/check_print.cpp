@@ -68,14 +68,11 @@ std::string header(const SourceReport& s, const std::string& block) {
 
 // Appends text as escaped gives it; printable ASCII, nearly every text, as it stands.
 void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 || host::is_control_byte(b)) {
-      out += escaped(text);
-      return;
-    }
+  if (host::printable_ascii(text)) {
+    out += text;
+  } else {
+    out += escaped(text);
   }
-  out += text;
 }
 
 void append_where(std::string& out, const EntryReport& e, const SourceReport& s) {

@@ -15,11 +15,6 @@ void Recorder::file_tried(const km5::FileReport& file) {
   r.size = file.size;
   if (file.outcome == km5::FileOutcome::kRead) {
     r.raw = std::string(file.raw);
-    // The same preparing the library does, so that positions agree; it ends in " ;".
-    r.text.reserve(r.raw.size() + 3);
-    r.text.append(r.raw).append("   ");
-    km5::prepare_text(r.text.data(), r.raw.size(), nullptr);
-    r.text.resize(r.raw.size() + 2);
     if (file.line_starts) {
       r.line_starts = *file.line_starts;
       r.lines = file.lines;
@@ -30,6 +25,24 @@ void Recorder::file_tried(const km5::FileReport& file) {
     }
   }
   sources_.push_back(std::move(r));
+}
+
+void Recorder::file_prepared(std::string_view text) {
+  if (sources_.empty() || sources_.back().kind != SourceRecord::kFile) return;
+  sources_.back().text = std::string(text);
+  sources_.back().prepared = true;
+}
+
+void Recorder::complete() {
+  for (SourceRecord& r : sources_) {
+    if (r.kind != SourceRecord::kFile || r.outcome != km5::FileOutcome::kRead || r.prepared) continue;
+    // The same preparing the library does, so that positions agree; it ends in " ;".
+    r.text.reserve(r.raw.size() + 3);
+    r.text.assign(r.raw).append("   ");
+    km5::prepare_text(r.text.data(), r.raw.size(), nullptr);
+    r.text.resize(r.raw.size() + 2);
+    r.prepared = true;
+  }
 }
 
 void Recorder::user_id(std::string_view variable, std::string_view id) {

@@ -44,6 +44,7 @@ struct SourceRecord {
   int index = 0;       // argument index
   std::string raw;     // a file's bytes, the variable's value, the argument
   std::string text;    // the settings text the search reads (a file's prepared text)
+  bool prepared = false;  // a file's text is there
   std::vector<std::size_t> line_starts;
   int lines = 0;
   bool user_id_seen = false;
@@ -57,17 +58,27 @@ class Recorder : public km5::ResolveObserver {
   bool wants_lines() const override { return true; }
   bool wants_refusals() const override { return true; }
   void file_tried(const km5::FileReport& file) override;
+  void file_prepared(std::string_view text) override;
   void user_id(std::string_view variable, std::string_view id) override;
   void variable_read(std::string_view name, std::string_view value) override;
   void argument_read(int index, std::string_view text) override;
   void value_stored(int slot, const km5::Source& from, km5::Stored what) override;
   void value_refused(int slot, const km5::Source& from, km5::Refusal why) override;
 
-  const std::vector<SourceRecord>& sources() const { return sources_; }
-  std::vector<SourceRecord> take() { return std::move(sources_); }
+  const std::vector<SourceRecord>& sources() {
+    complete();
+    return sources_;
+  }
+  std::vector<SourceRecord> take() {
+    complete();
+    return std::move(sources_);
+  }
 
  private:
   SourceRecord* owner_of(const km5::Source& from);
+  // Prepares the text of a file read whose prepared text nobody passed on (an observer in
+  // between that does not tell file_prepared).
+  void complete();
 
   std::vector<SourceRecord> sources_;
   int order_ = 0;

@@ -39,11 +39,12 @@ std::string refusal_words(km5::Refusal why, int slot) {
   return {};
 }
 
-// The slots whose stored names the keyword matches, by the search's rule.
-std::vector<int> slots_named(std::string_view keyword, const RunValues& run) {
-  std::vector<int> slots;
-  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    if (keyword.size() == run.sought(i).size() && keyword_matches(keyword, run.sought(i))) slots.push_back(i);
+// The slots whose stored names the keyword matches, by the search's rule, a bit each.
+std::uint32_t slots_named(std::string_view keyword, const RunValues& run) {
+  std::uint32_t slots = 0;
+  for (std::uint32_t left = run.sought_of_length(keyword.size()); left != 0; left &= left - 1) {
+    const int i = __builtin_ctz(left);
+    if (keyword_matches(keyword, run.sought(i))) slots |= std::uint32_t{1} << i;
   }
   return slots;
 }
@@ -136,13 +137,13 @@ EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
 
 void text_entry_fates(const SourceRecord& r, const TextEntry& e,
                       const std::vector<const SourceRecord*>& group, const RunValues& run,
-                      std::vector<EntryReport>& out) {
-  const std::size_t first = out.size();
-  EntryReport base = entry_report(r, e);
+                      EntryFates& out) {
+  out.clear();
+  fill_entry(r, e, out.base());
   if (e.blank_limit) {
-    out.push_back(std::move(base));
-    out.back().fate = Fate::kUnusable;
-    out.back().why = "more than 512 blanks stand before it: the search passes over it";
+    EntryReport& o = out.add();
+    o.fate = Fate::kUnusable;
+    o.why = "more than 512 blanks stand before it: the search passes over it";
     return;
   }
   // What the resolution took from this entry, slot by slot.
@@ -150,27 +151,24 @@ void text_entry_fates(const SourceRecord& r, const TextEntry& e,
   for (const StoredValue& v : r.values) {
     if (v.from.keyword_offset != e.start) continue;
     bool again = false;  // the same entry stored twice into one slot counts once
-    for (std::size_t i = first; i < out.size(); ++i) again = again || out[i].slot == v.slot;
+    for (const EntryReport& f : out) again = again || f.slot == v.slot;
     if (again) continue;
-    out.push_back(base);
-    fate_from_value(v, entry_value(r, e), outside, run, out.back());
+    fate_from_value(v, entry_value(r, e), outside, run, out.add());
   }
   for (const RefusedValue& v : r.refused) {
     if (v.from.keyword_offset != e.start) continue;
-    out.push_back(base);
-    out.back().slot = v.slot;
-    out.back().fate = Fate::kNotAllowed;
-    out.back().why = refusal_words(v.why, v.slot);
+    EntryReport& o = out.add();
+    o.slot = v.slot;
+    o.fate = Fate::kNotAllowed;
+    o.why = refusal_words(v.why, v.slot);
   }
-  if (out.size() > first) {
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-              [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
+  if (out.size() > 0) {
+    std::sort(out.begin(), out.end(), [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
     return;
   }
-  const std::vector<int> slots = slots_named(e.keyword, run);
-  if (slots.empty()) {
-    out.push_back(std::move(base));
-    EntryReport& o = out.back();
+  const std::uint32_t slots = slots_named(e.keyword, run);
+  if (slots == 0) {
+    EntryReport& o = out.add();
     o.fate = Fate::kNotASlot;
     if (e.keyword.empty()) o.why = "the entry has no keyword";
     o.nearest = run.hints().nearest(e.keyword);
@@ -179,10 +177,10 @@ void text_entry_fates(const SourceRecord& r, const TextEntry& e,
     }
     return;
   }
-  for (int slot : slots) {
-    out.push_back(base);
-    out.back().slot = slot;
-    not_taken(e, slot, group, out.back());
+  for (std::uint32_t left = slots; left != 0; left &= left - 1) {
+    EntryReport& o = out.add();
+    o.slot = __builtin_ctz(left);
+    not_taken(e, o.slot, group, o);
   }
 }
 

@@ -85,15 +85,11 @@ SourceReport variable_source(const SourceRecord& r) {
 // together with r (all the arguments; r alone otherwise).
 void tell_text_entries(const SourceRecord& r, const std::vector<const SourceRecord*>& group,
                        bool environment_mode, const RunValues& run, Teller& teller) {
-  std::vector<EntryReport> fates;  // one entry's, one for each slot it names
-  std::size_t next_line = 0;       // the first line start past the entry
+  EntryFates fates;
+  LineWalk lines(r.line_starts);
   const bool file = r.kind == SourceRecord::kFile;
   each_entry(r.text, environment_mode, [&](TextEntry& e) {
-    if (file) {
-      while (next_line < r.line_starts.size() && r.line_starts[next_line] <= e.start) ++next_line;
-      e.line = static_cast<int>(next_line) + 1;
-    }
-    fates.clear();
+    if (file) e.line = lines.line_of(e.start);
     text_entry_fates(r, e, group, run, fates);
     for (const EntryReport& f : fates) teller.entry(f);
   });

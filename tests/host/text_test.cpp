@@ -1,6 +1,7 @@
 // The shared text rules: ASCII case only, blanks and widths, and escaping bytes for display.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "host/text.h"
@@ -32,6 +33,25 @@ TEST(Text, Blanks) {
     EXPECT_EQ(host::drop_trailing_spaces(c.in), c.trailing) << '"' << c.in << '"';
     EXPECT_EQ(host::drop_leading_blanks(c.in), c.leading) << '"' << c.in << '"';
     EXPECT_EQ(host::trim_spaces(c.in), c.both) << '"' << c.in << '"';
+  }
+}
+
+// The eight-at-a-time test agrees with the byte rule on every length and at every place of a
+// byte that is not printable, the bytes at the edges of the ranges above all.
+TEST(Text, PrintableAsciiAgreesWithTheByteRule) {
+  const unsigned char edges[] = {0x00, 0x01, 0x1F, 0x20, 0x21, 0x7E, 0x7F, 0x80, 0x81, 0xFF, 'A'};
+  std::mt19937 rng(8);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text(rng() % 20, ' ');
+    for (char& c : text) {
+      c = static_cast<char>(rng() % 4 ? 0x20 + rng() % 0x5F : edges[rng() % std::size(edges)]);
+    }
+    bool want = true;
+    for (char c : text) {
+      auto b = static_cast<unsigned char>(c);
+      want = want && b < 0x80 && !host::is_control_byte(b);
+    }
+    ASSERT_EQ(host::printable_ascii(text), want) << testing::PrintToString(text);
   }
 }
 
