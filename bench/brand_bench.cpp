@@ -74,7 +74,17 @@ void bench_brand(benchmark::State& state, const std::string* file, bool running)
   testing_support::RunningFile busy;
   host::ScopedSysOps ops(running ? &busy : nullptr);
   for (auto _ : state) {
-    if (int rc = brand(*file, next_value(*file)); rc != 0) {
+    // A running program holds its file open: the copy renamed over it leaves the old file to be
+    // freed when the program ends, not by the brand. The stand-in holds it the same way, and
+    // lets go of it outside the measured time.
+    int held = running ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    int rc = brand(*file, next_value(*file));
+    if (held >= 0) {
+      state.PauseTiming();
+      ::close(held);
+      state.ResumeTiming();
+    }
+    if (rc != 0) {
       state.SkipWithError(("KM_BRAND gave " + std::to_string(rc)).c_str());
       break;
     }
