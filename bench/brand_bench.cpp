@@ -74,7 +74,17 @@ void bench_brand(benchmark::State& state, const std::string* file, bool running)
   testing_support::RunningFile busy;
   host::ScopedSysOps ops(running ? &busy : nullptr);
   for (auto _ : state) {
-    if (int rc = brand(*file, next_value(*file)); rc != 0) {
+    // A running program holds its file open: the copy renamed over it leaves the old file to be
+    // freed when the program ends, not by the brand. The stand-in holds it the same way, and
+    // lets go of it outside the measured time.
+    int held = running ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    int rc = brand(*file, next_value(*file));
+    if (held >= 0) {
+      state.PauseTiming();
+      ::close(held);
+      state.ResumeTiming();
+    }
+    if (rc != 0) {
       state.SkipWithError(("KM_BRAND gave " + std::to_string(rc)).c_str());
       break;
     }
@@ -111,6 +121,45 @@ void bench_floor(benchmark::State& state, const SizeCase* c) {
   bytes[cell] = was;
   if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(c->block_at)) < 0) state.SkipWithError("restore failed");
   ::close(fd);
+}
+
+// What any change in place that survives a power loss costs at the least: a journal of the
+// change written and flushed with its name, then the bytes written and flushed, then the journal
+// removed. Its ratio to the floor above is what the flushes of a journal cost on this machine,
+// before anything of the brander's own.
+void bench_journalled_floor(benchmark::State& state, const SizeCase* c) {
+  const std::string dir_path = c->near_end.substr(0, c->near_end.rfind('/'));
+  int fd = ::open(c->near_end.c_str(), O_RDWR | O_CLOEXEC);
+  int dir = ::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || dir < 0) {
+    state.SkipWithError("cannot open the file or its directory");
+    if (fd >= 0) ::close(fd);
+    if (dir >= 0) ::close(dir);
+    return;
+  }
+  std::uint8_t byte = 0;
+  const off_t at = static_cast<off_t>(c->block_at + km5::kMarkerSize + 233);
+  const bool read = ::pread(fd, &byte, 1, at) == 1;
+  const std::uint8_t was = byte;
+  const std::vector<std::uint8_t> record(114, 0x4a);  // as long as the brander's journal of one byte
+  int n = 0;
+  for (auto _ : state) {
+    byte = static_cast<std::uint8_t>(was ^ (++n % 2));
+    int j = ::openat(dir, ".floor.journal", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = read && j >= 0 && ::write(j, record.data(), record.size()) == static_cast<ssize_t>(record.size()) &&
+              ::fsync(j) == 0;
+    if (j >= 0) ::close(j);
+    ok = ok && ::fsync(dir) == 0 && ::pwrite(fd, &byte, 1, at) == 1 && ::fdatasync(fd) == 0 &&
+         ::unlinkat(dir, ".floor.journal", 0) == 0;
+    if (!ok) {
+      state.SkipWithError("the journalled write failed");
+      ::unlinkat(dir, ".floor.journal", 0);
+      break;
+    }
+  }
+  if (read && ::pwrite(fd, &was, 1, at) != 1) state.SkipWithError("restore failed");
+  ::close(fd);
+  ::close(dir);
 }
 
 // The copy goes to a new name each time, as the brander's does: overwriting a file that has data
@@ -161,6 +210,7 @@ void register_size(const SizeCase& c) {
   auto name = [&](const std::string& what) { return "brand " + c.tag + "/" + what; };
   auto add = [](benchmark::internal::Benchmark* b) { b->UseRealTime()->Unit(benchmark::kMillisecond); };
   add(benchmark::RegisterBenchmark(name("floor: pwrite 628 bytes, fdatasync").c_str(), bench_floor, &c));
+  add(benchmark::RegisterBenchmark(name("floor: journal, then pwrite, each flushed").c_str(), bench_journalled_floor, &c));
   add(benchmark::RegisterBenchmark(name("KM_BRAND, block near end").c_str(), bench_brand, &c.near_end, false));
   add(benchmark::RegisterBenchmark(name("KM_BRAND, block near start").c_str(), bench_brand, &c.near_start, false));
   add(benchmark::RegisterBenchmark(name("KM_BRAND, file running (copy)").c_str(), bench_brand, &c.near_end, true));
@@ -189,6 +239,10 @@ std::vector<bench::Ratio> ratios_of(const std::string& tag, const std::string& d
   double cp_target = tag == "64 MiB" ? 0.1 : 0;
   return {
       {tag + ", block near end / floor", n("KM_BRAND, block near end"), n("floor: pwrite 628 bytes, fdatasync"), 3, 0},
+      {tag + ", journalled floor / floor", n("floor: journal, then pwrite, each flushed"),
+       n("floor: pwrite 628 bytes, fdatasync"), 0, 0},
+      {tag + ", block near end / journalled floor", n("KM_BRAND, block near end"),
+       n("floor: journal, then pwrite, each flushed"), 0, 0},
       {tag + ", block near end / cp", n("KM_BRAND, block near end"), n("cp"), cp_target, 0},
       {tag + ", block near start / cp", n("KM_BRAND, block near start"), n("cp"), cp_target, 0},
       {tag + ", block near end / objcopy", n("KM_BRAND, block near end"), n("objcopy --update-section"), 1, 0, true},

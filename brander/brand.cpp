@@ -165,6 +165,9 @@ Result brand(const Request& request) {
                       : check_identifier(request.identifier, request.file, block);
   if (result.ok()) result = apply_pairs(request, block);
   if (result.ok()) result = write_back(*file, request, block);
+  if (const host::FileResult& left = file->journal_left_alone(); result.ok() && !left.ok()) {
+    result.warning = causes::journal_left_alone(left, request.file);
+  }
   result.before = before;
   if (result.ok()) result.after = block;
   return result;

@@ -39,6 +39,9 @@ struct [[nodiscard]] Result {
   // A remark on a brand that succeeded, such as a copy whose owner had to change, or for a read
   // of a stored block a journal beside the file that was left alone; "" when none.
   std::string note;
+  // For a brand into a new file: a journal beside FILE that was left alone, so that the new file
+  // has FILE's bytes without the change the journal describes; "" when none.
+  std::string warning;
   // The block as the brand found it and as it wrote it back, for showing what changed: before is
   // set once the block was found, after only on success.
   std::optional<StoredBlock> before, after;

@@ -129,6 +129,7 @@ Outcome brand_one(const std::string& file, const BrandRun& run, bool in_list) {
   o.tag = changes.slots.empty() ? kUnchanged : kBranded;
   o.out = report(file, run, changes, in_list);
   if (!r.note.empty()) o.out += "note: " + escaped(r.note) + "\n";
+  if (!r.warning.empty()) o.err += "km5: warning: " + escaped(r.warning) + "\n";
   return o;
 }
 

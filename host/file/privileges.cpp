@@ -25,16 +25,25 @@ std::optional<std::string> capability_of(int fd) {
   return std::string(value, static_cast<std::size_t>(n));
 }
 
-bool restore_privileges(int fd, const JournalRecord& r, const struct stat& file, uid_t writer) {
+bool restore_privileges(int fd, const JournalRecord& r, const struct stat& file, uid_t writer,
+                        bool& restored) {
+  restored = false;
   const Keepable k = keepable(r.mode, file, writer);
   struct stat now {};
   if (sys().fstat(fd, &now) != 0) return false;
   // The permission bits stay as they are; only the set-id bits are the writer's to keep.
   const mode_t current = now.st_mode & 07777;
   const mode_t wanted = (current & ~static_cast<mode_t>(S_ISUID | S_ISGID)) | k.setid;
-  if (wanted != current && sys().fchmod(fd, wanted) != 0 && errno != EPERM) return false;
+  if (wanted != current) {
+    if (sys().fchmod(fd, wanted) == 0) {
+      restored = true;
+    } else if (errno != EPERM) {
+      return false;
+    }
+  }
   if (!r.capability || !k.capability) return true;
   int rc = sys().fsetxattr(fd, kCapabilityAttribute, r.capability->data(), r.capability->size(), 0);
+  if (rc == 0) restored = true;
   return rc == 0 || errno == EPERM;
 }
 

@@ -31,8 +31,10 @@ std::optional<std::string> capability_of(int fd);
 
 // After the write of record's bytes by writer: puts back the set-id bits and capability that
 // record kept and writer could have kept, and takes off those it could not. A refusal (EPERM) is
-// the kernel's rule for the caller and no failure.
-bool restore_privileges(int fd, const JournalRecord& record, const struct stat& file, uid_t writer);
+// the kernel's rule for the caller and no failure. restored: whether the mode or the capability
+// was changed (and so needs a flush of its own).
+bool restore_privileges(int fd, const JournalRecord& record, const struct stat& file, uid_t writer,
+                        bool& restored);
 
 // SIGXFSZ ignored for the scope: a write over the file-size limit then fails with EFBIG.
 class FileSizeSignalIgnored {

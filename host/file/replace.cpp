@@ -2,6 +2,7 @@
 #include "host/file/replace.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -294,11 +295,17 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, uid_t writer,
   const FileSizeSignalIgnored no_signal;
   const struct stat& st = file_.status();
   struct timespec times[2] = {r.atime, r.mtime};
-  // The steps after the bytes: the privileges the write took, the times, and the flush.
+  // The steps after the bytes: their flush, then the privileges the write took and the times.
+  // These come after the flush, which then has only the bytes to write out (a change of the
+  // inode first would make some file systems write their log as well). Put back before the
+  // journal goes, they are on disk by the time its removal is, or the journal does them again.
+  // Privileges are flushed at once all the same: nothing that might lose them is left to a log.
   auto settle = [&](Op& failed_op) {
-    if (!restore_privileges(out, r, st, writer)) return failed_op = Op::kPrivileges, false;
-    if (r.keep_times && sys().futimens(out, times) != 0) return failed_op = Op::kTimes, false;
     if (sys().fdatasync(out) != 0) return failed_op = Op::kSync, false;
+    bool restored = false;
+    if (!restore_privileges(out, r, st, writer, restored)) return failed_op = Op::kPrivileges, false;
+    if (restored && sys().fsync(out) != 0) return failed_op = Op::kSync, false;
+    if (r.keep_times && sys().futimens(out, times) != 0) return failed_op = Op::kTimes, false;
     return true;
   };
   std::size_t done = 0;
@@ -384,15 +391,15 @@ FileResult ReplaceableFile::changed_bytes(std::uint64_t offset, const void* patc
 
 FileResult ReplaceableFile::times_settable(const JournalRecord& r) const {
   if (!r.keep_times) return FileResult::success();
-  // Only the owner may set a file's times: find out before the file is touched (a copy, which is
-  // the caller's own, can always be given them). Setting the times it has changes nothing but
-  // the change time, which the write changes anyway.
-  struct timespec times[2] = {r.atime, r.mtime};
-  if (sys().futimens(file_.write_fd(), times) == 0) return FileResult::success();
-  if (errno == EPERM || errno == EACCES) {
-    return FileResult::cannot_open(Fault::kTimesNotOwner, Op::kTimes, errno, path_);
+  // Only the owner, or a process with CAP_FOWNER, may set a file's times (utimensat(2)): find
+  // out before the file is touched (a copy, which is the caller's own, can always be given
+  // them). Asked of the kernel by setting them, the answer would cost a log write at the flush
+  // on some file systems; should the kernel still refuse them after the write, the write is
+  // undone.
+  if (sys().geteuid() == file_.status().st_uid || sys().has_capability(CAP_FOWNER)) {
+    return FileResult::success();
   }
-  return FileResult::write_failed(Fault::kSystem, Op::kTimes, errno, path_);
+  return FileResult::cannot_open(Fault::kTimesNotOwner, Op::kTimes, EPERM, path_);
 }
 
 }  // namespace host

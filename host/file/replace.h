@@ -33,7 +33,7 @@
 //   locked      ReplaceableFile::open (walk_path, LockedFile::open, then settle_journal for what
 //               a killed change left)
 //   journalled  write_journal, from replace_range
-//   written     write_in_place (new bytes, privileges, times, flushed)
+//   written     write_in_place (new bytes flushed; then privileges, flushed, and times)
 //   clean       remove_journal, from replace_range (or from finish_journal for a recovery)
 // and of a change of a running program:
 //   busy        LockedFile::open finds that the file cannot be opened for writing (ETXTBSY)

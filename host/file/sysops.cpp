@@ -4,12 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -122,6 +124,14 @@ int SysOps::sigaction(int signal, const struct sigaction* act, struct sigaction*
   return ::sigaction(signal, act, old);
 }
 uid_t SysOps::geteuid() { return ::geteuid(); }
+
+bool SysOps::has_capability(int capability) {
+  if (capability < 0 || capability >= 64) return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[capability / 32].effective >> (capability % 32)) & 1U;
+}
 gid_t SysOps::getegid() { return ::getegid(); }
 pid_t SysOps::getpid() { return ::getpid(); }
 int SysOps::kill(pid_t pid, int signal) { return ::kill(pid, signal); }

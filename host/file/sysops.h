@@ -64,6 +64,8 @@ class SysOps {
   virtual bool realpath(const char* path, std::string& out);
   virtual int sigaction(int signal, const struct sigaction* act, struct sigaction* old);
   virtual uid_t geteuid();
+  // Whether the capability (CAP_FOWNER, say) is in the process's effective set.
+  virtual bool has_capability(int capability);
   virtual gid_t getegid();
   virtual pid_t getpid();
   // kill(2): with signal 0, whether a process is there to be signalled.

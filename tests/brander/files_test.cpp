@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -577,6 +579,33 @@ TEST_F(Files, TimesOnlyTheOwnerMayKeepFailTheBrandInPlaceButNotTheCopy) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 wrong result in place, 12 file changed, 13 copy failed";
+  EXPECT_EQ(read_bytes("prog"), branded_);
+}
+
+// Root keeps another user's times by CAP_FOWNER; without it in its effective set, root is told
+// before the file is touched, as any other user is.
+TEST_F(Files, TimesOfAnotherUsersFileNeedCapFowner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(::chown("prog", 65534, 65534), 0);
+  ::chmod("prog", 0666);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] {};
+    if (::syscall(SYS_capget, &header, data) != 0) ::_exit(10);
+    data[CAP_FOWNER / 32].effective &= ~(1U << (CAP_FOWNER % 32));
+    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(10);
+    km5brand::Result without = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
+    if (without.value() != -2 || without.cause.find("only its owner") == std::string::npos) ::_exit(11);
+    if (read_bytes("prog") != original_) ::_exit(12);
+    data[CAP_FOWNER / 32].effective |= 1U << (CAP_FOWNER % 32);
+    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(10);
+    ::_exit(brand("prog", {{"F", "40"}, {"SERIAL", "S1"}}) == 0 ? 0 : 13);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 capset, 11 wrong result, 12 file changed, 13 brand with CAP_FOWNER failed";
   EXPECT_EQ(read_bytes("prog"), branded_);
 }
 

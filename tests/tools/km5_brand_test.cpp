@@ -348,7 +348,7 @@ TEST_F(Km5Brand, ShowAndCheckTakeListsToo) {
 
 // A journal beside the file that nobody may trust (others may write it) is left alone: show,
 // a list and query print what they would without it and one warning line, and keep status 0;
-// a brand refuses the file; the journal stays throughout.
+// a brand refuses the file, and a brand into a new file is made and warns too; the journal stays.
 TEST_F(Km5Brand, JournalLeftAloneIsReportedByReaders) {
   fs::copy_file("prog", "other");
   std::vector<std::vector<std::string>> readers = {
@@ -372,6 +372,17 @@ TEST_F(Km5Brand, JournalLeftAloneIsReportedByReaders) {
   const Outcome brand = km5({"brand", "prog", "F=40"});
   EXPECT_EQ(brand.status, 2) << brand.err;
   EXPECT_NE(brand.err.find("left alone"), std::string::npos) << brand.err;
+  // A brand into a new file only reads prog: it is made, and says what it was made without.
+  for (const char* dry : {"-n", ""}) {
+    std::vector<std::string> args = {"brand", "prog", "F=40", "--output", "new"};
+    if (*dry) args.push_back(dry);
+    const Outcome copy = km5(args);
+    SCOPED_TRACE(std::string("brand --output ") + dry);
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.err.rfind("km5: warning: the journal ", 0), 0u) << copy.err;
+    EXPECT_NE(copy.err.find("left alone"), std::string::npos) << copy.err;
+  }
+  EXPECT_TRUE(fs::exists("new"));
   EXPECT_TRUE(fs::exists(".prog.km5journal"));
 }
 
