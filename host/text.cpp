@@ -79,17 +79,24 @@ bool unprintable_in(std::uint64_t w) {
 }  // namespace
 
 bool printable_ascii(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  const std::size_t n = text.size();
+  if (n < 8) {
+    for (char c : text) {
+      auto b = static_cast<unsigned char>(c);
+      if (b >= 0x80 || is_control_byte(b)) return false;
+    }
+    return true;
+  }
+  // Eight bytes at a time; the last eight overlap the ones before rather than go byte by byte.
+  auto eight_at = [&](std::size_t i) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    if (unprintable_in(w)) return false;
+    return w;
+  };
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    if (unprintable_in(eight_at(i))) return false;
   }
-  for (; i < text.size(); ++i) {
-    auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x80 || is_control_byte(b)) return false;
-  }
-  return true;
+  return !unprintable_in(eight_at(n - 8));
 }
 
 std::string hex_byte(unsigned char c) {

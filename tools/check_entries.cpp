@@ -39,33 +39,33 @@ bool reaches(const TextEntry& e, std::string_view sought) {
   return sought.substr(0, e.only_for.size()) == e.only_for;
 }
 
-void each_entry(const std::string& text, bool env_mode,
-                const std::function<void(TextEntry&)>& each) {
-  const char* base = text.c_str();
-  km5::EntrySplitter splitter(base);
-  std::string only_for;
-  TextEntry e;
-  for (km5::TextEntry t; splitter.next(t);) {
+EntryReader::EntryReader(const std::string& text, bool environment_mode)
+    : text_(text), environment_mode_(environment_mode), splitter_(text.c_str()) {}
+
+bool EntryReader::next(TextEntry& e) {
+  const char* base = text_.c_str();
+  for (km5::TextEntry t; !done_ && splitter_.next(t);) {
     e.start = static_cast<std::size_t>(t.keyword - base);
     e.keyword = t.keyword_text();
     e.blank_limit = t.beyond_blanks;
     e.semicolon = !t.beyond_blanks && !t.value;
     e.value = t.value ? static_cast<std::size_t>(t.value - base) : kNoValue;
-    if (e.semicolon && env_mode) e.value = static_cast<std::size_t>(t.end - base);
+    if (e.semicolon && environment_mode_) e.value = static_cast<std::size_t>(t.end - base);
     e.end = e.semicolon ? static_cast<std::size_t>(t.end - base)
-                        : trimmed(text, e.start, static_cast<std::size_t>(t.end - base));
-    e.only_for = only_for;
-    bool goes_on = t.beyond_blanks || narrow(t.keyword_text(), t.crlf, only_for);
+                        : trimmed(text_, e.start, static_cast<std::size_t>(t.end - base));
+    e.only_for = only_for_;
+    done_ = !(t.beyond_blanks || narrow(t.keyword_text(), t.crlf, only_for_));
     // A ";" alone ends an empty entry, which holds nothing.
-    if (!(e.keyword.empty() && e.semicolon)) each(e);
-    if (!goes_on) break;
+    if (!(e.keyword.empty() && e.semicolon)) return true;
   }
+  return false;
 }
 
 std::vector<TextEntry> split_entries(const std::string& text, bool env_mode) {
   std::vector<TextEntry> out;
   out.reserve(text.size() / 16 + 1);  // a guess at the entries: lines run to 20 bytes or more
-  each_entry(text, env_mode, [&](TextEntry& e) { out.push_back(e); });
+  EntryReader reader(text, env_mode);
+  for (TextEntry e; reader.next(e);) out.push_back(e);
   return out;
 }
 

@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "settings/entries.h"
 
 namespace km5tool {
 
@@ -32,9 +33,20 @@ bool reaches(const TextEntry& e, std::string_view sought);
 // The entries of text (up to its zero byte or, outside a prepared file, a CR LF pair), each
 // where the search sees it. In environment mode a keyword that ";" ends has an empty value.
 std::vector<TextEntry> split_entries(const std::string& text, bool environment_mode);
-// The same entries handed to each one by one (the same object, refilled), held nowhere.
-void each_entry(const std::string& text, bool environment_mode,
-                const std::function<void(TextEntry&)>& each);
+// The same entries one by one, held nowhere.
+class EntryReader {
+ public:
+  EntryReader(const std::string& text, bool environment_mode);
+  // The next entry into e (every member refilled but line); false when there are no more.
+  bool next(TextEntry& e);
+
+ private:
+  const std::string& text_;
+  bool environment_mode_;
+  km5::EntrySplitter splitter_;
+  std::string only_for_;
+  bool done_ = false;
+};
 
 // The lines of offsets met in order: line_starts holds where lines 2, 3, ... begin. One walk
 // over both, not a search for each offset.

@@ -64,18 +64,24 @@ class RunValues {
 // keep their room.
 class EntryFates {
  public:
-  void clear() { used_ = 0; }
+  void clear() { used_ = 0, only_ = false; }
   // The entry as a source holds it, its fate not yet known: what add copies.
   EntryReport& base() { return base_; }
   // A copy of base after the fates already added.
   EntryReport& add();
-  std::size_t size() const { return used_; }
-  EntryReport* begin() { return items_.data(); }
-  EntryReport* end() { return items_.data() + used_; }
+  // Base itself as the entry's one fate (most entries name no slot): nothing is copied.
+  EntryReport& only() {
+    only_ = true;
+    return base_;
+  }
+  std::size_t size() const { return only_ ? 1 : used_; }
+  EntryReport* begin() { return only_ ? &base_ : items_.data(); }
+  EntryReport* end() { return only_ ? &base_ + 1 : items_.data() + used_; }
 
  private:
   std::vector<EntryReport> items_;
   std::size_t used_ = 0;
+  bool only_ = false;
   EntryReport base_;
 };
 

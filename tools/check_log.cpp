@@ -43,9 +43,8 @@ struct LogWalk {
 bool user_entry_used(const SourceRecord& r) {
   bool used = false;
   if (r.user_id.empty()) return used;
-  each_entry(r.text, false, [&](TextEntry& e) {
-    used = used || (keyword_matches(e.keyword, r.user_id) && value_at(r, e));
-  });
+  EntryReader reader(r.text, false);
+  for (TextEntry e; !used && reader.next(e);) used = keyword_matches(e.keyword, r.user_id) && value_at(r, e);
   return used;
 }
 
@@ -98,11 +97,12 @@ void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller) 
                {}, {}};
   EntryReport fate;
   LineWalk lines(r.line_starts);
-  each_entry(r.text, false, [&](TextEntry& e) {
+  EntryReader reader(r.text, false);
+  for (TextEntry e; reader.next(e);) {
     e.line = lines.line_of(e.start);
     log_entry_fate(walk, e, fate);
     teller.entry(fate);
-  });
+  }
 }
 
 void tell_branded(const Branded& branded, const RunValues& run, std::vector<std::string>& owned,

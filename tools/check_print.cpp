@@ -1,7 +1,9 @@
 // km5 check's two outputs: lines for people, one JSON document for scripts.
 #include "tools/check_print.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tools/check_fates.h"
@@ -66,75 +68,101 @@ std::string header(const SourceReport& s, const std::string& block) {
   return what + (s.name.empty() ? "" : " " + s.name) + ": " + s.detail;
 }
 
-// Appends text as escaped gives it; printable ASCII, nearly every text, as it stands.
-void append_escaped(std::string& out, std::string_view text) {
-  if (host::printable_ascii(text)) {
-    out += text;
-  } else {
-    out += escaped(text);
-  }
-}
-
-void append_where(std::string& out, const EntryReport& e, const SourceReport& s) {
-  if (s.kind == "branded") {
-    out += "slot ";
-    out += std::to_string(e.position);
-  } else if (e.line > 0) {
-    out += "line ";
-    out += std::to_string(e.line);
-  } else {
-    out += "position ";
-    out += std::to_string(e.position);
-  }
-}
-
 constexpr std::size_t kPiece = 64 * 1024;
+
+// text as it stands when it is printable ASCII (nearly every text), else its escaped form kept
+// in spare.
+std::string_view shown_as(std::string_view text, std::string& spare) {
+  if (host::printable_ascii(text)) return text;
+  spare = escaped(text);
+  return spare;
+}
+
+char* put(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+// text, then spaces up to width.
+char* put_padded(char* p, std::string_view text, std::size_t width) {
+  p = put(p, text);
+  if (text.size() < width) {
+    std::memset(p, ' ', width - text.size());
+    p += width - text.size();
+  }
+  return p;
+}
 
 }  // namespace
 
-TextPrinter::TextPrinter(std::FILE* out) : out_(out) { text_.reserve(kPiece + 4096); }
+TextPrinter::TextPrinter(std::FILE* out)
+    : out_(out), text_(new char[kPiece + 4096]), size_(kPiece + 4096) {}
 
 void TextPrinter::flush() {
-  std::fwrite(text_.data(), 1, text_.size(), out_);
-  text_.clear();
+  std::fwrite(text_.get(), 1, used_, out_);
+  used_ = 0;
+}
+
+char* TextPrinter::room(std::size_t n) {
+  if (size_ - used_ < n) flush();
+  if (size_ < n) {
+    text_.reset(new char[n]);
+    size_ = n;
+  }
+  return text_.get() + used_;
+}
+
+void TextPrinter::put_line(std::string_view line) {
+  char* p = put(room(line.size() + 1), line);
+  *p++ = '\n';
+  used_ = static_cast<std::size_t>(p - text_.get());
 }
 
 void TextPrinter::begin(const std::string& block) { block_ = block; }
 
 void TextPrinter::source(const SourceReport& s) {
-  append_escaped(text_, header(s, block_));
-  text_ += '\n';
+  branded_ = s.kind == "branded";
+  put_line(shown_as(header(s, block_), spare_));
 }
 
-void TextPrinter::entry(const SourceReport& s, const EntryReport& e) {
-  std::size_t line = text_.size();
-  text_ += "  ";
-  append_where(text_, e, s);
-  if (text_.size() - line < 14) text_.resize(line + 14, ' ');
-  text_ += ' ';
-  std::size_t shown = text_.size();
-  append_escaped(text_, e.text);
-  if (text_.size() - shown < 26) text_.resize(shown + 26, ' ');
-  text_ += "  ";
+// "  line 12      TEXT                        FATE": the place in 12 columns, the text in 26.
+void TextPrinter::entry(const SourceReport&, const EntryReport& e) {
   words_.clear();
   append_fate(words_, e);
-  append_escaped(text_, words_);
-  text_ += '\n';
-  if (text_.size() >= kPiece) flush();
+  const std::string_view fate = shown_as(words_, spare_);
+  const std::string_view shown = shown_as(e.text, spare_text_);
+  char number[16];
+  const auto [end, ec] = std::to_chars(number, number + sizeof number, branded_ || e.line <= 0 ? e.position : e.line);
+  const std::string_view at(number, ec == std::errc() ? static_cast<std::size_t>(end - number) : 0);
+  const std::string_view label = branded_ ? "slot " : e.line > 0 ? "line " : "position ";
+  char* p = room(2 + label.size() + at.size() + 12 + 1 + shown.size() + 26 + 2 + fate.size() + 1);
+  char* place = p + 2;
+  std::memset(p, ' ', 2);
+  p = put(put(place, label), at);
+  if (p - place < 12) {
+    std::memset(p, ' ', static_cast<std::size_t>(12 - (p - place)));
+    p = place + 12;
+  }
+  *p++ = ' ';
+  p = put_padded(p, shown, 26);
+  p = put(p, "  ");
+  p = put(p, fate);
+  *p++ = '\n';
+  used_ = static_cast<std::size_t>(p - text_.get());
+  if (used_ >= kPiece) flush();
 }
 
 void TextPrinter::end(const Summary& m) {
-  std::string& text = text_;
-  text += "summary: " + std::to_string(m.sources) + " sources, " + std::to_string(m.entries) + " entries: " +
-          std::to_string(m.applied) + " applied, " + std::to_string(m.overridden) + " overridden, " +
-          std::to_string(m.passed_over) + " passed over";
+  std::string text = "summary: " + std::to_string(m.sources) + " sources, " + std::to_string(m.entries) + " entries: " +
+                     std::to_string(m.applied) + " applied, " + std::to_string(m.overridden) + " overridden, " +
+                     std::to_string(m.passed_over) + " passed over";
   if (m.not_needed) text += ", " + std::to_string(m.not_needed) + " not needed";
   auto files = [&](int n, const char* what) {
     if (n) text += "; " + std::to_string(n) + (n == 1 ? " file " : " files ") + what;
   };
   files(m.files_passed_over, "passed over");
   files(m.files_not_read, "not read");
-  text += '\n';
+  put_line(text);
   flush();
 }
 

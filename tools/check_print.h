@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "tools/check_report.h"
@@ -20,11 +21,17 @@ class TextPrinter : public AccountSink {
 
  private:
   void flush();
+  // Where n more bytes may be written (flushing first when the buffer lacks them).
+  char* room(std::size_t n);
+  void put_line(std::string_view line);
 
   std::FILE* out_;
   std::string block_;
-  std::string text_;
-  std::string words_;  // one entry's fate, reused
+  bool branded_ = false;  // the source being told is the branded values
+  std::unique_ptr<char[]> text_;  // the buffer, used_ bytes of its size_ filled
+  std::size_t size_ = 0, used_ = 0;
+  std::string words_;     // one entry's fate, reused
+  std::string spare_, spare_text_;  // escaped forms, when one is needed
 };
 
 // One JSON document for scripts, into doc.

@@ -141,7 +141,7 @@ void text_entry_fates(const SourceRecord& r, const TextEntry& e,
   out.clear();
   fill_entry(r, e, out.base());
   if (e.blank_limit) {
-    EntryReport& o = out.add();
+    EntryReport& o = out.only();
     o.fate = Fate::kUnusable;
     o.why = "more than 512 blanks stand before it: the search passes over it";
     return;
@@ -168,7 +168,7 @@ void text_entry_fates(const SourceRecord& r, const TextEntry& e,
   }
   const std::uint32_t slots = slots_named(e.keyword, run);
   if (slots == 0) {
-    EntryReport& o = out.add();
+    EntryReport& o = out.only();
     o.fate = Fate::kNotASlot;
     if (e.keyword.empty()) o.why = "the entry has no keyword";
     o.nearest = run.hints().nearest(e.keyword);

@@ -88,11 +88,12 @@ void tell_text_entries(const SourceRecord& r, const std::vector<const SourceReco
   EntryFates fates;
   LineWalk lines(r.line_starts);
   const bool file = r.kind == SourceRecord::kFile;
-  each_entry(r.text, environment_mode, [&](TextEntry& e) {
+  EntryReader reader(r.text, environment_mode);
+  for (TextEntry e; reader.next(e);) {
     if (file) e.line = lines.line_of(e.start);
     text_entry_fates(r, e, group, run, fates);
     for (const EntryReport& f : fates) teller.entry(f);
-  });
+  }
 }
 
 // The "//" arguments are searched as one group: the first argument that holds a keyword wins.
