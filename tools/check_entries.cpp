@@ -168,14 +168,21 @@ NameHints::NameHints(std::vector<std::string> names) : names_(std::move(names)) 
                    [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   for (const std::string& name : names_) {
     bits_.push_back(char_bits(name));
-    any_bits_ |= bits_.back();
+    for (char c : name) {
+      held_[static_cast<unsigned char>(host::ascii_upper(c))] = true;
+      held_[static_cast<unsigned char>(host::ascii_lower(c))] = true;
+    }
   }
 }
 
 std::string NameHints::nearest(std::string_view keyword) const {
-  const std::uint64_t keyword_bits = char_bits(keyword);
   // Characters that no name holds must all go: most keywords that are no slot's name stop here.
-  if (more_bits_than(keyword_bits & ~any_bits_, kFarthestHint)) return {};
+  std::size_t unheld = 0;
+  for (std::size_t i = 0; i < keyword.size() && unheld <= kFarthestHint; ++i) {
+    unheld += !held_[static_cast<unsigned char>(keyword[i])];
+  }
+  if (unheld > kFarthestHint) return {};
+  const std::uint64_t keyword_bits = char_bits(keyword);
   const std::string* within = nullptr;
   // Names shorter or longer by more than the farthest hint are too far.
   const std::size_t shortest = keyword.size() > kFarthestHint ? keyword.size() - kFarthestHint : 0;

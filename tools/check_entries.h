@@ -2,6 +2,7 @@
 // the nearest slot name for a keyword that names no slot.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,7 +89,7 @@ class NameHints {
  private:
   std::vector<std::string> names_;
   std::vector<std::uint64_t> bits_;  // the characters of each name
-  std::uint64_t any_bits_ = 0;       // the characters of all of them
+  std::array<bool, 256> held_{};     // the characters some name holds, in either case
 };
 
 // The one of names within the hint distance of keyword; "" when none is, or more than one.

@@ -12,7 +12,23 @@
 namespace km5tool {
 namespace {
 
-void append_slot(std::string& out, int slot) {
+// Writes where the room was made beforehand, as std::string appends.
+struct Cursor {
+  char* p;
+  Cursor& append(std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    return *this;
+  }
+  Cursor& operator+=(std::string_view text) { return append(text); }
+  Cursor& operator+=(char c) {
+    *p++ = c;
+    return *this;
+  }
+};
+
+template <class Out>
+void append_slot(Out& out, int slot) {
   out += "slot ";
   out += std::to_string(slot + 1);
   out += " (";
@@ -21,7 +37,8 @@ void append_slot(std::string& out, int slot) {
 }
 
 // The words for what became of e, added to out.
-void append_fate(std::string& out, const EntryReport& e) {
+template <class Out>
+void append_fate(Out& out, const EntryReport& e) {
   auto note = [&] {
     if (!e.why.empty()) out.append(": ").append(e.why);
   };
@@ -93,6 +110,18 @@ char* put_padded(char* p, std::string_view text, std::size_t width) {
   return p;
 }
 
+// The most the words for e take when they name no slot: the longest fixed words and e's texts.
+std::size_t plain_fate_size(const EntryReport& e) {
+  return 64 + e.by.size() + e.kept.size() + e.why.size() + e.nearest.size();
+}
+
+// Whether e's fate words are printable as they stand and name no slot, as those of nearly
+// every entry are: then they are written straight into the buffer.
+bool plain_fate(const EntryReport& e) {
+  return e.slot < 0 && host::printable_ascii(e.by) && host::printable_ascii(e.kept) &&
+         host::printable_ascii(e.why) && host::printable_ascii(e.nearest);
+}
+
 }  // namespace
 
 TextPrinter::TextPrinter(std::FILE* out)
@@ -127,15 +156,20 @@ void TextPrinter::source(const SourceReport& s) {
 
 // "  line 12      TEXT                        FATE": the place in 12 columns, the text in 26.
 void TextPrinter::entry(const SourceReport&, const EntryReport& e) {
-  words_.clear();
-  append_fate(words_, e);
-  const std::string_view fate = shown_as(words_, spare_);
+  const bool plain = plain_fate(e);
+  std::string_view fate;
+  if (!plain) {
+    words_.clear();
+    append_fate(words_, e);
+    fate = shown_as(words_, spare_);
+  }
   const std::string_view shown = shown_as(e.text, spare_text_);
   char number[16];
   const auto [end, ec] = std::to_chars(number, number + sizeof number, branded_ || e.line <= 0 ? e.position : e.line);
   const std::string_view at(number, ec == std::errc() ? static_cast<std::size_t>(end - number) : 0);
   const std::string_view label = branded_ ? "slot " : e.line > 0 ? "line " : "position ";
-  char* p = room(2 + label.size() + at.size() + 12 + 1 + shown.size() + 26 + 2 + fate.size() + 1);
+  char* p = room(2 + label.size() + at.size() + 12 + 1 + shown.size() + 26 + 2 +
+                 (plain ? plain_fate_size(e) : fate.size()) + 1);
   char* place = p + 2;
   std::memset(p, ' ', 2);
   p = put(put(place, label), at);
@@ -146,7 +180,13 @@ void TextPrinter::entry(const SourceReport&, const EntryReport& e) {
   *p++ = ' ';
   p = put_padded(p, shown, 26);
   p = put(p, "  ");
-  p = put(p, fate);
+  if (plain) {
+    Cursor words{p};
+    append_fate(words, e);
+    p = words.p;
+  } else {
+    p = put(p, fate);
+  }
   *p++ = '\n';
   used_ = static_cast<std::size_t>(p - text_.get());
   if (used_ >= kPiece) flush();

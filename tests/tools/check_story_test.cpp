@@ -16,6 +16,7 @@
 #include "support/check_story.h"
 #include "support/fixtures.h"
 #include "tools/check_fates.h"
+#include "tools/check_record.h"
 
 namespace {
 
@@ -89,6 +90,45 @@ Resolved resolve(int variant, const std::vector<std::string>& program) {
   }
   run.report = km5tool::build_report("prog", branded, recorder.sources(), program);
   return run;
+}
+
+// km5 check's recorder takes a file's prepared text from the resolution; an observer in between
+// that passes on only the other events leaves it to prepare the text itself. Both ways give the
+// same records, for every kind of line end, comment, blank and case.
+TEST(CheckStory, RecordedTextsAreTheSameWhetherPreparedByTheLibraryOrTheRecorder) {
+  testing_support::TempDir dir;
+  dir.write("USER.LOG", "# users\r\nbob=A.CFG\r\n");
+  dir.write("A.CFG", "f=1 # one\r\n\tX:2\x1a\rE=3\nNOIDLE\r\r\nCFGFILE=B.CFG\r\n");
+  dir.write("B.CFG", "");
+  ::setenv("USER", "bob", 1);
+  ::setenv("DIREVA", "F:4;x:5", 1);
+  auto recorded = [](bool through_tee) {
+    km5::reset_block();
+    km5tool::Recorder recorder;
+    km5tool::Explainer explainer;
+    check_story::Tee both(recorder, explainer);
+    {
+      km5::ScopedObserver watching(through_tee ? static_cast<km5::ResolveObserver&>(both) : recorder);
+      host::set_args({"prog", "//CFGFILE:B.CFG"});
+      km5::install();
+      host::option_number("F");
+    }
+    return recorder.take();
+  };
+  const std::vector<km5tool::SourceRecord> direct = recorded(false), teed = recorded(true);
+  ASSERT_EQ(direct.size(), teed.size());
+  int files = 0;
+  for (std::size_t i = 0; i < direct.size(); ++i) {
+    if (direct[i].kind != km5tool::SourceRecord::kFile) continue;
+    ++files;
+    EXPECT_EQ(direct[i].text, teed[i].text) << direct[i].name;
+    EXPECT_EQ(direct[i].raw, teed[i].raw) << direct[i].name;
+    EXPECT_EQ(direct[i].line_starts, teed[i].line_starts) << direct[i].name;
+    EXPECT_EQ(direct[i].text.size(), direct[i].raw.size() + 2) << direct[i].name;
+  }
+  EXPECT_EQ(files, 3);
+  ::unsetenv("DIREVA");
+  ::unsetenv("USER");
 }
 
 TEST(CheckStory, CheckTellsWhatExplainTellsOnRandomScenarios) {
