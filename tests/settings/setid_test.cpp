@@ -149,17 +149,17 @@ TEST_F(SetUid, ProgramBrandsOnlyWhatItsCallerCouldWrite) {
   const std::string before = testing_support::read_file(victim), own_before = testing_support::read_file(own);
   const std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0"};
 
-  EXPECT_EQ(run_as_nobody(probe, env, {"--brand", link}, d + "/out"), "brand=-2\n");
+  EXPECT_EQ(run_as_nobody(probe, env, {"--brand", link}, d + "/out"), "brand=-2 fsuid=euid\n");
   EXPECT_TRUE(testing_support::read_file(victim) == before) << "root's program was branded";
   // A file capability that writes any file is as much a privilege.
   const std::string capable = d + "/capable";
   std::filesystem::copy_file(SETID_PROBE, capable);
   ::chmod(capable.c_str(), 0755);
   if (std::system(("setcap cap_dac_override+ep " + capable + " 2>/dev/null").c_str()) == 0) {
-    EXPECT_EQ(run_as_nobody(capable, env, {"--brand", link}, d + "/out"), "brand=-2\n");
+    EXPECT_EQ(run_as_nobody(capable, env, {"--brand", link}, d + "/out"), "brand=-2 fsuid=euid\n");
     EXPECT_TRUE(testing_support::read_file(victim) == before) << "root's program was branded";
   }
-  EXPECT_EQ(run_as_nobody(probe, env, {"--brand", own}, d + "/out"), "brand=0\n");
+  EXPECT_EQ(run_as_nobody(probe, env, {"--brand", own}, d + "/out"), "brand=0 fsuid=euid\n");
   EXPECT_FALSE(testing_support::read_file(own) == own_before) << "the caller's own file was not branded";
   struct stat st {};
   ASSERT_EQ(::stat(own.c_str(), &st), 0);
