@@ -11,6 +11,8 @@
 #include "brander/causes.h"
 #include "brander/pairs.h"
 #include "brander/unset.h"
+#include "host/env.h"
+#include "host/file/privileges.h"
 #include "host/files.h"
 #include "host/text.h"
 
@@ -139,7 +141,12 @@ Request plain_request(std::string_view file, std::span<const Pair> pairs,
 
 }  // namespace
 
+// A set-id program reads and changes files for the user who started it only as that user could
+// (a journal finished on the way is a write too): a name the user gives, or a link the user
+// planted, leads nowhere else. Each entry holds the rights for its whole run.
 Result read_stored(std::string_view name, StoredBlock& out) {
+  const host::CallersFileRights rights(host::secure_execution());
+  if (!rights.ok()) return failure(Code::kCannotOpen, causes::callers_rights(name));
   std::optional<host::ReplaceableFile> file;
   if (Result r = open_file(name, host::ReplaceableFile::Access::kRead, file); !r.ok()) return r;
   Result r = locate(*file, name, out);
@@ -150,6 +157,8 @@ Result read_stored(std::string_view name, StoredBlock& out) {
 }
 
 Result brand(const Request& request) {
+  const host::CallersFileRights rights(host::secure_execution());
+  if (!rights.ok()) return failure(Code::kCannotOpen, causes::callers_rights(request.file));
   std::optional<host::ReplaceableFile> file;
   // A brand into a new file only reads FILE; a dry run needs what the brand would need.
   const auto access = request.output.empty() ? host::ReplaceableFile::Access::kReplace

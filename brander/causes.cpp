@@ -138,6 +138,12 @@ std::string wrong_identifier(std::string_view identifier, std::string_view file)
          "keyword stored in " + shown(file);
 }
 
+std::string callers_rights(std::string_view file) {
+  return "cannot open " + shown(file) +
+         ": this program runs with privileges of its own and could not lay them down to act for "
+         "the user who started it";
+}
+
 std::string bad_arguments() { return "the brander was called with wrong arguments"; }
 
 std::string file_failure(const host::FileResult& r, std::string_view name, bool branding) {

@@ -24,6 +24,8 @@ std::string damaged_sections(std::string_view file, Format format, const Section
 std::string no_block_section(std::string_view file, const SectionLookup& lookup);
 std::string wrong_identifier(std::string_view identifier, std::string_view file);
 std::string bad_arguments();
+// A set-id program that could not lower its file rights to its caller's.
+std::string callers_rights(std::string_view file);
 // What the file layer's failure r means, for the file as it was given; branding: the file was
 // opened to be branded rather than read.
 std::string file_failure(const host::FileResult& r, std::string_view name, bool branding);

@@ -64,16 +64,36 @@ class Table {
   std::uint8_t batch_[kBatchBytes] = {};
 };
 
-// Whether an entry's name is the block section's: kFound, kMissing or kReadFailed.
-SectionLookup::Status name_of(const Entry& e, const Entry& names, const ReadAt& read) {
-  constexpr std::size_t n = sizeof kBlockSection;  // with its zero byte
-  if (e.name > names.size || names.size - e.name < n) return SectionLookup::kMissing;
-  char text[n];
-  if (!read(names.offset + e.name, reinterpret_cast<std::uint8_t*>(text), n)) {
-    return SectionLookup::kReadFailed;
+// The names section, read a window at a time: most programs' names fit in one.
+class Names {
+ public:
+  Names(const Entry& names, const ReadAt& read) : names_(names), read_(read) {}
+
+  // Whether an entry's name is the block section's: kFound, kMissing or kReadFailed.
+  SectionLookup::Status of(const Entry& e) {
+    constexpr std::size_t n = sizeof kBlockSection;  // with its zero byte
+    if (e.name > names_.size || names_.size - e.name < n) return SectionLookup::kMissing;
+    const bool held = held_ >= n && e.name >= first_ && e.name - first_ <= held_ - n;
+    if (!held) {
+      held_ = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, names_.size - e.name));
+      first_ = e.name;
+      if (!read_(names_.offset + first_, window_, held_)) {
+        held_ = 0;
+        return SectionLookup::kReadFailed;
+      }
+    }
+    return std::memcmp(window_ + (e.name - first_), kBlockSection, n) == 0 ? SectionLookup::kFound
+                                                                           : SectionLookup::kMissing;
   }
-  return std::memcmp(text, kBlockSection, n) == 0 ? SectionLookup::kFound : SectionLookup::kMissing;
-}
+
+ private:
+  static constexpr std::size_t kWindowBytes = 4096;
+  const Entry& names_;
+  const ReadAt& read_;
+  std::uint64_t first_ = 0;
+  std::size_t held_ = 0;
+  std::uint8_t window_[kWindowBytes] = {};
+};
 
 // Where the found section's bytes lie.
 SectionLookup placed(const Entry& e, std::uint64_t file_size, std::uint64_t image_end) {
@@ -126,9 +146,10 @@ SectionLookup look_up(Bytes head, std::uint64_t file_size, std::uint64_t image_e
   // Entry 0 is reserved and names no section.
   bool found = false;
   Entry block;
+  Names named(names, read);
   for (std::uint64_t i = 1; i < count; ++i) {
     if (!table.entry(i, entry)) return {SectionLookup::kReadFailed};
-    SectionLookup::Status s = name_of(entry, names, read);
+    SectionLookup::Status s = named.of(entry);
     if (s == SectionLookup::kReadFailed) return {s};
     if (s != SectionLookup::kFound) continue;
     if (found) return {SectionLookup::kDuplicate};

@@ -210,7 +210,7 @@ bool journal_trusted(const struct stat& journal, const struct stat& file) {
   uid_t writer = journal.st_uid;
   return S_ISREG(journal.st_mode) && journal.st_nlink == 1 && journal.st_dev == file.st_dev &&
          (journal.st_mode & 022) == 0 &&
-         (writer == sys().geteuid() || writer == 0 || writer == file.st_uid);
+         (writer == sys().fsuid() || writer == 0 || writer == file.st_uid);
 }
 
 JournalRead read_journal(int dir, const std::string& name, JournalRecord& out, struct stat& st,

@@ -9,7 +9,7 @@ namespace host {
 
 Keepable keepable(std::uint32_t mode, const struct stat& file, uid_t writer) {
   const mode_t setid = static_cast<mode_t>(mode) & (S_ISUID | S_ISGID);
-  if (writer == sys().geteuid() || writer == 0) return {setid, true};
+  if (writer == sys().fsuid() || writer == 0) return {setid, true};
   Keepable k;
   if (writer == file.st_uid) {
     k.setid = setid & S_ISUID;
@@ -45,6 +45,29 @@ bool restore_privileges(int fd, const JournalRecord& r, const struct stat& file,
   int rc = sys().fsetxattr(fd, kCapabilityAttribute, r.capability->data(), r.capability->size(), 0);
   if (rc == 0) restored = true;
   return rc == 0 || errno == EPERM;
+}
+
+CallersFileRights::CallersFileRights(bool on) : on_(on) {
+  if (!on_) return;
+  if (sys().capget(saved_) != 0) {
+    on_ = ok_ = false;
+    return;
+  }
+  const uid_t uid = sys().getuid();
+  const gid_t gid = sys().getgid();
+  gid_ = sys().setfsgid(gid);
+  uid_ = sys().setfsuid(uid);
+  CapabilitySets none = saved_;
+  none.effective[0] = none.effective[1] = 0;
+  // setfsuid(2) reports no failure: the ids are read back.
+  ok_ = sys().capset(none) == 0 && sys().fsuid() == uid && sys().fsgid() == gid;
+}
+
+CallersFileRights::~CallersFileRights() {
+  if (!on_) return;
+  sys().setfsuid(uid_);
+  sys().setfsgid(gid_);
+  sys().capset(saved_);
 }
 
 FileSizeSignalIgnored::FileSizeSignalIgnored() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/file/journal.h"
+#include "host/file/sysops.h"
 
 namespace host {
 
@@ -35,6 +36,26 @@ std::optional<std::string> capability_of(int fd);
 // was changed (and so needs a flush of its own).
 bool restore_privileges(int fd, const JournalRecord& record, const struct stat& file, uid_t writer,
                         bool& restored);
+
+// File access as the user who started a set-id program, for the scope (when on): that user's
+// real user and group as the file-system ids, and no effective capability. A name that user
+// controls (a link planted in the current folder, say) then leads to nothing the user could not
+// change without the program. Both are the calling thread's, and come back at the end.
+class CallersFileRights {
+ public:
+  explicit CallersFileRights(bool on);
+  ~CallersFileRights();
+  CallersFileRights(const CallersFileRights&) = delete;
+  CallersFileRights& operator=(const CallersFileRights&) = delete;
+  // False when the rights could not be lowered: then nothing may be opened in the scope.
+  bool ok() const { return ok_; }
+
+ private:
+  bool on_ = false, ok_ = true;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  CapabilitySets saved_;
+};
 
 // SIGXFSZ ignored for the scope: a write over the file-size limit then fails with EFBIG.
 class FileSizeSignalIgnored {

@@ -64,7 +64,7 @@ bool pseudo_file_system(int fd) {
 // A file without write permission for the caller: whether the caller could give itself one.
 FileResult read_only(int error, int fd, const struct stat& st, const std::string& path) {
   FileResult r = FileResult::cannot_open(Fault::kReadOnly, Op::kOpen, error, path);
-  const uid_t me = sys().geteuid();
+  const uid_t me = sys().fsuid();
   r.mode_changeable = (me == 0 || me == st.st_uid) && !pseudo_file_system(fd);
   return r;
 }
@@ -230,7 +230,7 @@ FileResult ReplaceableFile::finish_journal(const JournalRecord& journal, uid_t w
   // now comes back by it. Root's journal and the caller's own are taken at their word, since
   // trusting them lends nothing.
   JournalRecord record = journal;
-  if (writer != 0 && writer != sys().geteuid()) {
+  if (writer != 0 && writer != sys().fsuid()) {
     const std::uint32_t setid = S_ISUID | S_ISGID;
     record.mode &= ~setid | (file_.status().st_mode & setid);
   }
@@ -347,7 +347,7 @@ FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patc
   r.mode = st.st_mode & 07777;
   r.capability = capability_of(file_.fd());
 
-  const uid_t me = sys().geteuid();
+  const uid_t me = sys().fsuid();
   // The journal is a write as well: over the limit it fails and goes, and so does the change.
   const FileSizeSignalIgnored no_signal;
   remove_stale_replacements(dir_.get(), base_, listing_directories_once());
@@ -396,7 +396,7 @@ FileResult ReplaceableFile::times_settable(const JournalRecord& r) const {
   // them). Asked of the kernel by setting them, the answer would cost a log write at the flush
   // on some file systems; should the kernel still refuse them after the write, the write is
   // undone.
-  if (sys().geteuid() == file_.status().st_uid || sys().has_capability(CAP_FOWNER)) {
+  if (sys().fsuid() == file_.status().st_uid || sys().has_capability(CAP_FOWNER)) {
     return FileResult::success();
   }
   return FileResult::cannot_open(Fault::kTimesNotOwner, Op::kTimes, EPERM, path_);

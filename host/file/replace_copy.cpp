@@ -136,8 +136,8 @@ bool copy_metadata(int in, int out, const struct stat& st, const JournalRecord& 
                    FileResult& facts) {
   bool owner_kept = sys().fchown(out, st.st_uid, st.st_gid) == 0;
   bool group_kept = owner_kept || sys().fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
-  facts.owner_changed = !owner_kept && st.st_uid != sys().geteuid();
-  facts.group_changed = !group_kept && st.st_gid != sys().getegid();
+  facts.owner_changed = !owner_kept && st.st_uid != sys().fsuid();
+  facts.group_changed = !group_kept && st.st_gid != sys().fsgid();
   const Keepable k = keepable(st.st_mode & 07777, st, writer);
   // Nobody gains a set-id program of somebody else's, nor one its writer could not keep.
   mode_t mode = (st.st_mode & (0777 | S_ISVTX)) | k.setid;
@@ -266,7 +266,7 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
   r.new_bytes.assign(bytes, bytes + n);
   // The copy is the caller's: set-id bits only when the file is the caller's too.
   mode_t mode = st.st_mode & 07777;
-  if (st.st_uid != sys().geteuid()) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  if (st.st_uid != sys().fsuid()) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (!copy_contents(file_.fd(), out.get(), size()) || !put_patch(out.get(), r)) {
     return failed(Op::kCopy, true);

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -123,16 +124,39 @@ bool SysOps::realpath(const char* path, std::string& out) {
 int SysOps::sigaction(int signal, const struct sigaction* act, struct sigaction* old) {
   return ::sigaction(signal, act, old);
 }
-uid_t SysOps::geteuid() { return ::geteuid(); }
+// setfsuid(2) with an id that is none changes nothing and gives the current one.
+uid_t SysOps::fsuid() { return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))); }
 
 bool SysOps::has_capability(int capability) {
-  if (capability < 0 || capability >= 64) return false;
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2] {};
-  if (::syscall(SYS_capget, &header, data) != 0) return false;
-  return (data[capability / 32].effective >> (capability % 32)) & 1U;
+  CapabilitySets sets;
+  if (capability < 0 || capability >= 64 || capget(sets) != 0) return false;
+  return (sets.effective[capability / 32] >> (capability % 32)) & 1U;
 }
-gid_t SysOps::getegid() { return ::getegid(); }
+
+uid_t SysOps::getuid() { return ::getuid(); }
+gid_t SysOps::getgid() { return ::getgid(); }
+uid_t SysOps::setfsuid(uid_t uid) { return static_cast<uid_t>(::setfsuid(uid)); }
+gid_t SysOps::setfsgid(gid_t gid) { return static_cast<gid_t>(::setfsgid(gid)); }
+
+int SysOps::capget(CapabilitySets& out) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return -1;
+  for (int i = 0; i < 2; ++i) {
+    out.effective[i] = data[i].effective;
+    out.permitted[i] = data[i].permitted;
+    out.inheritable[i] = data[i].inheritable;
+  }
+  return 0;
+}
+
+int SysOps::capset(const CapabilitySets& sets) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  for (int i = 0; i < 2; ++i) data[i] = {sets.effective[i], sets.permitted[i], sets.inheritable[i]};
+  return static_cast<int>(::syscall(SYS_capset, &header, data));
+}
+gid_t SysOps::fsgid() { return static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))); }
 pid_t SysOps::getpid() { return ::getpid(); }
 int SysOps::kill(pid_t pid, int signal) { return ::kill(pid, signal); }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct timespec;
 struct sigaction;
 
 namespace host {
+
+// A thread's capability sets, two words each (capget(2), version 3).
+struct CapabilitySets {
+  std::uint32_t effective[2] = {}, permitted[2] = {}, inheritable[2] = {};
+};
 
 class SysOps {
  public:
@@ -63,10 +69,20 @@ class SysOps {
   // The path with every link, "." and ".." resolved; false with errno on failure.
   virtual bool realpath(const char* path, std::string& out);
   virtual int sigaction(int signal, const struct sigaction* act, struct sigaction* old);
-  virtual uid_t geteuid();
+  // The user and group that files are accessed as (the file-system ids: the effective ones,
+  // unless a set-id program lowered them to its caller's, privileges.h).
+  virtual uid_t fsuid();
+  virtual gid_t fsgid();
   // Whether the capability (CAP_FOWNER, say) is in the process's effective set.
   virtual bool has_capability(int capability);
-  virtual gid_t getegid();
+  // The calls of acting for the user who started a set-id program: the real ids, setfsuid(2)
+  // and setfsgid(2) (each gives the id before the call), and the thread's capability sets.
+  virtual uid_t getuid();
+  virtual gid_t getgid();
+  virtual uid_t setfsuid(uid_t uid);
+  virtual gid_t setfsgid(gid_t gid);
+  virtual int capget(CapabilitySets& out);
+  virtual int capset(const CapabilitySets& sets);
   virtual pid_t getpid();
   // kill(2): with signal 0, whether a process is there to be signalled.
   virtual int kill(pid_t pid, int signal);

@@ -38,7 +38,7 @@ void push_parts(std::deque<std::string>& rest, const std::string& path) {
 // A link in a sticky folder that others may write into, owned neither by the caller nor by the
 // folder's owner, may lead anywhere its owner likes.
 bool foreign_link(const struct stat& link, const struct stat& dir) {
-  return (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && link.st_uid != sys().geteuid() &&
+  return (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && link.st_uid != sys().fsuid() &&
          link.st_uid != dir.st_uid;
 }
 

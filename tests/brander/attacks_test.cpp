@@ -706,6 +706,50 @@ TEST(InPlace, ChangeOfSeveralPagesCutOffIsFinishedByTheNextOpening) {
   EXPECT_FALSE(fs::exists(host::journal_path(fs::absolute("data").string())));
 }
 
+// A brand killed once its bytes are flushed, before it puts back the capability the write took
+// or the times: the journal is still there, and the next opening puts them back as well.
+class DieWhenPuttingBack : public host::SysOps {
+ public:
+  int fsetxattr(int, const char*, const void*, std::size_t, int) override { ::_exit(0); }
+  int futimens(int, const struct timespec*) override { ::_exit(0); }
+};
+
+TEST(InPlace, KilledAfterTheFlushTheNextOpeningPutsBackCapabilityAndTimes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a file capability";
+  for (bool capability : {true, false}) {
+    SCOPED_TRACE(capability ? "with a capability" : "times only");
+    testing_support::TempDir dir;
+    write_bytes("prog", read_bytes(KM5_EXE));
+    ::chmod("prog", 0755);
+    const std::string cap = net_raw_capability();
+    if (capability && ::setxattr("prog", "security.capability", cap.data(), cap.size(), 0) != 0) {
+      GTEST_SKIP() << "cannot set a file capability here";
+    }
+    const struct timespec past[2] = {{1000000000, 5}, {1000000000, 7}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "prog", past, 0), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      DieWhenPuttingBack ops;
+      host::ScopedSysOps scope(&ops);
+      static_cast<void>(brand_result("prog", {{"F", "40"}}));
+      ::_exit(2);
+    }
+    ASSERT_EQ(exit_status(pid), 0);
+    const std::string journal = host::journal_path(fs::absolute("prog").string());
+    ASSERT_TRUE(fs::exists(journal));
+    EXPECT_FALSE(has_capability("prog")) << "the write took it";
+    km5brand::StoredBlock block;
+    ASSERT_EQ(km5brand::read_stored("prog", block).value(), 0);
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(has_capability("prog"), capability);
+    struct stat st {};
+    ASSERT_EQ(::stat("prog", &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, past[1].tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, past[1].tv_nsec);
+    EXPECT_NE(read_bytes("prog"), read_bytes(KM5_EXE)) << "the new bytes stay";
+  }
+}
+
 // A name of thousands of bytes is cut to a readable length in every message that echoes it.
 TEST(Messages, EchoedInputIsCutToAReadableLength) {
   testing_support::TempDir dir;

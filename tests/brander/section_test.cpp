@@ -59,6 +59,17 @@ TEST(BlockSection, TheSectionDecidesWhereverTheFileHasATable) {
          f.put(-1, kShstrndx, 0xFFFF, 2), f.put(0, kShLink, f.count - 1, 4);
        },
        Code::kOk, kInSection},
+      // The names are read a window at a time: a name across a window's end, and one far past it.
+      {"a name across the first window of names",
+       two_blocks({{std::string(4090, 'x'), 100, 10}, {".kalimor", kInSection}}), none, Code::kOk,
+       kInSection},
+      {"a name windows past the first", two_blocks({{std::string(5000, 'x'), 100, 10},
+                                                    {std::string(5000, 'y'), 100, 10},
+                                                    {".kalimor", kInSection}}),
+       none, Code::kOk, kInSection},
+      {"a decoy name across a window's end", two_blocks({{std::string(4088, 'x') + ".kalim", 100, 10},
+                                                        {".kalimor", kInSection}}),
+       none, Code::kOk, kInSection},
       // A usable table that gives no block: nothing is scanned for.
       {"no .kalimor section", two_blocks({{".text", 100, 1000}, {".data", kInSection}}), none,
        Code::kNoMarker},

@@ -129,6 +129,44 @@ TEST_F(SetUid, ProgramReadsNothingItsCallerNames) {
             "secure=0 F=30 X=NULL DYNF=5 E=NULL SWAPPATH=NULL CFGFILE=NULL\n");
 }
 
+// A set-user-id-root program (or one with a file capability) brands for its caller only what the
+// caller could write: a link the caller planted to root's program leads to a refusal and root's
+// file stays as it was, while the caller's own file is branded and no journal is left.
+TEST_F(SetUid, ProgramBrandsOnlyWhatItsCallerCouldWrite) {
+  const std::string& d = dir_.path();
+  const std::string victim = d + "/victim.exe", mine = d + "/mine", probe = d + "/probe";
+  std::filesystem::copy_file(SETID_PROBE, victim);
+  std::filesystem::copy_file(SETID_PROBE, probe);
+  ASSERT_EQ(::chmod(victim.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(probe.c_str(), 04755), 0);
+  ASSERT_EQ(::mkdir(mine.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(mine.c_str(), kNobody, kNobody), 0);
+  const std::string own = mine + "/own.exe", link = mine + "/link.exe";
+  std::filesystem::copy_file(SETID_PROBE, own);
+  ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+  const std::string before = testing_support::read_file(victim), own_before = testing_support::read_file(own);
+  const std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0"};
+
+  EXPECT_EQ(run_as_nobody(probe, env, {"--brand", link}, d + "/out"), "brand=-2 fsuid=euid\n");
+  EXPECT_TRUE(testing_support::read_file(victim) == before) << "root's program was branded";
+  // A file capability that writes any file is as much a privilege.
+  const std::string capable = d + "/capable";
+  std::filesystem::copy_file(SETID_PROBE, capable);
+  ::chmod(capable.c_str(), 0755);
+  if (std::system(("setcap cap_dac_override+ep " + capable + " 2>/dev/null").c_str()) == 0) {
+    EXPECT_EQ(run_as_nobody(capable, env, {"--brand", link}, d + "/out"), "brand=-2 fsuid=euid\n");
+    EXPECT_TRUE(testing_support::read_file(victim) == before) << "root's program was branded";
+  }
+  EXPECT_EQ(run_as_nobody(probe, env, {"--brand", own}, d + "/out"), "brand=0 fsuid=euid\n");
+  EXPECT_FALSE(testing_support::read_file(own) == own_before) << "the caller's own file was not branded";
+  struct stat st {};
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), {}), 2) << "a journal is left";
+}
+
 // The headless screen's dump names a file to write: a set-id screen program writes none of its
 // caller's choosing, so root's file stays as it was.
 TEST_F(SetUid, ScreenProgramWritesNoDumpItsCallerNames) {
