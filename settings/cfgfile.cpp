@@ -162,7 +162,7 @@ FileOutcome PreparedFile::read(FileReport& report, bool keep_lines) {
   if (keep_lines) {
     Lines lines(report.raw);
     report.lines = lines.count();
-    line_starts_ = lines.starts();
+    line_starts_ = std::move(lines).take_starts();
     report.line_starts = &line_starts_;
     lines_kept_ = true;
   }

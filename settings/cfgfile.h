@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "settings/observer.h"
@@ -56,6 +57,8 @@ class Lines {
   // Lines in the file: 0 for an empty file.
   int count() const { return count_; }
   const std::vector<std::size_t>& starts() const { return starts_; }
+  // The line starts themselves, for a holder that keeps them longer than this.
+  std::vector<std::size_t> take_starts() && { return std::move(starts_); }
 
  private:
   std::vector<std::size_t> starts_;  // where lines 2, 3, ... begin
