@@ -49,6 +49,9 @@ struct StoredBlock {
   std::uint64_t image_end = 0;
   std::uint64_t offset = 0;  // of the marker's first character
   bool in_section = false;   // found through the ELF section table rather than by the scan
+  // The file lends its runs privileges (a set-id bit or a file capability): run by a user it
+  // lends them to, the program is in secure-execution mode. Set by read_stored.
+  bool lends_privileges = false;
   km5::Image bytes{};        // marker, zero byte and body
   Layout layout;
   Body body() { return Body(bytes.data() + km5::kMarkerSize, km5::kBodySize); }

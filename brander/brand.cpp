@@ -150,6 +150,7 @@ Result read_stored(std::string_view name, StoredBlock& out) {
   std::optional<host::ReplaceableFile> file;
   if (Result r = open_file(name, host::ReplaceableFile::Access::kRead, file); !r.ok()) return r;
   Result r = locate(*file, name, out);
+  out.lends_privileges = (file->status().st_mode & (S_ISUID | S_ISGID)) != 0 || file->has_capability();
   if (const host::FileResult& left = file->journal_left_alone(); !left.ok()) {
     r.note = causes::journal_left_alone(left, name);
   }

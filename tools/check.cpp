@@ -69,6 +69,16 @@ int print_checked(const std::string& block, const std::vector<std::string>& prog
   return status;
 }
 
+// The account is of a run here and now, by the caller; a program that lends its runs privileges
+// runs differently for the users it lends them to, and the note says how.
+void note_privileges(const std::string& file) {
+  std::fprintf(stderr,
+               "km5: note: %s is set-id or has a file capability: run by a user it lends privileges "
+               "to, it takes nothing from the variable, the user id's variable or the arguments, "
+               "and reads only files named from /\n",
+               escaped(file).c_str());
+}
+
 int usage_error(const std::string& why) { return km5tool::usage_error("check", why, kUsageLine); }
 
 // Many files, each block resolved in turn with the same command line: one account after another
@@ -78,6 +88,7 @@ int check_list(const std::vector<std::string>& files, bool json, const Args& arg
     std::vector<std::string> program{file};
     program.insert(program.end(), arguments.begin(), arguments.end());
     km5::load_stored_body(block.body());
+    if (block.lends_privileges) note_privileges(file);
     int status = print_checked(file, program, json, true);
     if (!json) std::printf("\n");
     return status;
@@ -116,7 +127,9 @@ int check_command(const Args& args) {
   }
   std::vector<std::string> program{"km5"};
   if (!files.empty()) {
-    if (int status = start_from_stored(files[0], program)) return status;
+    bool lends = false;
+    if (int status = start_from_stored(files[0], program, &lends)) return status;
+    if (lends) note_privileges(files[0]);
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
   return print_checked(files.empty() ? "km5" : files[0], program, json, false);

@@ -101,9 +101,11 @@ int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block)
   return r.ok() ? 0 : report_failure(r);
 }
 
-int start_from_stored(const std::string& file, std::vector<std::string>& program) {
+int start_from_stored(const std::string& file, std::vector<std::string>& program,
+                      bool* lends_privileges) {
   km5brand::StoredBlock block;
   if (int status = read_stored_or_report(file, block)) return status;
+  if (lends_privileges) *lends_privileges = block.lends_privileges;
   program[0] = file;
   km5::load_stored_body(block.body());
   return 0;

@@ -42,6 +42,7 @@ km5brand::Result read_stored_warned(const std::string& file, km5brand::StoredBlo
 int read_stored_or_report(const std::string& file, km5brand::StoredBlock& block);
 // Puts the block stored in file in memory, as a program of that name starts with it, and names
 // the program file in program[0]. 0, or the exit status once the failure is reported.
-int start_from_stored(const std::string& file, std::vector<std::string>& program);
+int start_from_stored(const std::string& file, std::vector<std::string>& program,
+                      bool* lends_privileges = nullptr);
 
 }  // namespace km5tool

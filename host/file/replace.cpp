@@ -278,6 +278,8 @@ FileResult ReplaceableFile::writable() const {
   return FileResult::success();
 }
 
+bool ReplaceableFile::has_capability() const { return file_.ok() && capability_of(file_.fd()).has_value(); }
+
 bool ReplaceableFile::read_exact(std::uint64_t offset, void* buffer, std::size_t n) const {
   if (!file_.ok() || pread_exact(file_.fd(), buffer, n, offset) != 0) return false;
   if (pending_ && pending_->offset < offset + n && offset < pending_->offset + pending_->new_bytes.size()) {

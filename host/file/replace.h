@@ -75,6 +75,8 @@ class ReplaceableFile {
   const FileResult& failure() const { return failure_; }
   std::uint64_t size() const { return static_cast<std::uint64_t>(file_.status().st_size); }
   const struct stat& status() const { return file_.status(); }
+  // Whether the file has a file capability (security.capability).
+  bool has_capability() const;
   const std::string& path() const { return path_; }  // the resolved target
   // For a reader: the journal found beside the file and left alone (not ok()), with why; ok()
   // when there was none.
