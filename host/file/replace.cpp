@@ -297,7 +297,7 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, uid_t writer,
   const FileSizeSignalIgnored no_signal;
   const struct stat& st = file_.status();
   struct timespec times[2] = {r.atime, r.mtime};
-  // The steps after the bytes: their flush, then the privileges the write took and the times.
+  // The steps after the bytes: their flush, then the privileges the write took, then the times.
   // These come after the flush, which then has only the bytes to write out (a change of the
   // inode first would make some file systems write their log as well). Put back before the
   // journal goes, they are on disk by the time its removal is, or the journal does them again.
@@ -307,12 +307,16 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, uid_t writer,
     bool restored = false;
     if (!restore_privileges(out, r, st, writer, restored)) return failed_op = Op::kPrivileges, false;
     if (restored && sys().fsync(out) != 0) return failed_op = Op::kSync, false;
+    return true;
+  };
+  auto times_back = [&](Op& failed_op) {
     if (r.keep_times && sys().futimens(out, times) != 0) return failed_op = Op::kTimes, false;
     return true;
   };
   std::size_t done = 0;
   Op op = Op::kWrite;
-  if (pwrite_all(out, r.new_bytes.data(), r.new_bytes.size(), r.offset, done) && settle(op)) {
+  if (pwrite_all(out, r.new_bytes.data(), r.new_bytes.size(), r.offset, done) && settle(op) &&
+      times_back(op)) {
     outcome = Outcome::kWritten;
     return FileResult::success();
   }
@@ -323,7 +327,10 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, uid_t writer,
   if (op == Op::kWrite && reached == 0) return failed;
   std::size_t undone = 0;
   Op ignored = Op::kNone;
+  // The old bytes on disk with their privileges are the file as it was; its times are tried but
+  // cannot keep it from being so (they may be what failed).
   if (pwrite_all(out, r.old_bytes.data(), reached, r.offset, undone) && settle(ignored)) {
+    times_back(ignored);
     return failed;
   }
   // Neither state is known to be on disk: the journal stays and the next opening finishes it.

@@ -609,6 +609,29 @@ TEST_F(Files, TimesOfAnotherUsersFileNeedCapFowner) {
   EXPECT_EQ(read_bytes("prog"), branded_);
 }
 
+// Should the kernel refuse the times after the write although the rule allowed them (a security
+// module, say), the write is undone: the old bytes, and no journal left to finish the change.
+class TimesRefused : public host::SysOps {
+ public:
+  int futimens(int, const struct timespec*) override {
+    errno = EPERM;
+    return -1;
+  }
+};
+
+TEST_F(Files, TimesRefusedAfterTheWriteUndoIt) {
+  TimesRefused refusing;
+  km5brand::Result r;
+  {
+    host::ScopedSysOps scope(&refusing);
+    r = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
+  }
+  EXPECT_EQ(r.value(), -7) << r.cause;
+  EXPECT_TRUE(r.file.unchanged) << r.cause;
+  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_FALSE(std::filesystem::exists(host::journal_path(std::filesystem::absolute("prog").string())));
+}
+
 TEST_F(Files, CopyThroughABufferWhereTheKernelCannotCopy) {
   FaultyOps no_copy(FaultyOps::kCount, -1, FaultyOps::kFail, false, true);
   {
