@@ -583,7 +583,7 @@ TEST_F(Files, TimesOnlyTheOwnerMayKeepFailTheBrandInPlaceButNotTheCopy) {
 }
 
 // Root keeps another user's times by CAP_FOWNER; without it in its effective set, root is told
-// before the file is touched, as any other user is.
+// before the file is touched, as any other user is, and keeps its own file's times as the owner.
 TEST_F(Files, TimesOfAnotherUsersFileNeedCapFowner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   ASSERT_EQ(::chown("prog", 65534, 65534), 0);
@@ -598,6 +598,9 @@ TEST_F(Files, TimesOfAnotherUsersFileNeedCapFowner) {
     km5brand::Result without = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
     if (without.value() != -2 || without.cause.find("only its owner") == std::string::npos) ::_exit(11);
     if (read_bytes("prog") != original_) ::_exit(12);
+    // Its own file's times root keeps as its owner, CAP_FOWNER or not.
+    write_bytes("own", original_);
+    if (brand("own", {{"F", "40"}, {"SERIAL", "S1"}}) != 0 || read_bytes("own") != branded_) ::_exit(14);
     data[CAP_FOWNER / 32].effective |= 1U << (CAP_FOWNER % 32);
     if (::syscall(SYS_capset, &header, data) != 0) ::_exit(10);
     ::_exit(brand("prog", {{"F", "40"}, {"SERIAL", "S1"}}) == 0 ? 0 : 13);
@@ -605,8 +608,51 @@ TEST_F(Files, TimesOfAnotherUsersFileNeedCapFowner) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 capset, 11 wrong result, 12 file changed, 13 brand with CAP_FOWNER failed";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 capset, 11 wrong result, 12 file changed, 13 brand with CAP_FOWNER failed, "
+                                       "14 the owner's brand failed";
   EXPECT_EQ(read_bytes("prog"), branded_);
+}
+
+// The order after the bytes are written in place: their flush first, then the capability the
+// write took (flushed itself), then the times; the journal goes last.
+class AfterTheWrite : public host::SysOps {
+ public:
+  std::vector<std::string> calls;
+  ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+    calls.assign(1, "pwrite");
+    return SysOps::pwrite(fd, b, n, o);
+  }
+  int fdatasync(int fd) override { return note("fdatasync"), SysOps::fdatasync(fd); }
+  int fsync(int fd) override { return note("fsync"), SysOps::fsync(fd); }
+  int fsetxattr(int fd, const char* name, const void* v, std::size_t n, int f) override {
+    return note("fsetxattr"), SysOps::fsetxattr(fd, name, v, n, f);
+  }
+  int futimens(int fd, const struct timespec t[2]) override { return note("futimens"), SysOps::futimens(fd, t); }
+  int unlinkat(int dir, const char* name, int flags) override {
+    return note("unlinkat"), SysOps::unlinkat(dir, name, flags);
+  }
+
+ private:
+  void note(const char* call) {
+    if (!calls.empty()) calls.push_back(call);
+  }
+};
+
+TEST_F(Files, InPlaceFlushesTheBytesThenPutsBackCapabilityThenTimes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a file capability";
+  const unsigned char cap[] = {0x00, 0x00, 0x00, 0x02, 0x00, 0x20, 0x00, 0x00, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0, 0};  // version 2, CAP_NET_RAW permitted
+  if (::setxattr("prog", "security.capability", cap, sizeof cap, 0) != 0) {
+    GTEST_SKIP() << "cannot set a file capability here";
+  }
+  AfterTheWrite ops;
+  {
+    host::ScopedSysOps scope(&ops);
+    ASSERT_EQ(brand_prog(), 0);
+  }
+  const std::vector<std::string> expected = {"pwrite", "fdatasync", "fsetxattr", "fsync", "futimens", "unlinkat"};
+  EXPECT_EQ(ops.calls, expected);
+  EXPECT_GT(::getxattr("prog", "security.capability", nullptr, 0), 0);
 }
 
 // Should the kernel refuse the times after the write although the rule allowed them (a security
