@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "host/env.h"
 #include "host/startup.h"
 #include "host/text.h"
@@ -79,6 +83,19 @@ void note_privileges(const std::string& file) {
                escaped(file).c_str());
 }
 
+// An account of large files takes about a megabyte, all of it freed once the account is told.
+// Given back to the system, it would be taken afresh by the next account of a list (or the next
+// check in the same process), and first touching fresh pages costs about as much as telling the
+// entries; so what km5 check frees stays with the process.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  static const bool kept = [] {
+    return mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 8 << 20) == 1;
+  }();
+  static_cast<void>(kept);
+#endif
+}
+
 int usage_error(const std::string& why) { return km5tool::usage_error("check", why, kUsageLine); }
 
 // Many files, each block resolved in turn with the same command line: one account after another
@@ -98,6 +115,7 @@ int check_list(const std::vector<std::string>& files, bool json, const Args& arg
 }  // namespace
 
 int check_command(const Args& args) {
+  keep_freed_memory();
   bool json = false;
   std::vector<std::string> files;
   FileListOptions list;

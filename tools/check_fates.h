@@ -21,6 +21,9 @@ class Teller {
   // s stays as it is while its entries are told.
   void source(const SourceReport& s);
   void entry(const EntryReport& e);
+  // Adds a part of the account told apart (made by sink().part()), with its summary.
+  void join(AccountSink& part, const Summary& counted);
+  AccountSink& sink() { return sink_; }
   const Summary& summary() const { return summary_; }
 
  private:

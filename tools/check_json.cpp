@@ -78,9 +78,23 @@ void JsonPrinter::close_source() {
   if (any_source_) doc_ += "]}";
 }
 
-void JsonPrinter::source(const SourceReport& s) {
+std::unique_ptr<AccountSink> JsonPrinter::part() { return std::unique_ptr<JsonPrinter>(new JsonPrinter()); }
+
+void JsonPrinter::join(AccountSink& part) {
+  auto& p = static_cast<JsonPrinter&>(part);  // made by part()
+  if (p.doc_.empty()) return;
   close_source();
   doc_ += any_source_ ? ",\n  " : "\n  ";
+  doc_ += p.doc_;
+  any_source_ = true;  // the part's last source, left open
+  any_entry_ = p.any_entry_;
+  p.doc_.clear();
+}
+
+void JsonPrinter::source(const SourceReport& s) {
+  close_source();
+  // A part's first source follows whatever the part is joined after: join puts the comma.
+  if (!part_ || any_source_) doc_ += any_source_ ? ",\n  " : "\n  ";
   doc_ += source_head(s);
   any_source_ = true;
   any_entry_ = false;

@@ -128,8 +128,34 @@ TextPrinter::TextPrinter(std::FILE* out)
     : out_(out), text_(new char[kPiece + 4096]), size_(kPiece + 4096) {}
 
 void TextPrinter::flush() {
-  std::fwrite(text_.get(), 1, used_, out_);
+  if (out_) {
+    std::fwrite(text_.get(), 1, used_, out_);
+  } else {
+    kept_.append(text_.get(), used_);
+  }
   used_ = 0;
+}
+
+std::unique_ptr<AccountSink> TextPrinter::part() {
+  auto p = std::make_unique<TextPrinter>(nullptr);
+  p->block_ = block_;
+  return p;
+}
+
+void TextPrinter::join(AccountSink& part) {
+  auto& p = static_cast<TextPrinter&>(part);  // made by part()
+  p.flush();
+  if (!out_) {
+    flush();
+    kept_ += p.kept_;
+  } else if (p.kept_.size() >= kPiece) {
+    flush();
+    std::fwrite(p.kept_.data(), 1, p.kept_.size(), out_);
+  } else {
+    std::memcpy(room(p.kept_.size()), p.kept_.data(), p.kept_.size());
+    used_ += p.kept_.size();
+  }
+  p.kept_.clear();
 }
 
 char* TextPrinter::room(std::size_t n) {

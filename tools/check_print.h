@@ -10,14 +10,17 @@
 namespace km5tool {
 
 // Lines for people, gathered in one buffer written out in large pieces: a large account is
-// thousands of lines, and the buffer stays small.
+// thousands of lines, and the buffer stays small. A part keeps its lines until it is joined.
 class TextPrinter : public AccountSink {
  public:
+  // out nullptr: the lines are kept.
   explicit TextPrinter(std::FILE* out);
   void begin(const std::string& block) override;
   void source(const SourceReport& s) override;
   void entry(const SourceReport& s, const EntryReport& e) override;
   void end(const Summary& m) override;
+  std::unique_ptr<AccountSink> part() override;
+  void join(AccountSink& part) override;
 
  private:
   void flush();
@@ -30,6 +33,7 @@ class TextPrinter : public AccountSink {
   bool branded_ = false;  // the source being told is the branded values
   std::unique_ptr<char[]> text_;  // the buffer, used_ bytes of its size_ filled
   std::size_t size_ = 0, used_ = 0;
+  std::string kept_;      // the lines written out, when out_ is nullptr
   std::string words_;     // one entry's fate, reused
   std::string spare_, spare_text_;  // escaped forms, when one is needed
 };
@@ -42,11 +46,16 @@ class JsonPrinter : public AccountSink {
   void source(const SourceReport& s) override;
   void entry(const SourceReport& s, const EntryReport& e) override;
   void end(const Summary& m) override;
+  std::unique_ptr<AccountSink> part() override;
+  void join(AccountSink& part) override;
 
  private:
+  JsonPrinter() : doc_(own_), part_(true) {}
   void close_source();
 
+  std::string own_;  // a part's members, its last source left open
   std::string& doc_;
+  bool part_ = false;
   bool any_source_ = false;
   bool any_entry_ = false;
 };

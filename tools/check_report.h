@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,7 @@ struct SourceReport {
 struct Summary {
   int sources = 0, entries = 0, applied = 0, overridden = 0, passed_over = 0, not_needed = 0;
   int files_passed_over = 0, files_not_read = 0;
+  Summary& operator+=(const Summary& m);
 };
 
 struct Report {
@@ -98,20 +100,28 @@ class AccountSink {
   virtual void source(const SourceReport& s) = 0;
   virtual void entry(const SourceReport& s, const EntryReport& e) = 0;
   virtual void end(const Summary& m) = 0;
+  // A sink for a part of the account told on another thread (sources and their entries, no
+  // begin or end), joined after what this sink has heard when the part's turn comes; nullptr
+  // when this sink hears the account in order only. Called before any part is told.
+  virtual std::unique_ptr<AccountSink> part() { return nullptr; }
+  // Adds what part (made by this sink's part()) heard, as if it had been told here now.
+  virtual void join(AccountSink& /*part*/) {}
 };
 
 // Tells the account of the run recorded, taken after it (the slots as it left them), to sink,
 // and gives its summary. The entries' texts point into records and owned, which must outlive
-// what sink keeps.
+// what sink keeps. Large files are told on up to threads threads at once (0: as many as are
+// worth it); the account is the same whatever the threads.
 Summary tell_account(const std::string& block, const Branded& branded,
-                  const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
-                  std::vector<std::string>& owned, AccountSink& sink);
+                     const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
+                     std::vector<std::string>& owned, AccountSink& sink, int threads = 0);
 
 // Tells a report kept whole, as tell_account told it.
 void retell(const Report& r, AccountSink& sink);
 
 // The account of the run recorded, kept whole.
 Report build_report(const std::string& block, const Branded& branded,
-                    std::vector<SourceRecord> records, const std::vector<std::string>& args);
+                    std::vector<SourceRecord> records, const std::vector<std::string>& args,
+                    int threads = 0);
 
 }  // namespace km5tool

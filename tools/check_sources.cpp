@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "settings/refblock.h"
 #include "tools/check_entries.h"
 #include "tools/check_fates.h"
+#include "tools/check_parts.h"
 #include "tools/check_report.h"
 
 namespace km5tool {
@@ -197,24 +199,91 @@ SourceReport absent(const char* kind, const char* detail) {
   return s;
 }
 
-// Keeps the account whole, as a Report.
+// Keeps the account whole, as a Report; a part keeps its sources in a report of its own.
 class Keeper : public AccountSink {
  public:
   explicit Keeper(Report& r) : r_(r) {}
+  Keeper() : r_(own_) {}
   void begin(const std::string& block) override { r_.block = block; }
   void source(const SourceReport& s) override { r_.sources.push_back(s); }
   void entry(const SourceReport&, const EntryReport& e) override { r_.sources.back().entries.push_back(e); }
   void end(const Summary& m) override { r_.summary = m; }
+  std::unique_ptr<AccountSink> part() override { return std::make_unique<Keeper>(); }
+  void join(AccountSink& part) override {
+    for (SourceReport& s : static_cast<Keeper&>(part).r_.sources) r_.sources.push_back(std::move(s));
+  }
 
  private:
+  Report own_;
   Report& r_;
 };
 
 }  // namespace
 
+namespace {
+
+// A file this large is thousands of entries: told on a thread of its own when there are several.
+constexpr std::size_t kLargeFile = 16 * 1024;
+
+// The sources of the records after the branded values, in the order the resolution met them,
+// the "//" arguments as one group where the first of them stands.
+std::vector<AccountPart> record_parts(const std::vector<SourceRecord>& records,
+                                      const std::vector<std::string>& args, const RunValues& run) {
+  // The parts are told while records, args and run live: they hold pointers to them.
+  const RunValues* values = &run;
+  auto arguments = std::make_shared<std::vector<const SourceRecord*>>();
+  for (const auto& r : records) {
+    if (r.kind == SourceRecord::kArgument) arguments->push_back(&r);
+  }
+  const std::vector<std::string>* command_line = &args;
+  const AccountPart all_arguments{[=](Teller& t) { tell_arguments(*arguments, *values, *command_line, t); },
+                                  false};
+  std::vector<AccountPart> parts;
+  bool arguments_placed = false;
+  for (const SourceRecord& record : records) {
+    const SourceRecord* r = &record;
+    const bool file = r->kind == SourceRecord::kFile;
+    const bool large = file && r->outcome == km5::FileOutcome::kRead && r->raw.size() >= kLargeFile;
+    if (file && r->role == km5::FileRole::kUserLog) {
+      parts.push_back({[=](Teller& t) { tell_user_log(*r, *values, t); }, large});
+    } else if (file || r->kind == SourceRecord::kVariable) {
+      parts.push_back({[=](Teller& t) {
+                         const SourceReport s = file ? config_source(*r) : variable_source(*r);
+                         t.source(s);
+                         if (file || !r->name.empty()) tell_text_entries(*r, {r}, !file, *values, t);
+                       },
+                       large});
+    } else if (!arguments_placed) {
+      parts.push_back(all_arguments);
+      arguments_placed = true;
+    }
+  }
+  if (!arguments_placed) parts.push_back(all_arguments);
+  return parts;
+}
+
+}  // namespace
+
+Summary& Summary::operator+=(const Summary& m) {
+  sources += m.sources;
+  entries += m.entries;
+  applied += m.applied;
+  overridden += m.overridden;
+  passed_over += m.passed_over;
+  not_needed += m.not_needed;
+  files_passed_over += m.files_passed_over;
+  files_not_read += m.files_not_read;
+  return *this;
+}
+
+void Teller::join(AccountSink& part, const Summary& counted) {
+  sink_.join(part);
+  summary_ += counted;
+}
+
 Summary tell_account(const std::string& block, const Branded& branded,
-                  const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
-                  std::vector<std::string>& owned, AccountSink& sink) {
+                     const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
+                     std::vector<std::string>& owned, AccountSink& sink, int threads) {
   sink.begin(block);
   Teller teller(sink);
   const RunValues run(records, branded);
@@ -232,26 +301,8 @@ Summary tell_account(const std::string& block, const Branded& branded,
     teller.source(first);
   }
   if (!has(km5::FileRole::kUserLog)) teller.source(absent("user_log", "LOGFILE is not set"));
-  std::vector<const SourceRecord*> arguments;
-  for (const auto& r : records) {
-    if (r.kind == SourceRecord::kArgument) arguments.push_back(&r);
-  }
-  bool arguments_done = false;
-  for (const auto& r : records) {
-    if (r.kind == SourceRecord::kFile && r.role == km5::FileRole::kUserLog) {
-      tell_user_log(r, run, teller);
-    } else if (r.kind == SourceRecord::kFile || r.kind == SourceRecord::kVariable) {
-      const bool file = r.kind == SourceRecord::kFile;
-      const SourceReport s = file ? config_source(r) : variable_source(r);
-      teller.source(s);
-      if (!file && r.name.empty()) continue;
-      tell_text_entries(r, {&r}, !file, run, teller);
-    } else if (!arguments_done) {
-      tell_arguments(arguments, run, args, teller);
-      arguments_done = true;
-    }
-  }
-  if (!arguments_done) tell_arguments(arguments, run, args, teller);
+  const std::vector<AccountPart> parts = record_parts(records, args, run);
+  tell_parts(parts, teller, threads > 0 ? threads : account_threads(parts));
   sink.end(teller.summary());
   return teller.summary();
 }
@@ -266,11 +317,12 @@ void retell(const Report& r, AccountSink& sink) {
 }
 
 Report build_report(const std::string& block, const Branded& branded,
-                    std::vector<SourceRecord> taken, const std::vector<std::string>& args) {
+                    std::vector<SourceRecord> taken, const std::vector<std::string>& args,
+                    int threads) {
   Report report;
   report.records = std::move(taken);
   Keeper keeper(report);
-  tell_account(block, branded, report.records, args, report.owned, keeper);
+  tell_account(block, branded, report.records, args, report.owned, keeper, threads);
   return report;
 }
 

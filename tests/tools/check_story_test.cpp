@@ -3,7 +3,9 @@
 // each slot last is the one --explain names, with its line; the summary, status and JSON agree.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include "support/check_story.h"
 #include "support/fixtures.h"
 #include "tools/check_fates.h"
+#include "tools/check_print.h"
 #include "tools/check_record.h"
 
 namespace {
@@ -127,6 +130,82 @@ TEST(CheckStory, RecordedTextsAreTheSameWhetherPreparedByTheLibraryOrTheRecorder
     EXPECT_EQ(direct[i].text.size(), direct[i].raw.size() + 2) << direct[i].name;
   }
   EXPECT_EQ(files, 3);
+  ::unsetenv("DIREVA");
+  ::unsetenv("USER");
+}
+
+// Text for a stream made in memory.
+std::string printed(const std::function<void(std::FILE*)>& print) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&data, &size);
+  print(out);
+  std::fclose(out);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+// Large files are told on other threads and joined in order: the account is the same, byte for
+// byte, in text and JSON, streamed or kept whole, whatever the number of threads.
+TEST(CheckStory, LargeFilesToldOnSeveralThreadsGiveTheSameAccount) {
+  testing_support::TempDir dir;
+  std::mt19937 rng(2412);
+  auto large = [&](std::vector<std::string> lines, int style) {
+    while (lines.size() < 2500) lines.push_back(pick(rng, kLines));
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i] + (style == 1 && i % 7 == 3 ? "\n" : "\r\n");
+    return out;
+  };
+  std::vector<std::string> log;
+  while (log.size() < 2500) log.push_back(pick(rng, kLogLines));
+  dir.write("USER.LOG", large(log, 0));
+  dir.write("A.CFG", large({}, 0));
+  dir.write("B.CFG", large({"F=9"}, 1));
+  dir.write("C.CFG", large({}, 0));
+  ::setenv("USER", "bob", 1);
+  ::setenv("DIREVA", "CFGFILE:B.CFG;F:7;NOIDLE", 1);
+  const std::vector<std::string> program{"prog", "//X:2;E:3", "//CFGFILE:C.CFG", "plain"};
+  fresh_block(1);
+  km5tool::Branded branded;
+  km5tool::Recorder recorder;
+  {
+    km5::ScopedObserver watching(recorder);
+    host::set_args(program);
+    km5::install();
+    host::option_number("F");
+  }
+  const std::vector<km5tool::SourceRecord> records = recorder.take();
+  std::size_t large_files = 0;
+  for (const auto& r : records) large_files += r.kind == km5tool::SourceRecord::kFile && r.raw.size() >= 16384;
+  ASSERT_EQ(large_files, 4u);
+
+  auto text = [&](int threads) {
+    return printed([&](std::FILE* out) {
+      km5tool::TextPrinter printer(out);
+      std::vector<std::string> owned;
+      km5tool::tell_account("prog", branded, records, program, owned, printer, threads);
+    });
+  };
+  auto json = [&](int threads) {
+    std::string doc;
+    km5tool::JsonPrinter printer(doc);
+    std::vector<std::string> owned;
+    km5tool::tell_account("prog", branded, records, program, owned, printer, threads);
+    return doc;
+  };
+  auto kept = [&](int threads) {
+    return km5tool::json_document(km5tool::build_report("prog", branded, records, program, threads));
+  };
+  const std::string one_text = text(1), one_json = json(1);
+  ASSERT_GT(one_text.size(), 200000u);
+  EXPECT_EQ(kept(1), one_json);
+  for (int threads : {2, 3, 4}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(text(threads), one_text);
+    EXPECT_EQ(json(threads), one_json);
+    EXPECT_EQ(kept(threads), one_json);
+  }
   ::unsetenv("DIREVA");
   ::unsetenv("USER");
 }

@@ -1,0 +1,126 @@
+// Telling an account's parts in order, the large ones ahead on other threads.
+#include "tools/check_parts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace km5tool {
+namespace {
+
+// One large part told apart: by whichever thread takes it first, into its own part sink.
+struct Apart {
+  std::atomic<bool> taken{false};
+  bool done = false;  // under the runner's mutex
+  std::unique_ptr<AccountSink> sink;
+  Summary summary;
+  std::exception_ptr failure;
+};
+
+class Runner {
+ public:
+  Runner(const std::vector<AccountPart>& parts, Teller& teller)
+      : parts_(parts), teller_(teller), apart_(parts.size()) {}
+
+  // Makes a part sink for every large part; false when the sink makes none.
+  bool prepare() {
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+      if (!parts_[i].large) continue;
+      apart_[i].sink = teller_.sink().part();
+      if (!apart_[i].sink) return false;
+    }
+    return true;
+  }
+
+  // What another thread does: takes large parts in order until none is left.
+  void work() {
+    for (std::size_t i = 0; (i = take(i)) < parts_.size(); ++i) tell_apart(i);
+  }
+
+  void run() {
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+      if (!parts_[i].large || !apart_[i].taken.exchange(true)) {
+        parts_[i].tell(teller_);  // its turn has come and nobody took it: told straight out
+        continue;
+      }
+      // Another thread tells it: tell a later one meanwhile, or wait for it.
+      while (!done(i)) {
+        std::size_t later = take(i + 1);
+        if (later == parts_.size()) {
+          wait(i);
+          break;
+        }
+        tell_apart(later);
+      }
+      Apart& a = apart_[i];
+      if (a.failure) std::rethrow_exception(a.failure);
+      teller_.join(*a.sink, a.summary);
+    }
+  }
+
+ private:
+  // The first large part from `from` on that nobody has taken, now taken; the count when none.
+  std::size_t take(std::size_t from) {
+    for (std::size_t i = from; i < parts_.size(); ++i) {
+      if (parts_[i].large && !apart_[i].taken.exchange(true)) return i;
+    }
+    return parts_.size();
+  }
+
+  void tell_apart(std::size_t i) {
+    Apart& a = apart_[i];
+    try {
+      Teller teller(*a.sink);
+      parts_[i].tell(teller);
+      a.summary = teller.summary();
+    } catch (...) {
+      a.failure = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      a.done = true;
+    }
+    told_.notify_all();
+  }
+
+  bool done(std::size_t i) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return apart_[i].done;
+  }
+
+  void wait(std::size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    told_.wait(lock, [&] { return apart_[i].done; });
+  }
+
+  const std::vector<AccountPart>& parts_;
+  Teller& teller_;
+  std::vector<Apart> apart_;
+  std::mutex mutex_;
+  std::condition_variable told_;
+};
+
+}  // namespace
+
+int account_threads(const std::vector<AccountPart>& parts) {
+  const auto large = std::count_if(parts.begin(), parts.end(), [](const AccountPart& p) { return p.large; });
+  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return static_cast<int>(std::min<long>({large, processors, 4}));
+}
+
+void tell_parts(const std::vector<AccountPart>& parts, Teller& teller, int threads) {
+  Runner runner(parts, teller);
+  if (threads <= 1 || !runner.prepare()) {
+    for (const AccountPart& p : parts) p.tell(teller);
+    return;
+  }
+  std::vector<std::jthread> others;
+  for (int t = 1; t < threads; ++t) others.emplace_back([&] { runner.work(); });
+  runner.run();
+}
+
+}  // namespace km5tool
