@@ -203,25 +203,40 @@ std::size_t after_line_end(std::string_view raw, std::size_t i, std::vector<std:
   return pair ? i + 3 : i + 2;
 }
 
-// Where the first CR or LF at or after i stands; the size of raw when none does. Sixteen bytes
-// at a time where the processor allows: files of 64 KiB are read for their lines.
+// Where the first CR or LF at or after i stands; the size of raw when none does.
 std::size_t next_line_end(std::string_view raw, std::size_t i) {
-#if defined(__SSE2__)
-  for (; i + 16 <= raw.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
-    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
-    if (ends != 0) return i + static_cast<std::size_t>(__builtin_ctz(ends));
-  }
-#endif
   while (i < raw.size() && raw[i] != '\r' && raw[i] != '\n') ++i;
   return i;
 }
 
+#if defined(__SSE2__)
+// The CR and LF bytes among the 16 at p, a bit each.
+unsigned line_end_mask(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+}
+#endif
+
 }  // namespace
 
 Lines::Lines(std::string_view raw) {
-  for (std::size_t i = next_line_end(raw, 0); i < raw.size();) {
+  std::size_t i = 0;  // where looking for the next line end goes on
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, every line end of a block from its mask: files of 64 KiB are read
+  // for their lines. A line end may take up to three bytes, into the next block.
+  for (std::size_t block = 0; block + 16 <= raw.size(); block += 16) {
+    if (i >= block + 16) continue;
+    unsigned ends = line_end_mask(raw.data() + block);
+    if (i > block) ends &= ~0u << (i - block);
+    while (ends != 0) {
+      i = after_line_end(raw, block + static_cast<std::size_t>(__builtin_ctz(ends)), starts_);
+      ends = i >= block + 16 ? 0 : ends & (~0u << (i - block));
+    }
+    i = std::max(i, block + 16);
+  }
+#endif
+  for (i = next_line_end(raw, i); i < raw.size();) {
     i = next_line_end(raw, after_line_end(raw, i, starts_));
   }
   while (!starts_.empty() && starts_.back() >= raw.size()) starts_.pop_back();

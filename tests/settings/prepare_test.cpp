@@ -1,5 +1,5 @@
-// Preparing a file's text, block-wise, against the byte-by-byte rules it follows: the same bytes
-// and the same line starts for many random files.
+// Preparing a file's text and finding a reader's lines, block-wise, against the byte-by-byte
+// rules they follow: the same bytes and the same line starts for many random files.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -84,6 +84,46 @@ TEST(PrepareTextBlocks, WithoutLineStarts) {
     km5::prepare_text(fast.data(), raw.size(), nullptr);
     prepare_model(model.data(), raw.size(), nullptr);
     ASSERT_EQ(fast, model) << "raw " << hex(raw);
+  }
+}
+
+// A reader's lines one byte at a time: a lone LF ends a line; a CR ends one with the byte after it
+// (which preparing makes ";"), and that byte, when it is a CR, ends one more (with an LF after it
+// as a pair).
+std::vector<std::size_t> line_starts_model(const std::string& raw) {
+  std::vector<std::size_t> starts;
+  const std::size_t n = raw.size();
+  for (std::size_t i = 0; i < n;) {
+    if (raw[i] == '\n') {
+      starts.push_back(++i);
+    } else if (raw[i] != '\r') {
+      ++i;
+    } else if (starts.push_back(i + 2), i + 1 < n && raw[i + 1] == '\r') {
+      bool pair = i + 2 < n && raw[i + 2] == '\n';
+      starts.push_back(pair ? i + 3 : i + 2);
+      i += pair ? 3 : 2;
+    } else {
+      i += 2;
+    }
+  }
+  while (!starts.empty() && starts.back() >= n) starts.pop_back();
+  return starts;
+}
+
+TEST(LinesBlocks, GiveWhatTheByteRulesGive) {
+  std::mt19937 rng(1225);
+  int failures = 0;
+  for (int n = 0; n < 20000 && failures < 5; ++n) {
+    std::size_t size = n < 19990 ? std::uniform_int_distribution<std::size_t>(0, 80)(rng)
+                                 : km5::kMaxFileSize - static_cast<std::size_t>(n % 3);
+    const std::string raw = random_file(rng, size);
+    const km5::Lines lines(raw);
+    const std::vector<std::size_t> model = line_starts_model(raw);
+    const int count = raw.empty() ? 0 : static_cast<int>(model.size()) + 1;
+    if (lines.starts() != model || lines.count() != count) {
+      ADD_FAILURE() << "raw " << hex(raw) << "\nlines " << lines.count() << ", expected " << count;
+      ++failures;
+    }
   }
 }
 
