@@ -13,6 +13,7 @@
 #include "settings/observer.h"
 #include "settings/refblock.h"
 #include "tools/check_fates.h"
+#include "tools/check_parts.h"
 #include "tools/check_print.h"
 #include "tools/check_record.h"
 #include "tools/check_report.h"
@@ -45,6 +46,10 @@ Branded branded_slots() {
 int checked(const std::string& block, const std::vector<std::string>& program, AccountSink& sink) {
   Branded branded = branded_slots();
   Recorder recorder;
+  // Threads for large files start as soon as the resolution reads one, and are ready by the time
+  // the account is told.
+  PartWorkers workers(account_threads());
+  recorder.when_read(kLargePart, [&] { workers.start(); });
   {
     km5::ScopedObserver watching(recorder);
     host::set_args(program);
@@ -55,7 +60,7 @@ int checked(const std::string& block, const std::vector<std::string>& program, A
   if (branded[km5::SERIAL].flag) branded[km5::SERIAL].text = km5::slot_text(km5::SERIAL);
   const std::vector<SourceRecord> records = recorder.take();
   std::vector<std::string> owned;
-  return account_status(tell_account(block, branded, records, program, owned, sink));
+  return account_status(tell_account(block, branded, records, program, owned, sink, &workers));
 }
 
 // The account printed to standard output as it is told, as text or as one JSON document (on

@@ -53,7 +53,7 @@ bool EntryReader::next(TextEntry& e) {
     if (e.semicolon && environment_mode_) e.value = static_cast<std::size_t>(t.end - base);
     e.end = e.semicolon ? static_cast<std::size_t>(t.end - base)
                         : trimmed(text_, e.start, static_cast<std::size_t>(t.end - base));
-    e.only_for = only_for_;
+    if (e.only_for != only_for_) e.only_for = only_for_;
     done_ = !(t.beyond_blanks || narrow(t.keyword_text(), t.crlf, only_for_));
     // A ";" alone ends an empty entry, which holds nothing.
     if (!(e.keyword.empty() && e.semicolon)) return true;

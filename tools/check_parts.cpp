@@ -21,9 +21,11 @@ struct Apart {
   std::exception_ptr failure;
 };
 
-class Runner {
+}  // namespace
+
+class PartRunner {
  public:
-  Runner(const std::vector<AccountPart>& parts, Teller& teller)
+  PartRunner(const std::vector<AccountPart>& parts, Teller& teller)
       : parts_(parts), teller_(teller), apart_(parts.size()) {}
 
   // Makes a part sink for every large part; false when the sink makes none.
@@ -33,8 +35,10 @@ class Runner {
       apart_[i].sink = teller_.sink().part();
       if (!apart_[i].sink) return false;
     }
+    prepared_ = true;
     return true;
   }
+  bool prepared() const { return prepared_; }
 
   // What another thread does: takes large parts in order until none is left.
   void work() {
@@ -100,27 +104,76 @@ class Runner {
   const std::vector<AccountPart>& parts_;
   Teller& teller_;
   std::vector<Apart> apart_;
+  bool prepared_ = false;
   std::mutex mutex_;
   std::condition_variable told_;
 };
 
-}  // namespace
-
-int account_threads(const std::vector<AccountPart>& parts) {
-  const auto large = std::count_if(parts.begin(), parts.end(), [](const AccountPart& p) { return p.large; });
-  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return static_cast<int>(std::min<long>({large, processors, 4}));
+int account_threads() {
+  return static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
 }
 
-void tell_parts(const std::vector<AccountPart>& parts, Teller& teller, int threads) {
-  Runner runner(parts, teller);
-  if (threads <= 1 || !runner.prepare()) {
+PartWorkers::PartWorkers(int threads) : threads_(threads) {}
+
+PartWorkers::~PartWorkers() { finish(); }
+
+void PartWorkers::start() {
+  if (threads_ <= 1 || first_.joinable()) return;
+  try {
+    first_ = std::jthread([this] {
+      std::vector<std::jthread> rest;  // joined when this thread ends
+      try {
+        for (int t = 2; t < threads_; ++t) rest.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        // Fewer threads: the parts are told all the same.
+      }
+      serve();
+    });
+  } catch (const std::system_error&) {
+    // No other thread: every part is told here.
+  }
+}
+
+void PartWorkers::serve() {
+  PartRunner* runner = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return runner_ || over_; });
+    runner = runner_;
+  }
+  if (runner) runner->work();
+}
+
+void PartWorkers::finish() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    over_ = true;
+  }
+  ready_.notify_all();
+  if (first_.joinable()) first_.join();
+}
+
+void PartWorkers::tell(const std::vector<AccountPart>& parts, Teller& teller) {
+  PartRunner runner(parts, teller);
+  const bool large = std::any_of(parts.begin(), parts.end(), [](const AccountPart& p) { return p.large; });
+  if (threads_ > 1 && large && runner.prepare()) start();
+  if (!first_.joinable() || !runner.prepared()) {
     for (const AccountPart& p : parts) p.tell(teller);
+    finish();
     return;
   }
-  std::vector<std::jthread> others;
-  for (int t = 1; t < threads; ++t) others.emplace_back([&] { runner.work(); });
-  runner.run();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    runner_ = &runner;
+  }
+  ready_.notify_all();
+  try {
+    runner.run();
+  } catch (...) {
+    finish();  // the other threads are done with runner before it goes
+    throw;
+  }
+  finish();
 }
 
 }  // namespace km5tool

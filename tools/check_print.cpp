@@ -90,7 +90,7 @@ constexpr std::size_t kPiece = 64 * 1024;
 // text as it stands when it is printable ASCII (nearly every text), else its escaped form kept
 // in spare.
 std::string_view shown_as(std::string_view text, std::string& spare) {
-  if (host::printable_ascii(text)) return text;
+  if (text.empty() || host::printable_ascii(text)) return text;
   spare = escaped(text);
   return spare;
 }
@@ -115,11 +115,12 @@ std::size_t plain_fate_size(const EntryReport& e) {
   return 64 + e.by.size() + e.kept.size() + e.why.size() + e.nearest.size();
 }
 
+bool printable(std::string_view text) { return text.empty() || host::printable_ascii(text); }
+
 // Whether e's fate words are printable as they stand and name no slot, as those of nearly
 // every entry are: then they are written straight into the buffer.
 bool plain_fate(const EntryReport& e) {
-  return e.slot < 0 && host::printable_ascii(e.by) && host::printable_ascii(e.kept) &&
-         host::printable_ascii(e.why) && host::printable_ascii(e.nearest);
+  return e.slot < 0 && printable(e.by) && printable(e.kept) && printable(e.why) && printable(e.nearest);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ void Recorder::file_tried(const km5::FileReport& file) {
     }
   }
   sources_.push_back(std::move(r));
+  if (large_read_ && file.outcome == km5::FileOutcome::kRead && file.raw.size() >= large_) large_read_();
 }
 
 void Recorder::file_prepared(std::string_view text) {

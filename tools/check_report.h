@@ -13,6 +13,8 @@
 
 namespace km5tool {
 
+class PartWorkers;
+
 enum class Fate {
   kApplied,      // the slot holds it
   kOverridden,   // a later source set the slot again
@@ -110,11 +112,12 @@ class AccountSink {
 
 // Tells the account of the run recorded, taken after it (the slots as it left them), to sink,
 // and gives its summary. The entries' texts point into records and owned, which must outlive
-// what sink keeps. Large files are told on up to threads threads at once (0: as many as are
-// worth it); the account is the same whatever the threads.
+// what sink keeps. Large files are told by workers' threads as well (nullptr: threads of its
+// own, as many as are worth it); the account is the same whatever the threads.
 Summary tell_account(const std::string& block, const Branded& branded,
                      const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
-                     std::vector<std::string>& owned, AccountSink& sink, int threads = 0);
+                     std::vector<std::string>& owned, AccountSink& sink,
+                     PartWorkers* workers = nullptr);
 
 // Tells a report kept whole, as tell_account told it.
 void retell(const Report& r, AccountSink& sink);
@@ -122,6 +125,6 @@ void retell(const Report& r, AccountSink& sink);
 // The account of the run recorded, kept whole.
 Report build_report(const std::string& block, const Branded& branded,
                     std::vector<SourceRecord> records, const std::vector<std::string>& args,
-                    int threads = 0);
+                    PartWorkers* workers = nullptr);
 
 }  // namespace km5tool

@@ -222,9 +222,6 @@ class Keeper : public AccountSink {
 
 namespace {
 
-// A file this large is thousands of entries: told on a thread of its own when there are several.
-constexpr std::size_t kLargeFile = 16 * 1024;
-
 // The sources of the records after the branded values, in the order the resolution met them,
 // the "//" arguments as one group where the first of them stands.
 std::vector<AccountPart> record_parts(const std::vector<SourceRecord>& records,
@@ -243,7 +240,7 @@ std::vector<AccountPart> record_parts(const std::vector<SourceRecord>& records,
   for (const SourceRecord& record : records) {
     const SourceRecord* r = &record;
     const bool file = r->kind == SourceRecord::kFile;
-    const bool large = file && r->outcome == km5::FileOutcome::kRead && r->raw.size() >= kLargeFile;
+    const bool large = file && r->outcome == km5::FileOutcome::kRead && r->raw.size() >= kLargePart;
     if (file && r->role == km5::FileRole::kUserLog) {
       parts.push_back({[=](Teller& t) { tell_user_log(*r, *values, t); }, large});
     } else if (file || r->kind == SourceRecord::kVariable) {
@@ -283,7 +280,7 @@ void Teller::join(AccountSink& part, const Summary& counted) {
 
 Summary tell_account(const std::string& block, const Branded& branded,
                      const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
-                     std::vector<std::string>& owned, AccountSink& sink, int threads) {
+                     std::vector<std::string>& owned, AccountSink& sink, PartWorkers* workers) {
   sink.begin(block);
   Teller teller(sink);
   const RunValues run(records, branded);
@@ -302,7 +299,12 @@ Summary tell_account(const std::string& block, const Branded& branded,
   }
   if (!has(km5::FileRole::kUserLog)) teller.source(absent("user_log", "LOGFILE is not set"));
   const std::vector<AccountPart> parts = record_parts(records, args, run);
-  tell_parts(parts, teller, threads > 0 ? threads : account_threads(parts));
+  if (workers) {
+    workers->tell(parts, teller);
+  } else {
+    PartWorkers own(account_threads());
+    own.tell(parts, teller);
+  }
   sink.end(teller.summary());
   return teller.summary();
 }
@@ -318,11 +320,11 @@ void retell(const Report& r, AccountSink& sink) {
 
 Report build_report(const std::string& block, const Branded& branded,
                     std::vector<SourceRecord> taken, const std::vector<std::string>& args,
-                    int threads) {
+                    PartWorkers* workers) {
   Report report;
   report.records = std::move(taken);
   Keeper keeper(report);
-  tell_account(block, branded, report.records, args, report.owned, keeper, threads);
+  tell_account(block, branded, report.records, args, report.owned, keeper, workers);
   return report;
 }
 

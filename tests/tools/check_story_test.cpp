@@ -18,6 +18,7 @@
 #include "support/check_story.h"
 #include "support/fixtures.h"
 #include "tools/check_fates.h"
+#include "tools/check_parts.h"
 #include "tools/check_print.h"
 #include "tools/check_record.h"
 
@@ -180,22 +181,27 @@ TEST(CheckStory, LargeFilesToldOnSeveralThreadsGiveTheSameAccount) {
   for (const auto& r : records) large_files += r.kind == km5tool::SourceRecord::kFile && r.raw.size() >= 16384;
   ASSERT_EQ(large_files, 4u);
 
+  // Threads started before the account as km5 check starts them, or when the parts are known.
   auto text = [&](int threads) {
     return printed([&](std::FILE* out) {
+      km5tool::PartWorkers workers(threads);
+      workers.start();
       km5tool::TextPrinter printer(out);
       std::vector<std::string> owned;
-      km5tool::tell_account("prog", branded, records, program, owned, printer, threads);
+      km5tool::tell_account("prog", branded, records, program, owned, printer, &workers);
     });
   };
   auto json = [&](int threads) {
+    km5tool::PartWorkers workers(threads);
     std::string doc;
     km5tool::JsonPrinter printer(doc);
     std::vector<std::string> owned;
-    km5tool::tell_account("prog", branded, records, program, owned, printer, threads);
+    km5tool::tell_account("prog", branded, records, program, owned, printer, &workers);
     return doc;
   };
   auto kept = [&](int threads) {
-    return km5tool::json_document(km5tool::build_report("prog", branded, records, program, threads));
+    km5tool::PartWorkers workers(threads);
+    return km5tool::json_document(km5tool::build_report("prog", branded, records, program, &workers));
   };
   const std::string one_text = text(1), one_json = json(1);
   ASSERT_GT(one_text.size(), 200000u);
