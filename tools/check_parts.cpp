@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -12,10 +13,27 @@
 namespace km5tool {
 namespace {
 
+// Waits until ready() holds: spinning for a while first, as a thread put to sleep may take a
+// tenth of a millisecond to run again once woken (more in a virtual machine), longer than telling
+// a large part takes on a busy machine; then asleep on cv. ready() reads atomics, which are set
+// with m held before cv is notified.
+template <class Ready>
+void await(std::mutex& m, std::condition_variable& cv, Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > until) {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, ready);
+      return;
+    }
+    std::this_thread::yield();
+  }
+}
+
 // One large part told apart: by whichever thread takes it first, into its own part sink.
 struct Apart {
   std::atomic<bool> taken{false};
-  bool done = false;  // under the runner's mutex
+  std::atomic<bool> done{false};
   std::unique_ptr<AccountSink> sink;
   Summary summary;
   std::exception_ptr failure;
@@ -91,14 +109,10 @@ class PartRunner {
     told_.notify_all();
   }
 
-  bool done(std::size_t i) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return apart_[i].done;
-  }
+  bool done(std::size_t i) const { return apart_[i].done.load(); }
 
   void wait(std::size_t i) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    told_.wait(lock, [&] { return apart_[i].done; });
+    await(mutex_, told_, [&] { return done(i); });
   }
 
   const std::vector<AccountPart>& parts_;
@@ -110,7 +124,7 @@ class PartRunner {
 };
 
 int account_threads() {
-  return static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+  return static_cast<int>(std::min(5u, std::max(1u, std::thread::hardware_concurrency())));
 }
 
 PartWorkers::PartWorkers(int threads) : threads_(threads) {}
@@ -135,13 +149,8 @@ void PartWorkers::start() {
 }
 
 void PartWorkers::serve() {
-  PartRunner* runner = nullptr;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [&] { return runner_ || over_; });
-    runner = runner_;
-  }
-  if (runner) runner->work();
+  await(mutex_, ready_, [&] { return runner_.load() || over_.load(); });
+  if (PartRunner* runner = runner_.load()) runner->work();
 }
 
 void PartWorkers::finish() {

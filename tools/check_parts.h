@@ -3,6 +3,7 @@
 // on how those of another were told.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -51,12 +52,14 @@ class PartWorkers {
   const int threads_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  PartRunner* runner_ = nullptr;  // the parts to tell, once tell has them
-  bool over_ = false;         // no parts will come
+  // Set with mutex_ held, read without it.
+  std::atomic<PartRunner*> runner_{nullptr};  // the parts to tell, once tell has them
+  std::atomic<bool> over_{false};             // no parts will come
   std::jthread first_;        // starts the rest, and ends after them
 };
 
-// The threads worth telling an account with: the processors there are, at most four.
+// The threads worth telling an account with: the processors there are, at most five (one for
+// each of four large files and one that joins them in order).
 int account_threads();
 
 }  // namespace km5tool

@@ -129,10 +129,13 @@ TextPrinter::TextPrinter(std::FILE* out)
     : out_(out), text_(new char[kPiece + 4096]), size_(kPiece + 4096) {}
 
 void TextPrinter::flush() {
+  if (used_ == 0) return;
   if (out_) {
     std::fwrite(text_.get(), 1, used_, out_);
   } else {
-    kept_.append(text_.get(), used_);
+    // A part keeps each full buffer as it is: no copy until it is written out.
+    kept_.push_back({std::move(text_), used_});
+    text_.reset(new char[size_]);
   }
   used_ = 0;
 }
@@ -146,15 +149,13 @@ std::unique_ptr<AccountSink> TextPrinter::part() {
 void TextPrinter::join(AccountSink& part) {
   auto& p = static_cast<TextPrinter&>(part);  // made by part()
   p.flush();
-  if (!out_) {
-    flush();
-    kept_ += p.kept_;
-  } else if (p.kept_.size() >= kPiece) {
-    flush();
-    std::fwrite(p.kept_.data(), 1, p.kept_.size(), out_);
-  } else {
-    std::memcpy(room(p.kept_.size()), p.kept_.data(), p.kept_.size());
-    used_ += p.kept_.size();
+  flush();
+  for (Piece& piece : p.kept_) {
+    if (out_) {
+      std::fwrite(piece.text.get(), 1, piece.used, out_);
+    } else {
+      kept_.push_back(std::move(piece));
+    }
   }
   p.kept_.clear();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/check_report.h"
 
@@ -33,7 +34,11 @@ class TextPrinter : public AccountSink {
   bool branded_ = false;  // the source being told is the branded values
   std::unique_ptr<char[]> text_;  // the buffer, used_ bytes of its size_ filled
   std::size_t size_ = 0, used_ = 0;
-  std::string kept_;      // the lines written out, when out_ is nullptr
+  struct Piece {
+    std::unique_ptr<char[]> text;
+    std::size_t used;
+  };
+  std::vector<Piece> kept_;  // full buffers of lines, when out_ is nullptr
   std::string words_;     // one entry's fate, reused
   std::string spare_, spare_text_;  // escaped forms, when one is needed
 };
