@@ -75,10 +75,11 @@ void number_lines(std::vector<TextEntry>& entries, const std::vector<std::size_t
 }
 
 bool keyword_matches(std::string_view entry, std::string_view sought) {
-  sought = sought.substr(0, sought.find(' '));
-  if (sought.empty() || entry.size() != sought.size()) return false;
+  // The keyword sought ends at its first space: entry must be all of it, byte for byte.
+  if (entry.empty() || entry.size() > sought.size()) return false;
+  if (entry.size() < sought.size() && sought[entry.size()] != ' ') return false;
   for (std::size_t i = 0; i < entry.size(); ++i) {
-    if (entry[i] != sought[i] && ascii_upper(entry[i]) != sought[i]) return false;
+    if (sought[i] == ' ' || (entry[i] != sought[i] && ascii_upper(entry[i]) != sought[i])) return false;
   }
   return true;
 }

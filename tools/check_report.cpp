@@ -172,7 +172,7 @@ void text_entry_fates(const SourceRecord& r, const TextEntry& e,
     o.fate = Fate::kNotASlot;
     if (e.keyword.empty()) o.why = "the entry has no keyword";
     o.nearest = run.hints().nearest(e.keyword);
-    if (e.keyword.find('\n') != std::string::npos) {
+    if (std::find(e.keyword.begin(), e.keyword.end(), '\n') != e.keyword.end()) {
       o.why = "a line ends in LF alone, which does not end an entry: lines must end in CR LF";
     }
     return;
