@@ -218,10 +218,6 @@ class Keeper : public AccountSink {
   Report& r_;
 };
 
-}  // namespace
-
-namespace {
-
 // The sources of the records after the branded values, in the order the resolution met them,
 // the "//" arguments as one group where the first of them stands.
 std::vector<AccountPart> record_parts(const std::vector<SourceRecord>& records,
