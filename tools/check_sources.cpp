@@ -224,12 +224,12 @@ std::vector<AccountPart> record_parts(const std::vector<SourceRecord>& records,
                                       const std::vector<std::string>& args, const RunValues& run) {
   // The parts are told while records, args and run live: they hold pointers to them.
   const RunValues* values = &run;
-  auto arguments = std::make_shared<std::vector<const SourceRecord*>>();
+  std::vector<const SourceRecord*> arguments;
   for (const auto& r : records) {
-    if (r.kind == SourceRecord::kArgument) arguments->push_back(&r);
+    if (r.kind == SourceRecord::kArgument) arguments.push_back(&r);
   }
   const std::vector<std::string>* command_line = &args;
-  const AccountPart all_arguments{[=](Teller& t) { tell_arguments(*arguments, *values, *command_line, t); },
+  const AccountPart all_arguments{[=](Teller& t) { tell_arguments(arguments, *values, *command_line, t); },
                                   false};
   std::vector<AccountPart> parts;
   bool arguments_placed = false;

@@ -58,12 +58,17 @@ std::string random_file(std::mt19937& rng, std::size_t size) {
   return f;
 }
 
+// The size of the n-th of 20,000 random files: short ones, then the last ten at the largest sizes.
+std::size_t random_size(std::mt19937& rng, int n) {
+  return n < 19990 ? std::uniform_int_distribution<std::size_t>(0, 80)(rng)
+                   : km5::kMaxFileSize - static_cast<std::size_t>(n % 3);
+}
+
 TEST(PrepareTextBlocks, GiveWhatTheByteRulesGive) {
   std::mt19937 rng(6021);
   int failures = 0;
   for (int n = 0; n < 20000 && failures < 5; ++n) {
-    std::size_t size = n < 19990 ? std::uniform_int_distribution<std::size_t>(0, 80)(rng)
-                                 : km5::kMaxFileSize - static_cast<std::size_t>(n % 3);
+    const std::size_t size = random_size(rng, n);
     std::string raw = random_file(rng, size);
     std::string fast = raw + "ZZZ", model = raw + "ZZZ";
     std::vector<std::size_t> fast_lines, model_lines;
@@ -114,8 +119,7 @@ TEST(LinesBlocks, GiveWhatTheByteRulesGive) {
   std::mt19937 rng(1225);
   int failures = 0;
   for (int n = 0; n < 20000 && failures < 5; ++n) {
-    std::size_t size = n < 19990 ? std::uniform_int_distribution<std::size_t>(0, 80)(rng)
-                                 : km5::kMaxFileSize - static_cast<std::size_t>(n % 3);
+    const std::size_t size = random_size(rng, n);
     const std::string raw = random_file(rng, size);
     const km5::Lines lines(raw);
     const std::vector<std::size_t> model = line_starts_model(raw);
