@@ -10,6 +10,7 @@
 #include "brander/pairs.h"
 #include "host/file/replace.h"
 #include "host/text.h"
+#include "tools/brand_pairs.h"
 #include "tools/brand_report.h"
 #include "tools/commands.h"
 #include "tools/filelist.h"
@@ -218,8 +219,12 @@ BrandRun run_of(const Request& request) {
   return run;
 }
 
-// The many-files form: one line a file, failures on standard error, then the summary.
+// The many-files form: one line a file, failures on standard error, then the summary. Pairs
+// that no file could take are refused once, before the first file.
 int brand_list(const Request& request, const BrandRun& run) {
+  if (auto refusal = refused_for_every_file(run)) {
+    return report_failure(refusal->message, refusal->code);
+  }
   host::list_directories_once(true);  // a list often holds a whole directory
   const int jobs = request.jobs ? request.jobs : default_jobs(request.files.size());
   auto outcomes = run_in_workers(request.files.size(), jobs, [&](std::size_t i) {

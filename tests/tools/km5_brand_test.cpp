@@ -291,6 +291,52 @@ TEST_F(Km5Brand, ManyFilesEachWithItsResult) {
   EXPECT_EQ(km5({"show", "a", "d", "--json"}).out.find("\"value\": \"30\""), std::string::npos);
 }
 
+// A pair that no program could take is told once for a whole list, before any file is touched;
+// a user keyword, which each file holds or not, is still each file's answer.
+TEST_F(Km5Brand, ListPairsAreCheckedOnce) {
+  std::ofstream list("list");
+  for (const char* f : {"a", "b", "c"}) {
+    fs::copy_file("prog", f);
+    list << f << "\n";
+  }
+  list.close();
+  ASSERT_EQ(km5({"brand", "b", "--new", "COLOR=RED"}).status, 0);
+  const std::string a = bytes("a"), b = bytes("b");
+  struct Case {
+    std::vector<std::string> words;
+    const char* err;
+  } cases[] = {
+      {{"SWAPATH=c:\\x"}, "km5: pair 1 'SWAPATH=c:\\x': SWAPATH is not a slot name (nearest: "
+                           "SWAPPATH); no file was written; give --new to brand it as a user "
+                           "keyword (code -10)\n"},
+      {{"F=40", "--unset", "NOIDEL"}, "km5: pair 2 (unset 'NOIDEL'): NOIDEL is not a slot name "
+                                      "(nearest: NOIDLE); no file was written (code -10)\n"},
+      {{"F=4x"}, "km5: pair 1 'F=4x': F takes a number (digits only); no file was written "
+                 "(code -10)\n"},
+      {{"E=1", "NOALERT=yes"}, "km5: pair 2 'NOALERT=yes': NOALERT is a switch: give ON or OFF; "
+                               "no file was written (code -10)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"brand", "--files-from", "list"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    Outcome r = km5(args);
+    EXPECT_EQ(r.status, 10) << c.words[0];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "") << c.words[0];
+    EXPECT_EQ(bytes("a"), a) << c.words[0];
+    EXPECT_EQ(bytes("b"), b) << c.words[0];
+  }
+  // The same misspelt name is the user's to give as a new user keyword.
+  EXPECT_EQ(km5({"brand", "-n", "a", "b", "--new", "SWAPATH=1"}).status, 0);
+  Outcome color = km5({"brand", "-n", "--files-from", "list", "COLOR=BLUE"});
+  EXPECT_EQ(color.status, 10) << color.err;
+  EXPECT_NE(color.out.find("b: would be branded: COLOR \"RED\" -> \"BLUE\"\n"), std::string::npos)
+      << color.out;
+  EXPECT_NE(color.err.find("km5: a: pair 1 'COLOR=BLUE': COLOR is neither"), std::string::npos)
+      << color.err;
+  EXPECT_NE(color.err.find("km5: c: pair 1"), std::string::npos) << color.err;
+}
+
 // A list long enough for several worker processes gives every file its line, in order.
 TEST_F(Km5Brand, WorkersKeepTheOrder) {
   std::ofstream list("list");
