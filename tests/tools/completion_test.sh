@@ -29,7 +29,8 @@ check_candidates() {
   shift
   local got
   got=$(candidates "$@" | sort)
-  [ "$got" = "$(printf '%b' "$want" | sort)" ] || fail "candidates of '$*': got [$got], want [$want]"
+  [ "$got" = "$(printf '%b' "$want" | sort)" ] ||
+    fail "candidates of '$*': got [$got], want [$want]"
 }
 
 check_candidates 'my prog.exe' km5 show my
