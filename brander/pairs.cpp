@@ -103,12 +103,14 @@ std::optional<std::size_t> taken_user_keyword(ConstBody body, const std::string&
   return std::nullopt;
 }
 
-// The first user-keyword entry that holds this padded name or is free: its slot, or nothing.
+// The entry that holds this padded name, wherever it stands; else the first free entry (a
+// hand-made or damaged block may have a free entry before a taken one, and a name found after
+// it must not be stored a second time). Its slot, or nothing.
 std::optional<std::size_t> user_keyword_slot(ConstBody body, const std::string& k_padded) {
+  if (auto taken = taken_user_keyword(body, k_padded)) return taken;
   for (std::size_t u = 0; u < kUserKeywords; ++u) {
     std::size_t slot = km5::UDK1 + u;
-    const std::uint8_t* entry = body.data() + kSlots[slot].name_at;
-    if (entry[0] == 0 || std::memcmp(entry, k_padded.data(), kKeywordMax) == 0) return slot;
+    if (body[kSlots[slot].name_at] == 0) return slot;
   }
   return std::nullopt;
 }

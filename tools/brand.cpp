@@ -10,6 +10,8 @@
 #include "brander/pairs.h"
 #include "host/file/replace.h"
 #include "host/text.h"
+#include "tools/brand_from.h"
+#include "tools/brand_pairs.h"
 #include "tools/brand_report.h"
 #include "tools/commands.h"
 #include "tools/filelist.h"
@@ -21,12 +23,15 @@ namespace {
 
 constexpr const char* kUsageLine =
     "usage: km5 brand FILE... [KEYWORD=VALUE...] [--unset KEYWORD]... [--new] [--dry-run]\n"
-    "                 [--output NEW] [--id ID] [--touch] [-q] [--files-from LIST [-z]] [-j N]";
+    "                 [--output NEW] [--id ID] [--touch] [-q] [--files-from LIST [-z]] [-j N]\n"
+    "       km5 brand FILE... --from SOURCE [--dry-run] [--output NEW] [--id ID] [--touch] [-q]\n"
+    "                 [--files-from LIST [-z]] [-j N]";
 
 struct Request {
   std::vector<std::string> files;
   std::vector<WrittenPair> pairs;  // pairs and unsets, in the order they were given
   std::string id, output;
+  std::string from;  // the program whose settings every FILE gets; "" when the pairs are given
   bool have_id = false, touch = false, add = false, dry_run = false, quiet = false;
   FileListOptions list;
   int jobs = 0;  // 0: chosen by the number of files
@@ -100,6 +105,9 @@ int read_options(const Args& args, Request& request, std::vector<Word>& words) {
                (taken = option_value(args, i, "-o", value)) != 0) {
       if (taken < 0 || value.empty()) return usage_error("--output needs a file name");
       request.output = value;
+    } else if ((taken = option_value(args, i, "--from", value)) != 0) {
+      if (taken < 0 || value.empty()) return usage_error("--from needs the SOURCE program");
+      request.from = value;
     } else if ((taken = option_value(args, i, "--jobs", value)) != 0 ||
                (taken = option_value(args, i, "-j", value)) != 0) {
       if (taken < 0) return usage_error("--jobs needs a number");
@@ -136,10 +144,15 @@ int refuse_second_operations(const std::vector<WrittenPair>& pairs) {
 }
 
 // The files first (the first word always, then every word up to the first KEYWORD=VALUE), then
-// KEYWORD=VALUE or KEYWORD:VALUE words; with --files-from every word is a pair.
+// KEYWORD=VALUE or KEYWORD:VALUE words; with --files-from every word is a pair; with --from there
+// are no pairs.
 int read_words(const std::vector<Word>& words, Request& request) {
   bool files = request.list.from.empty();
   for (const Word& w : words) {
+    if (!request.from.empty() &&
+        (w.unset || !files || (!request.files.empty() && is_pair_word(w.text)))) {
+      return usage_error("--from gives all the pairs; give no KEYWORD=VALUE or --unset with it");
+    }
     if (w.unset) {
       request.pairs.push_back({{w.text, "", true}, w.text});
       continue;
@@ -160,7 +173,9 @@ int read_words(const std::vector<Word>& words, Request& request) {
   if (!request.list.from.empty() && !request.files.empty()) {
     return usage_error("give the files as arguments or with --files-from, not both");
   }
-  if (request.pairs.empty()) return usage_error("give at least one KEYWORD=VALUE or --unset KEYWORD");
+  if (request.pairs.empty() && request.from.empty()) {
+    return usage_error("give at least one KEYWORD=VALUE or --unset KEYWORD");
+  }
   return refuse_second_operations(request.pairs);
 }
 
@@ -174,6 +189,12 @@ int read_request(const Args& args, Request& request) {
   }
   if (!request.output.empty() && (request.files.size() != 1 || !request.list.from.empty())) {
     return usage_error("--output takes one FILE");
+  }
+  if (!request.from.empty()) {
+    if (request.add) return usage_error("--from brings its user keywords by name; leave --new out");
+    // The source's user keywords are names it holds, not typos: a target without them gets them.
+    request.add = true;
+    return pairs_from(request.from, request.pairs);
   }
   return 0;
 }
@@ -218,8 +239,12 @@ BrandRun run_of(const Request& request) {
   return run;
 }
 
-// The many-files form: one line a file, failures on standard error, then the summary.
+// The many-files form: one line a file, failures on standard error, then the summary. Pairs
+// that no file could take are refused once, before the first file.
 int brand_list(const Request& request, const BrandRun& run) {
+  if (auto refusal = refused_for_every_file(run)) {
+    return report_failure(refusal->message, refusal->code);
+  }
   host::list_directories_once(true);  // a list often holds a whole directory
   const int jobs = request.jobs ? request.jobs : default_jobs(request.files.size());
   auto outcomes = run_in_workers(request.files.size(), jobs, [&](std::size_t i) {
@@ -277,6 +302,10 @@ void brand_help() {
       "  --id ID          the brand identifier; by default the name of FILE's first user\n"
       "                   keyword (see km5 show), which it must equal\n"
       "  --touch          let the file's modification time change (kept by default)\n"
+      "  --from SOURCE    give FILE the settings stored in SOURCE: every slot SOURCE holds\n"
+      "                   set, each switch ON or OFF, each user keyword by its name (added\n"
+      "                   where FILE lacks it); a slot SOURCE leaves unset keeps FILE's value.\n"
+      "                   No KEYWORD=VALUE or --unset goes with it\n"
       "  -q, --quiet      print nothing on success; failures are still told\n\n"
       "Many files: the first word is a file, and so is every word before the first\n"
       "KEYWORD=VALUE; or --files-from LIST reads the names from LIST ('-' standard input), one\n"

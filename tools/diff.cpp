@@ -1,17 +1,23 @@
-// km5 diff: the settings stored in two executables, slot by slot, side by side.
+// km5 diff: the settings stored in two executables, slot by slot, side by side; or a list of
+// executables against a reference, one line each.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/commands.h"
+#include "tools/filelist.h"
 #include "tools/json.h"
+#include "tools/listed.h"
 #include "tools/stored.h"
 
 namespace km5tool {
 namespace {
 
-constexpr const char* kUsageLine = "usage: km5 diff A B [--all] [--json]";
+constexpr const char* kUsageLine =
+    "usage: km5 diff A B [--all] [--json]\n"
+    "       km5 diff REFERENCE FILE... [--json]\n"
+    "       km5 diff REFERENCE --files-from LIST [-z] [--json]";
 
 // A side of a slot as the table shows it: the name and kind too where the two sides differ in
 // them, so that a renamed user keyword or a damaged kind byte shows.
@@ -36,20 +42,39 @@ void print_table(const std::string& a_file, const std::vector<SlotView>& a,
   }
 }
 
-void print_json(const std::string& a_file, const std::vector<SlotView>& a,
-                const std::string& b_file, const std::vector<SlotView>& b, bool all, bool equal) {
-  std::printf("{%s, %s, \"equal\": %s, \"slots\": [", json::text_member("a", a_file).c_str(),
-              json::text_member("b", b_file).c_str(), equal ? "true" : "false");
-  const char* separator = "\n";
+// The JSON object of a comparison; on one line (a list's) without the layout.
+std::string json_of(const std::string& a_file, const std::vector<SlotView>& a,
+                    const std::string& b_file, const std::vector<SlotView>& b, bool all,
+                    bool equal, bool on_one_line = false) {
+  const std::string first = on_one_line ? "" : "\n  ", next = on_one_line ? ", " : ",\n  ";
+  std::string doc = "{" + json::text_member("a", a_file) + ", " + json::text_member("b", b_file) +
+                    ", \"equal\": " + (equal ? "true" : "false") + ", \"slots\": [";
+  const std::string* separator = &first;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const bool differs = !same_slot(a[i], b[i]);
     if (!differs && !all) continue;
-    std::printf("%s  {\"number\": %d, \"differs\": %s, \"a\": {%s}, \"b\": {%s}}", separator,
-                a[i].number, differs ? "true" : "false", slot_json_members(a[i]).c_str(),
-                slot_json_members(b[i]).c_str());
-    separator = ",\n";
+    doc += *separator + "{\"number\": " + std::to_string(a[i].number) +
+           ", \"differs\": " + (differs ? "true" : "false") + ", \"a\": {" +
+           slot_json_members(a[i]) + "}, \"b\": {" + slot_json_members(b[i]) + "}}";
+    separator = &next;
   }
-  std::printf("%s]}\n", separator[0] == ',' ? "\n" : "");
+  return doc + (separator == &next && !on_one_line ? "\n" : "") + "]}\n";
+}
+
+// One line for a file of a list: the same, or each slot that differs from the reference, with
+// the reference's side first.
+std::string list_line(const std::string& file, const std::vector<SlotView>& reference,
+                      const std::vector<SlotView>& views) {
+  std::string line = escaped(file) + ":";
+  const char* separator = " differs: ";
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    if (same_slot(reference[i], views[i])) continue;
+    const std::string& name = reference[i].name.empty() ? views[i].name : reference[i].name;
+    line += separator + (name.empty() ? std::string("(free)") : escaped(name)) + " " +
+            side(reference[i], views[i]) + " -> " + side(views[i], reference[i]);
+    separator = ", ";
+  }
+  return line + (separator[0] == ',' ? "\n" : " same\n");
 }
 
 // A file that cannot be read is trouble (status 2 and up, as diff gives), never "they differ".
@@ -60,12 +85,34 @@ int read_views(const std::string& file, std::vector<SlotView>& views) {
   return 0;
 }
 
+// Every file of the list against the reference, which is read once: a line each (or a JSON
+// object each), the summary, and the highest status (1 when one differs, 2 and up when one
+// cannot be read).
+int diff_list(const std::string& reference, const std::vector<std::string>& files, bool as_json) {
+  std::vector<SlotView> ref;
+  if (int status = read_views(reference, ref)) return status;
+  return for_each_block(files, as_json, [&](const std::string& file, km5brand::StoredBlock& block) {
+    const std::vector<SlotView> views = slot_views(block);
+    const bool equal = std::equal(ref.begin(), ref.end(), views.begin(), same_slot);
+    const std::string line = as_json ? json_of(reference, ref, file, views, false, equal, true)
+                                     : list_line(file, ref, views);
+    std::fputs(line.c_str(), stdout);
+    return equal ? 0 : 1;
+  });
+}
+
 }  // namespace
 
 int diff_command(const Args& args) {
   bool all = false, as_json = false, options = true;
   std::vector<std::string> files;
-  for (const auto& a : args) {
+  FileListOptions list;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string why;
+    const int listed = options ? take_list_option(args, i, list, why) : 0;
+    if (listed < 0) return usage_error("diff", why, kUsageLine);
+    if (listed > 0) continue;
     if (options && a == "--") {
       options = false;
     } else if (options && a == "--all") {
@@ -78,16 +125,30 @@ int diff_command(const Args& args) {
       files.push_back(a);
     }
   }
-  if (files.size() != 2) {
-    return usage_error("diff", files.size() < 2 ? "give two files, A and B" : "give only two files",
-                       kUsageLine);
+  if (!list.from.empty() || files.size() > 2) {
+    if (files.empty()) return usage_error("diff", "give the REFERENCE file", kUsageLine);
+    if (!list.from.empty() && files.size() > 1) {
+      return usage_error("diff", "give the files as arguments or with --files-from, not both",
+                         kUsageLine);
+    }
+    if (all) return usage_error("diff", "--all takes two files, A and B", kUsageLine);
+    std::vector<std::string> listed(files.begin() + 1, files.end());
+    std::string why;
+    if (!list.from.empty() && !read_file_list(list, listed, why)) {
+      return usage_error("diff", why, kUsageLine);
+    }
+    return diff_list(files[0], listed, as_json);
   }
+  if (files.size() != 2) return usage_error("diff", "give two files, A and B", kUsageLine);
   std::vector<SlotView> a, b;
   if (int status = read_views(files[0], a)) return status;
   if (int status = read_views(files[1], b)) return status;
   const bool equal = std::equal(a.begin(), a.end(), b.begin(), same_slot);
-  as_json ? print_json(files[0], a, files[1], b, all, equal)
-          : print_table(files[0], a, files[1], b, all);
+  if (as_json) {
+    std::fputs(json_of(files[0], a, files[1], b, all, equal).c_str(), stdout);
+  } else {
+    print_table(files[0], a, files[1], b, all);
+  }
   return equal ? 0 : 1;
 }
 
@@ -101,9 +162,14 @@ void diff_help() {
       "  --all    print every slot, the equal ones marked (same)\n"
       "  --json   one JSON object {\"a\", \"b\", \"equal\", \"slots\": [{\"number\", \"differs\",\n"
       "           \"a\", \"b\"}]}, each side a slot object of km5 show --json\n\n"
-      "Exit status: 0 when the settings are equal, 1 when they differ, as diff gives; a file\n"
-      "that cannot be read exits with the brander's code without its sign (2 and up), 64 on\n"
-      "usage errors.\n",
+      "A fleet against a reference: with more than one FILE, or --files-from LIST ('-'\n"
+      "standard input; one name a line, or ended by zero bytes with -z/--null), each FILE is\n"
+      "compared with REFERENCE and gets one line, \"FILE: same\" or \"FILE: differs: \" and\n"
+      "each slot that differs with REFERENCE's value first (with --json one object a line,\n"
+      "as above, with REFERENCE as a); a summary line ends the output.\n\n"
+      "Exit status: 0 when the settings are equal, 1 when they differ (for a list: when one\n"
+      "file differs), as diff gives; a file that cannot be read exits with the brander's code\n"
+      "without its sign (2 and up; for a list the highest of the files'), 64 on usage errors.\n",
       kUsageLine);
 }
 

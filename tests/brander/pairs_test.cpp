@@ -15,14 +15,17 @@ struct Result {
   std::array<std::uint8_t, km5::kBodySize> body;
 };
 
+using Edit = std::vector<std::pair<std::size_t, std::uint8_t>>;
+
 // Applies pairs to the shipped block, after edit changed it (block positions are body offsets).
-Result apply(const PairList& pairs, const std::vector<std::pair<std::size_t, std::uint8_t>>& edit = {}) {
+Result apply(const PairList& pairs, const Edit& edit = {}, bool may_add = true) {
   km5::Image block = shipped_block();
   for (const auto& [pos, byte] : edit) block[km5::kMarkerSize + pos] = byte;
   km5brand::Layout layout;
   EXPECT_TRUE(km5brand::check_block(block, &layout));
   km5brand::Body body(block.data() + km5::kMarkerSize, km5::kBodySize);
   km5brand::PairState state;
+  state.may_add_keywords = may_add;
   Result r{0, {}};
   for (const auto& [k, v] : pairs) {
     r.code = km5brand::apply_pair(body, layout, k, v, state).value();
@@ -122,6 +125,28 @@ TEST(Pairs, UnknownKindsOnlySetTheFlag) {
           << what;
     }
   }
+}
+
+// A hand-made block whose second user-keyword entry is free and whose third holds COLOR: the
+// taken entry is found behind the free one, with or without leave to add, and the name is never
+// stored a second time.
+TEST(Pairs, UserKeywordFoundBehindAFreeEntry) {
+  Edit edit;
+  const std::string entry = std::string("COLOR     ") + '\0';
+  const std::string cell = "\x88" "RED       ";
+  for (std::size_t i = 0; i < entry.size(); ++i) edit.push_back({166 + i, entry[i]});
+  for (std::size_t i = 0; i < cell.size(); ++i) edit.push_back({465 + i, cell[i]});
+  for (bool may_add : {false, true}) {
+    Result r = apply({{"color", "blue"}}, edit, may_add);
+    ASSERT_EQ(r.code, 0) << "may add: " << may_add;
+    EXPECT_EQ(at(r, 465, 11), "\x88" "BLUE      ") << "may add: " << may_add;
+    EXPECT_EQ(at(r, 155, 11), std::string(11, '\0')) << "the free entry stays free";
+  }
+  // A new name still takes the first free entry.
+  Result fresh = apply({{"SIZE", "9"}}, edit);
+  ASSERT_EQ(fresh.code, 0);
+  EXPECT_EQ(at(fresh, 155, 11), std::string("SIZE      ") + '\0');
+  EXPECT_EQ(at(fresh, 465, 11), cell);
 }
 
 TEST(Pairs, SerialIsScrambledWithTheSettingsKey) {

@@ -196,6 +196,59 @@ TEST_F(Km5Brand, DryRunBrandAndDiffAgreeOnRandomBrands) {
   EXPECT_TRUE(saw_a_move) << "the brands never moved a user keyword";
 }
 
+// --from gives the target every slot the source holds set: values, switches ON and OFF, user
+// keywords by name wherever the target keeps them (added where it lacks them); a slot the
+// source leaves unset keeps the target's value.
+TEST_F(Km5Brand, FromCopiesEverySetSlot) {
+  fs::copy_file("prog", "src");
+  fs::copy_file("prog", "t");
+  ASSERT_EQ(km5({"brand", "src", "--new", "F=40", "NOIDLE=ON", "SWAPPATH=/tmp/x", "SERIAL=s-1",
+                 "COLOR=red", "SW=OFF"}).status, 0);
+  ASSERT_EQ(km5({"brand", "t", "--new", "NOALERT=ON", "E=9", "OTHER=1", "COLOR=green"}).status, 0);
+  const std::string before = bytes("t");
+
+  Outcome dry = km5({"brand", "t", "--from", "src", "-n"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(bytes("t"), before);
+  EXPECT_NE(dry.out.find("  7  NOALERT     ON -> OFF\n"), std::string::npos) << dry.out;
+
+  Outcome done = km5({"brand", "t", "--from", "src"});
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.out, dry.out.replace(0, dry.out.find('\n'), "t: branded"));
+  Outcome shown = km5({"show", "t"});
+  for (const char* line : {"  4  NOIDLE      switch          ON\n",
+                           "  7  NOALERT     switch          OFF\n",
+                           " 13  E           number          set   \"9\"\n",
+                           " 14  F           number          set   \"40\"\n",
+                           " 21  SERIAL      serial          set   \"S-1\"\n",
+                           " 25  OTHER       keyword value   set   \"1\"\n",
+                           " 26  COLOR       keyword value   set   \"RED\"\n",
+                           " 27  SW          switch keyword  OFF\n"}) {
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << shown.out;
+  }
+  // A copy of the source now equals it but for what the source left unset.
+  fs::copy_file("prog", "u");
+  ASSERT_EQ(km5({"brand", "u", "--from", "src"}).status, 0);
+  EXPECT_EQ(km5({"diff", "src", "u"}).status, 0);
+  EXPECT_EQ(km5({"brand", "u", "--from", "src"}).out, "u: no slot changed\n");
+
+  struct Refused {
+    std::vector<std::string> args;
+    int status;
+  } refused[] = {
+      {{"brand", "t", "--from", "src", "F=1"}, 64},
+      {{"brand", "t", "--from", "src", "--unset", "F"}, 64},
+      {{"brand", "t", "--from", "src", "--new"}, 64},
+      {{"brand", "t", "--from"}, 64},
+      {{"brand", "t", "--from", "missing"}, 2},
+  };
+  const std::string branded = bytes("t");
+  for (const Refused& r : refused) {
+    EXPECT_EQ(km5(r.args).status, r.status) << r.args.back();
+    EXPECT_EQ(bytes("t"), branded) << r.args.back();
+  }
+}
+
 TEST_F(Km5Brand, OutputWritesACopyAndLeavesTheFile) {
   ::chmod("prog", 0750);
   const std::string shipped = bytes("prog");
@@ -289,6 +342,52 @@ TEST_F(Km5Brand, ManyFilesEachWithItsResult) {
   EXPECT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(km5({"show", "a", "d", "--json"}).out.find("\"value\": \"30\""), std::string::npos);
+}
+
+// A pair that no program could take is told once for a whole list, before any file is touched;
+// a user keyword, which each file holds or not, is still each file's answer.
+TEST_F(Km5Brand, ListPairsAreCheckedOnce) {
+  std::ofstream list("list");
+  for (const char* f : {"a", "b", "c"}) {
+    fs::copy_file("prog", f);
+    list << f << "\n";
+  }
+  list.close();
+  ASSERT_EQ(km5({"brand", "b", "--new", "COLOR=RED"}).status, 0);
+  const std::string a = bytes("a"), b = bytes("b");
+  struct Case {
+    std::vector<std::string> words;
+    const char* err;
+  } cases[] = {
+      {{"SWAPATH=c:\\x"}, "km5: pair 1 'SWAPATH=c:\\x': SWAPATH is not a slot name (nearest: "
+                           "SWAPPATH); no file was written; give --new to brand it as a user "
+                           "keyword (code -10)\n"},
+      {{"F=40", "--unset", "NOIDEL"}, "km5: pair 2 (unset 'NOIDEL'): NOIDEL is not a slot name "
+                                      "(nearest: NOIDLE); no file was written (code -10)\n"},
+      {{"F=4x"}, "km5: pair 1 'F=4x': F takes a number (digits only); no file was written "
+                 "(code -10)\n"},
+      {{"E=1", "NOALERT=yes"}, "km5: pair 2 'NOALERT=yes': NOALERT is a switch: give ON or OFF; "
+                               "no file was written (code -10)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"brand", "--files-from", "list"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    Outcome r = km5(args);
+    EXPECT_EQ(r.status, 10) << c.words[0];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "") << c.words[0];
+    EXPECT_EQ(bytes("a"), a) << c.words[0];
+    EXPECT_EQ(bytes("b"), b) << c.words[0];
+  }
+  // The same misspelt name is the user's to give as a new user keyword.
+  EXPECT_EQ(km5({"brand", "-n", "a", "b", "--new", "SWAPATH=1"}).status, 0);
+  Outcome color = km5({"brand", "-n", "--files-from", "list", "COLOR=BLUE"});
+  EXPECT_EQ(color.status, 10) << color.err;
+  EXPECT_NE(color.out.find("b: would be branded: COLOR \"RED\" -> \"BLUE\"\n"), std::string::npos)
+      << color.out;
+  EXPECT_NE(color.err.find("km5: a: pair 1 'COLOR=BLUE': COLOR is neither"), std::string::npos)
+      << color.err;
+  EXPECT_NE(color.err.find("km5: c: pair 1"), std::string::npos) << color.err;
 }
 
 // A list long enough for several worker processes gives every file its line, in order.

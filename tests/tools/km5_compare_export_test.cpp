@@ -2,6 +2,7 @@
 // configuration file that gives a program the values of another; shell lines that eval safely
 // whatever bytes a value holds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,82 @@ TEST(Km5Diff, ShowsWhatDiffersAndExitsAsDiffDoes) {
     if (c.args.back() == "--json" || c.args[1] == "--json") {
       std::ofstream("json") << r.out;
       EXPECT_EQ(run({"/usr/bin/python3", "-m", "json.tool", "json"}).status, 0) << r.out;
+    }
+  }
+}
+
+// A fleet against a reference: one line a file, the summary, and the highest status.
+TEST(Km5Diff, ListAgainstAReference) {
+  testing_support::TempDir dir;
+  for (const char* f : {"ref", "same", "b", "c"}) fs::copy_file(KM5_EXE, f);
+  brand("b", {{"F", "40"}, {"NOIDLE", "ON"}});
+  brand("c", {{"COLOR", "RED"}});
+  std::ofstream("list") << "same\nb\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"diff", "ref", "same", "b", "c"}, 1,
+       {"same: same", "b: differs: NOIDLE OFF -> ON, F not set -> \"40\"",
+        "c: differs: COLOR (free) not set -> COLOR \"RED\"",
+        "summary: 3 files: 1 with status 0, worst status 1"}},
+      {{"diff", "ref", "--files-from", "list"}, 1,
+       {"same: same", "b: differs: NOIDLE OFF -> ON, F not set -> \"40\"",
+        "summary: 2 files: 1 with status 0, worst status 1"}},
+      {{"diff", "ref", "--files-from=list", "--json"}, 1,
+       {"{\"a\": \"ref\", \"b\": \"same\", \"equal\": true, \"slots\": []}", "",
+        "{\"summary\": {\"files\": 2, \"ok\": 1, \"not_ok\": 1, \"status\": 1}}"}},
+      {{"diff", "ref", "same", "same"}, 0, {"same: same", "same: same", ""}},
+  };
+  for (const auto& c : cases) {
+    Outcome r = km5(c.args);
+    std::string shown = c.args[2];
+    EXPECT_EQ(r.status, c.status) << shown << "\n" << r.out << r.err;
+    std::vector<std::string> got = lines_of(r.out);
+    ASSERT_EQ(got.size(), c.lines.size()) << shown << "\n" << r.out;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (!c.lines[i].empty()) {
+        EXPECT_EQ(got[i], c.lines[i]) << shown;
+      }
+    }
+    EXPECT_EQ(r.err, "") << shown;
+  }
+  EXPECT_EQ(km5({"diff", "ref", "b", "--all", "c"}).status, 64);
+}
+
+// A file that cannot be read is trouble, never "they differ": whichever side it stands on and in
+// a list, whatever the reason (missing, a folder, not an executable, no block, no permission).
+TEST(Km5Diff, UnreadableFileIsNeverADifference) {
+  testing_support::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  fs::copy_file(KM5_EXE, "a");
+  fs::copy_file(KM5_EXE, "b");
+  brand("b", {{"F", "40"}});
+  dir.write("text", "not a program\n");
+  dir.write("noblock", "MZ" + std::string(40000, '\0'));
+  fs::copy_file(KM5_EXE, "private");
+  ::chmod("private", 0600);
+  const std::vector<std::string> as_nobody{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups", KM5_EXE};
+  struct Bad {
+    const char* file;
+    int status;
+    bool as_nobody;
+  } bad[] = {{"missing", 2, false}, {".", 2, false}, {"text", 3, false},
+             {"noblock", 6, false}, {"private", 2, true}};
+  for (const Bad& f : bad) {
+    const std::vector<std::vector<std::string>> forms{{"diff", "a", f.file},
+                                                      {"diff", f.file, "a"},
+                                                      {"diff", "a", "b", f.file},
+                                                      {"diff", "a", f.file, "b"}};
+    for (const auto& form : forms) {
+      std::vector<std::string> argv = f.as_nobody ? as_nobody : std::vector<std::string>{KM5_EXE};
+      argv.insert(argv.end(), form.begin(), form.end());
+      Outcome r = run(argv);
+      std::string shown = form[1] + " " + form[2] + (form.size() > 3 ? " " + form[3] : "");
+      EXPECT_EQ(r.status, f.status) << shown << "\n" << r.out << r.err;
+      EXPECT_NE(r.err.find("km5: "), std::string::npos) << shown << "\n" << r.err;
     }
   }
 }

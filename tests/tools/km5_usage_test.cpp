@@ -51,7 +51,12 @@ TEST(Km5Usage, EveryUsageErrorSaysWhyBeforeTheUsage) {
       {{"check", "--bogus"}, "km5: check: " + unknown},
       {{"diff"}, ""},
       {{"diff", "prog"}, ""},
-      {{"diff", "prog", "prog", "prog"}, ""},
+      {{"diff", "prog", "prog", "prog", "--all"}, "km5: diff: --all takes two files, A and B"},
+      {{"diff", "prog", "prog", "--files-from", "-"},
+       "km5: diff: give the files as arguments or with --files-from, not both"},
+      {{"diff", "--files-from", "-"}, "km5: diff: give the REFERENCE file"},
+      {{"brand", "prog", "--from", "prog", "F=1"},
+       "km5: brand: --from gives all the pairs; give no KEYWORD=VALUE or --unset with it"},
       {{"diff", "prog", "prog", "--bogus"}, "km5: diff: " + unknown},
   };
   for (const auto& [args, reason] : cases) {
