@@ -206,10 +206,10 @@ FileResult write_journal(int dir, const std::string& name, const JournalRecord& 
   return FileResult::success();
 }
 
-bool journal_trusted(const struct stat& journal, const struct stat& file) {
-  uid_t writer = journal.st_uid;
-  return S_ISREG(journal.st_mode) && journal.st_nlink == 1 && journal.st_dev == file.st_dev &&
-         (journal.st_mode & 022) == 0 &&
+bool written_by_trusted(const struct stat& left, const struct stat& file) {
+  uid_t writer = left.st_uid;
+  return S_ISREG(left.st_mode) && left.st_nlink == 1 && left.st_dev == file.st_dev &&
+         (left.st_mode & 022) == 0 &&
          (writer == sys().fsuid() || writer == 0 || writer == file.st_uid);
 }
 

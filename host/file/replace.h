@@ -53,6 +53,7 @@
 #include "host/file/fileresult.h"
 #include "host/file/filelock.h"
 #include "host/file/journal.h"
+#include "host/file/tempcopy.h"
 
 namespace host {
 
@@ -134,23 +135,5 @@ class ReplaceableFile {
   FileResult left_alone_;
   std::optional<JournalRecord> pending_;  // seen by read_exact
 };
-
-// The name prefix of changed copies of the file called base (a recognisable name in the same
-// directory, so that copies left by a killed process can be found and removed).
-std::string replacement_prefix(const std::string& base);
-// Removes the copies of base in the directory open at dir that a process no longer running
-// left (called under the file's exclusive lock, when no other change of the file can be writing
-// one; a brand into a new file of that name may, and its process is running).
-// Returns how many. once: the listing of the directory from this process's first look at it
-// serves (see list_directories_once).
-int remove_stale_replacements(int dir, const std::string& base, bool once = false);
-
-// For a process that changes many files in few directories (km5 brand over a list): a change in
-// place looks for dead copies in the listing of its directory that this process made first, not
-// in a new one, since listing a large directory costs more than the change itself. Copies that
-// brands killed meanwhile wait for the next process, or for the next change by a copy (which
-// always lists). Off by default.
-void list_directories_once(bool on);
-bool listing_directories_once();
 
 }  // namespace host

@@ -596,7 +596,7 @@ TEST_F(Attacks, RunningProgramIsKnownBeforeAnyJournalIsWritten) {
   }
   EXPECT_EQ(read_bytes("prog"), branded_);
   EXPECT_EQ(busy.created, 1) << "only the copy is created";
-  EXPECT_EQ(busy.flushes, 2) << "the copy and its directory";
+  EXPECT_EQ(busy.flushes, 3) << "the copy's bytes before the rename, its mode after, its directory";
 }
 
 // Two names that share their first 240 bytes get journals and copies of their own.
