@@ -137,8 +137,10 @@ void give_owner(int out, const struct stat& st, FileResult& facts, bool& owner_k
   facts.group_changed = !group_kept && st.st_gid != sys().fsgid();
 }
 
-// Mode, extended attributes and times of the renamed copy, in this order: every change before
-// the times would move the change time only.
+// Extended attributes, mode and times of the renamed copy, in this order: the mode last of the
+// privileges, so that nobody but the owner may run the copy before it carries all of them (a
+// mode already set keeps the mask a POSIX ACL gave it), and every change before the times would
+// move the change time only.
 bool put_on_metadata(int in, int out, const struct stat& st, const JournalRecord& r,
                      uid_t writer, bool owner_kept, bool group_kept) {
   const Keepable k = keepable(st.st_mode & 07777, st, writer);
@@ -146,8 +148,8 @@ bool put_on_metadata(int in, int out, const struct stat& st, const JournalRecord
   mode_t mode = (st.st_mode & (0777 | S_ISVTX)) | k.setid;
   if (!owner_kept) mode &= static_cast<mode_t>(~S_ISUID);
   if (!group_kept) mode &= static_cast<mode_t>(~S_ISGID);
-  if (sys().fchmod(out, mode) != 0) return false;
   if (!copy_attributes(in, out, k.capability)) return false;
+  if (sys().fchmod(out, mode) != 0) return false;
   struct timespec times[2] = {r.atime, r.mtime};
   return !r.keep_times || sys().futimens(out, times) == 0;
 }
