@@ -1,5 +1,7 @@
-// The operating-system calls under the host's file layer, behind one seam so that tests can make
-// any call fail or come short. The file layer makes no system call but through it.
+// The operating-system calls under the host's file layer (host/file/ and the host's file
+// functions built on it), behind one seam so that tests can make any call fail or come short.
+// The layer makes no system call but through it, except inside its signal handler (tempcopy.cpp),
+// which may only call the kernel directly.
 #pragma once
 
 #include <signal.h>
