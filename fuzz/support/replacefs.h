@@ -90,6 +90,7 @@ class ReplaceFs : public host::SysOps {
     off_t pos = 0;
     int lock = 0;  // LOCK_SH or LOCK_EX once taken
     bool wrote = false;  // something was written through it (only then can its close fail)
+    bool flushed = false;  // its writes are flushed (fsync since the last one)
     std::string dir_at;  // for a directory: which one (the files' own, or one above it)
   };
   void fill_stat(const Node& n, struct stat* st) const;
