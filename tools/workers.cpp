@@ -115,7 +115,9 @@ void collect(int fd, std::size_t count, std::vector<std::optional<Outcome>>& out
 
 }  // namespace
 
-WorkerOps* set_worker_ops(WorkerOps* next) { return std::exchange(ops, next ? next : &default_ops); }
+WorkerOps* set_worker_ops(WorkerOps* next) {
+  return std::exchange(ops, next ? next : &default_ops);
+}
 
 int default_jobs(std::size_t count) {
   // Not held to the number of cores: a brand spends its time waiting for its flushes.
@@ -123,10 +125,11 @@ int default_jobs(std::size_t count) {
   return static_cast<int>(std::max<std::size_t>(1, std::min(worth, std::size_t{kMaxJobs})));
 }
 
-std::vector<std::optional<Outcome>> run_in_workers(std::size_t count, int jobs,
-                                                   const std::function<Outcome(std::size_t)>& task) {
+std::vector<std::optional<Outcome>> run_in_workers(
+    std::size_t count, int jobs, const std::function<Outcome(std::size_t)>& task) {
   std::vector<std::optional<Outcome>> outcomes(count);
-  jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), count));
+  jobs = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), count));
   struct Child {
     pid_t pid = -1;
     ResultsFile results;

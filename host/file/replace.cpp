@@ -279,11 +279,14 @@ FileResult ReplaceableFile::writable() const {
   return FileResult::success();
 }
 
-bool ReplaceableFile::has_capability() const { return file_.ok() && capability_of(file_.fd()).has_value(); }
+bool ReplaceableFile::has_capability() const {
+  return file_.ok() && capability_of(file_.fd()).has_value();
+}
 
 bool ReplaceableFile::read_exact(std::uint64_t offset, void* buffer, std::size_t n) const {
   if (!file_.ok() || pread_exact(file_.fd(), buffer, n, offset) != 0) return false;
-  if (pending_ && pending_->offset < offset + n && offset < pending_->offset + pending_->new_bytes.size()) {
+  if (pending_ && pending_->offset < offset + n &&
+      offset < pending_->offset + pending_->new_bytes.size()) {
     std::uint64_t from = std::max(offset, pending_->offset);
     std::uint64_t to = std::min(offset + n, pending_->offset + pending_->new_bytes.size());
     std::memcpy(static_cast<std::uint8_t*>(buffer) + (from - offset),
@@ -306,7 +309,9 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, uid_t writer,
   auto settle = [&](Op& failed_op) {
     if (sys().fdatasync(out) != 0) return failed_op = Op::kSync, false;
     bool restored = false;
-    if (!restore_privileges(out, r, st, writer, restored)) return failed_op = Op::kPrivileges, false;
+    if (!restore_privileges(out, r, st, writer, restored)) {
+      return failed_op = Op::kPrivileges, false;
+    }
     if (restored && sys().fsync(out) != 0) return failed_op = Op::kSync, false;
     return true;
   };

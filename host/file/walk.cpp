@@ -103,7 +103,8 @@ FileResult walk_path(const std::string& written, WalkedPath& out) {
     }
     // A directory: opened from the one before, without following a link swapped in meanwhile
     // (the next round then finds the link and judges it).
-    Fd next(sys().openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    Fd next(sys().openat(dir.get(), part.c_str(),
+                         O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (!next.ok()) {
       if (errno == ELOOP && ++links <= kMaxLinks) {
         rest.push_front(part);
