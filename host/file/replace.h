@@ -4,8 +4,8 @@
 //
 // What is written. Besides the file itself this layer creates only its journal beside it
 // (journal.h) and copies (tempcopy.h): beside the file when it is running, beside the target of
-// write_copy_to. It removes only journals it has applied or found torn, its own copies, and the
-// copies that dead processes left (rule 8).
+// write_copy_to. It removes only journals it has applied or finds done or torn (rule 6), its own
+// copies, and the copies that dead processes left (rule 8).
 //
 // Rules:
 //  1. One file, one identity. The path is resolved by the walk (walk.h), which holds the file's
