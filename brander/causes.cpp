@@ -63,6 +63,11 @@ std::string writing(const std::string& f, const host::FileResult& r) {
   if (r.fault == Fault::kReplaced) {
     return "writing " + f + " failed: it was replaced while being branded; the file is unchanged";
   }
+  if (copy && !r.unchanged) {
+    return "putting the mode and attributes on the branded copy of " + f + " failed (" +
+           error_text(r.error) + "); the file holds the new values but may lack its mode, "
+           "owner or attributes";
+  }
   if (copy) {
     return "writing the branded copy of " + f + " failed (" + error_text(r.error) +
            (r.error == EFBIG ? "; the file is larger than the file-size limit allows"
@@ -241,6 +246,10 @@ std::string output_failure(const host::FileResult& r, std::string_view name) {
   if (r.fault == Fault::kNotRegular) {
     return t + " is " + kind_of(r.file_type) + ", not a regular file, and is not replaced; " + f +
            " is unchanged";
+  }
+  if (!r.unchanged) {
+    return "putting the mode on " + t + " failed (" + error_text(r.error) + "); " + t +
+           " holds the branded program without its mode, and " + f + " is unchanged";
   }
   return "writing " + t + " failed (" + error_text(r.error) + "); " + f + " is unchanged and " + t +
          " as it was";

@@ -9,12 +9,44 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-
-#include "host/file/fd.h"
-#include "host/file/sysops.h"
+#include <utility>
 
 namespace km5tool {
+
+pid_t WorkerOps::fork() { return ::fork(); }
+pid_t WorkerOps::waitpid(pid_t pid, int* status, int options) {
+  return ::waitpid(pid, status, options);
+}
+int WorkerOps::memfd_create(const char* name, unsigned flags) {
+  return ::memfd_create(name, flags);
+}
+ssize_t WorkerOps::write(int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); }
+ssize_t WorkerOps::pread(int fd, void* buf, std::size_t n, off_t offset) {
+  return ::pread(fd, buf, n, offset);
+}
+int WorkerOps::close(int fd) { return ::close(fd); }
+
 namespace {
+
+WorkerOps default_ops;
+WorkerOps* ops = &default_ops;
+
+// A results file, closed through the seam on every way out.
+class ResultsFile {
+ public:
+  explicit ResultsFile(int fd) : fd_(fd) {}
+  ResultsFile(ResultsFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  ResultsFile(const ResultsFile&) = delete;
+  ResultsFile& operator=(const ResultsFile&) = delete;
+  ~ResultsFile() {
+    if (fd_ >= 0) ops->close(fd_);
+  }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
 
 constexpr int kMaxJobs = 16;
 constexpr std::size_t kFilesPerJob = 32;  // fewer files are not worth a process
@@ -28,7 +60,7 @@ struct RecordHead {
 bool put(int fd, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
-    ssize_t put = host::sys().write(fd, p, n);
+    ssize_t put = ops->write(fd, p, n);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     p += put;
@@ -60,7 +92,7 @@ void collect(int fd, std::size_t count, std::vector<std::optional<Outcome>>& out
   auto get = [&](void* into, std::size_t n) {
     char* p = static_cast<char*>(into);
     while (n > 0) {
-      ssize_t got = host::sys().pread(fd, p, n, at);
+      ssize_t got = ops->pread(fd, p, n, at);
       if (got <= 0) return false;
       p += got;
       at += got;
@@ -83,25 +115,30 @@ void collect(int fd, std::size_t count, std::vector<std::optional<Outcome>>& out
 
 }  // namespace
 
+WorkerOps* set_worker_ops(WorkerOps* next) {
+  return std::exchange(ops, next ? next : &default_ops);
+}
+
 int default_jobs(std::size_t count) {
   // Not held to the number of cores: a brand spends its time waiting for its flushes.
   const std::size_t worth = (count + kFilesPerJob - 1) / kFilesPerJob;
   return static_cast<int>(std::max<std::size_t>(1, std::min(worth, std::size_t{kMaxJobs})));
 }
 
-std::vector<std::optional<Outcome>> run_in_workers(std::size_t count, int jobs,
-                                                   const std::function<Outcome(std::size_t)>& task) {
+std::vector<std::optional<Outcome>> run_in_workers(
+    std::size_t count, int jobs, const std::function<Outcome(std::size_t)>& task) {
   std::vector<std::optional<Outcome>> outcomes(count);
-  jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), count));
+  jobs = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), count));
   struct Child {
     pid_t pid = -1;
-    host::Fd results;
+    ResultsFile results;
   };
   std::vector<Child> children;
   std::fflush(nullptr);  // nothing buffered is written twice
   for (int j = 0; j < jobs && jobs > 1; ++j) {
-    host::Fd results(host::sys().memfd_create("km5-results", MFD_CLOEXEC));
-    pid_t pid = results.ok() ? host::sys().fork() : -1;
+    ResultsFile results(ops->memfd_create("km5-results", MFD_CLOEXEC));
+    pid_t pid = results.ok() ? ops->fork() : -1;
     if (pid == 0) work(static_cast<std::size_t>(j), count, jobs, results.get(), task);
     if (pid < 0) break;  // the files left over are done here
     children.push_back({pid, std::move(results)});
@@ -117,7 +154,7 @@ std::vector<std::optional<Outcome>> run_in_workers(std::size_t count, int jobs,
   }
   for (Child& c : children) {
     int status = 0;
-    while (host::sys().waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    while (ops->waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
     }
     collect(c.results.get(), count, outcomes);
   }

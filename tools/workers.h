@@ -3,6 +3,8 @@
 // disk together. The outcomes come back in the list's order.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -10,6 +12,21 @@
 #include <vector>
 
 namespace km5tool {
+
+// The system calls of the workers, behind a seam of their own so that a test can make any of
+// them fail.
+class WorkerOps {
+ public:
+  virtual ~WorkerOps() = default;
+  virtual pid_t fork();
+  virtual pid_t waitpid(pid_t pid, int* status, int options);
+  virtual int memfd_create(const char* name, unsigned flags);
+  virtual ssize_t write(int fd, const void* buf, std::size_t n);
+  virtual ssize_t pread(int fd, void* buf, std::size_t n, off_t offset);
+  virtual int close(int fd);
+};
+// Installs ops (nullptr restores the default); returns the previous one.
+WorkerOps* set_worker_ops(WorkerOps* ops);
 
 // What the work on one file came to: its exit status and the text for each stream.
 struct Outcome {

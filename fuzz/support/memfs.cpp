@@ -134,8 +134,6 @@ int MemFs::fsync(int fd) { fail("fsync of handle %d opened for reading", fd); }
 int MemFs::fchmod(int fd, mode_t) { fail("fchmod of handle %d", fd); }
 int MemFs::fchown(int fd, uid_t, gid_t) { fail("fchown of handle %d", fd); }
 int MemFs::futimens(int fd, const struct timespec*) { fail("futimens of handle %d", fd); }
-int MemFs::rename(const char* from, const char*) { fail("rename of «%s»", shown(from).c_str()); }
-int MemFs::unlink(const char* path) { fail("unlink of «%s»", shown(path).c_str()); }
 ssize_t MemFs::copy_file_range(int in, off_t*, int, off_t*, std::size_t) {
   fail("copy_file_range from handle %d", in);
 }

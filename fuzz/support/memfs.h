@@ -44,8 +44,6 @@ class MemFs : public host::SysOps {
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t uid, gid_t gid) override;
   int futimens(int fd, const struct timespec times[2]) override;
-  int rename(const char* from, const char* to) override;
-  int unlink(const char* path) override;
   ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) override;
 
  private:

@@ -107,6 +107,7 @@ ssize_t ReplaceFs::write(int fd, const void* buf, std::size_t n) {
     harmless_ = true;  // a writer may write on from where it stopped
   }
   h.wrote = true;
+  h.flushed = false;
   std::size_t at = static_cast<std::size_t>(h.pos);
   if (b.size() < at + n) b.resize(at + n);
   std::memcpy(b.data() + at, buf, n);
@@ -193,6 +194,7 @@ ssize_t ReplaceFs::pwrite(int fd, const void* buf, std::size_t n, off_t offset) 
     harmless_ = true;  // a short write is written on from where it stopped
   }
   h.wrote = true;
+  h.flushed = false;
   std::memcpy(b.data() + at, buf, n);
   in_place_ += n;
   return static_cast<ssize_t>(n);
@@ -230,7 +232,9 @@ int ReplaceFs::fsync(int fd) {
   Handle& h = handle(fd, "fsync");
   if (h.path.empty()) return 0;
   KF_CHECK(h.writable, "fsync of «%s», opened for reading", shown(h.path).c_str());
-  return fault(EIO) ? -1 : 0;
+  if (fault(EIO)) return -1;
+  h.flushed = true;
+  return 0;
 }
 
 int ReplaceFs::fchmod(int fd, mode_t mode) {
@@ -271,14 +275,19 @@ int ReplaceFs::rename(const char* from, const char* to) {
   auto it = files_.find(from);
   KF_CHECK(it != files_.end(), "rename of «%s», which does not exist", shown(from).c_str());
   KF_CHECK(locked_exclusively(to), "rename over «%s» without its lock", shown(to).c_str());
+  // A copy may stay open across its rename (its mode is put on after it), once its bytes are
+  // flushed; its descriptor then leads to the renamed file.
   for (const auto& [fd, h] : handles_) {
-    KF_CHECK(!(h.writable && h.path == from), "rename of «%s» while it is open for writing",
-             shown(from).c_str());
+    KF_CHECK(!(h.writable && h.path == from && !h.flushed),
+             "rename of «%s» before its bytes were flushed", shown(from).c_str());
   }
   if (fault(EIO)) return -1;
   Node moved = it->second;
   files_.erase(it);
   files_[to] = moved;
+  for (auto& [fd, h] : handles_) {
+    if (h.path == from) h.path = to;
+  }
   ++renames_;
   return 0;
 }
@@ -306,6 +315,7 @@ ssize_t ReplaceFs::copy_file_range(int in, off_t* in_off, int out, off_t* out_of
   if (how_.copy_chunk) moved = std::min(moved, how_.copy_chunk);
   std::string data = src.substr(at < src.size() ? at : src.size(), moved);
   to.wrote = true;
+  to.flushed = false;
   std::string& dst = node(to, "copy_file_range").bytes;
   std::size_t put = static_cast<std::size_t>(to.pos);
   if (dst.size() < put + moved) dst.resize(put + moved);

@@ -61,8 +61,8 @@ class ReplaceFs : public host::SysOps {
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t uid, gid_t gid) override;
   int futimens(int fd, const struct timespec times[2]) override;
-  int rename(const char* from, const char* to) override;
-  int unlink(const char* path) override;
+  int rename(const char* from, const char* to);
+  int unlink(const char* path);
   ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) override;
   ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t offset) override;
   int fdatasync(int fd) override;
@@ -90,6 +90,7 @@ class ReplaceFs : public host::SysOps {
     off_t pos = 0;
     int lock = 0;  // LOCK_SH or LOCK_EX once taken
     bool wrote = false;  // something was written through it (only then can its close fail)
+    bool flushed = false;  // its writes are flushed (fsync since the last one)
     std::string dir_at;  // for a directory: which one (the files' own, or one above it)
   };
   void fill_stat(const Node& n, struct stat* st) const;

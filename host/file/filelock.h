@@ -2,9 +2,8 @@
 // exclusive for a change) on the very file its name leads to. A change that replaced the file by
 // a copy while we waited leaves us holding the lock of a file that no longer has the name, so
 // the name is checked after locking and the whole opening is done again when it moved on. Under
-// the exclusive lock the same inode is opened for writing too, without a second lookup of its
-// name: a running program (which Linux will not open for writing) is known before anything is
-// written.
+// the exclusive lock the same inode is opened for writing too (open_for_writing), so that a
+// running program (which Linux will not open for writing) is known before anything is written.
 #pragma once
 
 #include <sys/stat.h>

@@ -35,7 +35,7 @@ struct FileResult {
     kShortRead,      // the file ended before the bytes to be read
     kReplaced,       // the name no longer leads to the locked file
     kTargetIsFile,   // a copy was to be written under a name that leads to the file itself
-    kForeignLink,    // a symbolic link of another user in a shared sticky folder: not followed
+    kForeignLink,    // a symbolic link that the walk does not follow (walk.h)
   };
   // The step that failed.
   enum class Op {

@@ -22,7 +22,9 @@ FileIdentity identify(int fd, const struct stat& st);
 // when it cannot be told (errno set).
 bool identify_at(int dir, const char* name, FileIdentity& out);
 
-// Whether a and b are one inode: device, inode and mark.
+// Whether a and b are one inode: device and inode equal, and marks equal when both are of one
+// kind (a look with the file open may find a generation where one without it finds only the
+// change time; such marks cannot be compared).
 bool same_inode(const FileIdentity& a, const FileIdentity& b);
 // Whether file is the file that recorded describes, the device aside (a device number need not
 // survive a restart; the caller checks that the journal lies on the file's file system) and

@@ -29,7 +29,9 @@ void put(std::string& out, std::uint64_t v, int bytes) {
 
 std::uint64_t get(std::string_view in, std::size_t at, int bytes) {
   std::uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= std::uint64_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
+  for (int i = 0; i < bytes; ++i) {
+    v |= std::uint64_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
+  }
   return v;
 }
 
@@ -126,7 +128,8 @@ std::string encode_journal(const JournalRecord& r) {
 }
 
 std::optional<JournalRecord> decode_journal(std::string_view in) {
-  if (in.size() < kHeaderV1 + kChecksumSize || in.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0) {
+  if (in.size() < kHeaderV1 + kChecksumSize ||
+      in.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0) {
     return std::nullopt;
   }
   JournalRecord r;
@@ -190,7 +193,8 @@ FileResult write_journal(int dir, const std::string& name, const JournalRecord& 
     remove_journal(dir, name, true);
     return FileResult::write_failed(FileResult::Fault::kSystem, op, error, shown_path);
   };
-  Fd fd(sys().openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  Fd fd(sys().openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     mode));
   if (!fd.ok()) {
     return FileResult::write_failed(FileResult::Fault::kSystem, FileResult::Op::kJournalCreate,
                                     errno, shown_path);
@@ -206,10 +210,10 @@ FileResult write_journal(int dir, const std::string& name, const JournalRecord& 
   return FileResult::success();
 }
 
-bool journal_trusted(const struct stat& journal, const struct stat& file) {
-  uid_t writer = journal.st_uid;
-  return S_ISREG(journal.st_mode) && journal.st_nlink == 1 && journal.st_dev == file.st_dev &&
-         (journal.st_mode & 022) == 0 &&
+bool written_by_trusted(const struct stat& left, const struct stat& file) {
+  uid_t writer = left.st_uid;
+  return S_ISREG(left.st_mode) && left.st_nlink == 1 && left.st_dev == file.st_dev &&
+         (left.st_mode & 022) == 0 &&
          (writer == sys().fsuid() || writer == 0 || writer == file.st_uid);
 }
 

@@ -76,11 +76,12 @@ enum class JournalRead { kNone, kTorn, kFailed, kFound };
 JournalRead read_journal(int dir, const std::string& name, JournalRecord& out, struct stat& st,
                          int& error);
 
-// Whether a journal of that status may be applied to the file of status file: a regular file
-// of one link on the file's own file system, written by the caller, by root or by the file's
-// owner, and writable by nobody else. Anybody may put a file under the journal's name in a
-// directory that others may write into.
-bool journal_trusted(const struct stat& journal, const struct stat& file);
+// The ownership test of what this layer finds beside a file and acts on (a journal, to apply or
+// remove it; a dead process's copy, to remove it): whether the entry of status left is a regular
+// file of one link on the file system of file (the file's status, or its directory's), written by
+// the caller, by root or by file's owner, and writable by nobody else. Anybody may put a file
+// under such a name in a directory that others may write into.
+bool written_by_trusted(const struct stat& left, const struct stat& file);
 
 // Removes the journal; false (errno set) when it could not be removed. flush: the removal is put
 // on disk before this returns. Not needed once the write the journal describes is on disk (a

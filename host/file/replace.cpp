@@ -16,6 +16,7 @@
 
 #include "host/file/privileges.h"
 #include "host/file/sysops.h"
+#include "host/file/tempcopy.h"
 #include "host/file/walk.h"
 
 namespace host {
@@ -164,7 +165,7 @@ ReplaceableFile::JournalPlan ReplaceableFile::plan_journal() const {
     case JournalRead::kTorn:
       // Cut off while being written, so before the file was touched: it describes nothing. But
       // somebody else's file under the journal's name is not ours to remove.
-      if (journal_trusted(journal_st, file_.status())) {
+      if (written_by_trusted(journal_st, file_.status())) {
         plan.action = JournalAction::kRemoveTorn;
         return plan;
       }
@@ -187,7 +188,7 @@ ReplaceableFile::JournalPlan ReplaceableFile::plan_journal() const {
     current.clear();
   }
   JournalFit fit = journal_fit(record, file_.identity(), current);
-  if (!journal_trusted(journal_st, file_.status())) fit = JournalFit::kForeign;
+  if (!written_by_trusted(journal_st, file_.status())) fit = JournalFit::kForeign;
   plan.writer = journal_st.st_uid;
   switch (fit) {
     case JournalFit::kDone: plan.action = JournalAction::kRemoveDone; break;
@@ -278,11 +279,14 @@ FileResult ReplaceableFile::writable() const {
   return FileResult::success();
 }
 
-bool ReplaceableFile::has_capability() const { return file_.ok() && capability_of(file_.fd()).has_value(); }
+bool ReplaceableFile::has_capability() const {
+  return file_.ok() && capability_of(file_.fd()).has_value();
+}
 
 bool ReplaceableFile::read_exact(std::uint64_t offset, void* buffer, std::size_t n) const {
   if (!file_.ok() || pread_exact(file_.fd(), buffer, n, offset) != 0) return false;
-  if (pending_ && pending_->offset < offset + n && offset < pending_->offset + pending_->new_bytes.size()) {
+  if (pending_ && pending_->offset < offset + n &&
+      offset < pending_->offset + pending_->new_bytes.size()) {
     std::uint64_t from = std::max(offset, pending_->offset);
     std::uint64_t to = std::min(offset + n, pending_->offset + pending_->new_bytes.size());
     std::memcpy(static_cast<std::uint8_t*>(buffer) + (from - offset),
@@ -305,7 +309,9 @@ FileResult ReplaceableFile::write_in_place(const JournalRecord& r, uid_t writer,
   auto settle = [&](Op& failed_op) {
     if (sys().fdatasync(out) != 0) return failed_op = Op::kSync, false;
     bool restored = false;
-    if (!restore_privileges(out, r, st, writer, restored)) return failed_op = Op::kPrivileges, false;
+    if (!restore_privileges(out, r, st, writer, restored)) {
+      return failed_op = Op::kPrivileges, false;
+    }
     if (restored && sys().fsync(out) != 0) return failed_op = Op::kSync, false;
     return true;
   };
@@ -359,7 +365,7 @@ FileResult ReplaceableFile::replace_range(std::uint64_t offset, const void* patc
   const uid_t me = sys().fsuid();
   // The journal is a write as well: over the limit it fails and goes, and so does the change.
   const FileSizeSignalIgnored no_signal;
-  remove_stale_replacements(dir_.get(), base_, listing_directories_once());
+  remove_stale_replacements(dir_.get(), st, listing_directories_once());
   // A running program cannot be written in place: a copy is renamed over it, and no journal is
   // needed, since the rename is all or nothing.
   if (file_.busy()) return write_copy(r, me);

@@ -1,44 +1,98 @@
-// Changing a few bytes of a file so that no reported change is lost, nothing else of the file
-// is, and nothing but that file is ever written, while other users may control its directory.
+// Changing a few bytes of a file so that no reported change is lost and nothing else of the file
+// is, while other users may control its directory; and writing a changed copy of it under
+// another name.
 //
-// Rules this layer keeps:
-//  1. One file, one identity. The path is walked one folder at a time (walk.h), and no link
-//     that another user put in a shared sticky folder is followed. The file is opened once, by
-//     its name in its folder held open, without following a link and without waiting; anything
-//     but a regular file is refused at once. Every write goes to that inode (opened again for writing through its descriptor,
-//     never by its name) and every journal, copy and rename goes through the held directory.
-//     A file's identity is its device, inode and a mark a reused inode number does not share
-//     (identity.h).
-//  2. Nothing is written without the lock: exclusive for a change, shared for a reader, taken
-//     within a bound and on the file the name still leads to.
-//  3. A running program is known before anything is written (it cannot be opened for writing):
-//     it is changed by a copy, without a journal.
-//  4. A change in place is written only behind a journal that is on disk; the journal goes once
-//     the change is on disk, or once the file is known to be as it was.
-//  5. A journal is applied only to its own file (its identity, its old or new bytes at its
-//     offset), only when the caller, root or the file's owner wrote it and nobody else may write
-//     it; any other journal is left alone and reported: as the failure of a change, and to a
-//     reader (which then keeps its shared lock) by journal_left_alone. A reader that may not
-//     write the file sees the change a journal describes (read_exact), under its shared lock.
-//  6. Set-id bits and the file capability come back after a write only where the writer of
-//     those bytes could have kept them: the caller for a change, the journal's writer for a
-//     recovery; the recovering user's greater rights are never lent to it, and another user's
-//     journal never adds a set-id bit that the file lacks.
-//  7. A failed change leaves the file as it was, or (when neither the new bytes nor the old ones
-//     are known to be on disk) the journal that finishes it at the next opening, and says which.
-//     A write over the file-size limit fails with EFBIG instead of killing the process.
-//  8. Results are facts (fileresult.h); the caller forms the words.
+// What is written. Besides the file itself this layer creates only its journal beside it
+// (journal.h) and copies (tempcopy.h): beside the file when it is running, beside the target of
+// write_copy_to. It removes only journals it has applied or finds done or torn (rule 6), its own
+// copies, and the copies that dead processes left (rule 8).
 //
-// States of a change, and what moves between them:
-//   locked      ReplaceableFile::open (walk_path, LockedFile::open, then settle_journal for what
-//               a killed change left)
-//   journalled  write_journal, from replace_range
-//   written     write_in_place (new bytes flushed; then privileges, flushed, and times)
-//   clean       remove_journal, from replace_range (or from finish_journal for a recovery)
-// and of a change of a running program:
-//   busy        LockedFile::open finds that the file cannot be opened for writing (ETXTBSY)
-//   copied      write_copy writes and flushes the changed copy beside the file
-//   renamed     write_copy renames it over the file and flushes the directory
+// Rules:
+//  1. One file, one identity. The path is resolved by the walk (walk.h), which holds the file's
+//     folder open. The file is opened by its name in that folder (once more only when the name
+//     moved on while the lock was awaited), without following a link and without waiting;
+//     anything but a regular file is refused at once. Its identity is its
+//     device, inode and mark (identity.h). Every write goes to that inode: opened again for
+//     writing through its descriptor, or, where /proc is not mounted, by its name once more and
+//     refused unless it is the same identity. Every journal, copy and rename goes through its
+//     folder held open.
+//  2. The lock. A change holds the file's exclusive lock from its opening to its end, a reader
+//     its shared lock; either is waited for within lock_wait() and kept only on the file the
+//     name still leads to once it is taken (filelock.h).
+//  3. The copy target is not locked. write_copy_to only reads the file; the name it writes is
+//     guarded by no lock, so a writer of that name meanwhile is not waited for and the last
+//     rename wins. Only a regular file that is not the file itself is replaced there.
+//  4. A running program is known before anything is written (it cannot be opened for writing):
+//     it is changed by a copy renamed over it, without a journal.
+//  5. A change in place is written only behind a journal whose bytes and name are on disk; the
+//     journal goes once the change is on disk, or once the file is known to be as it was (its
+//     removal then flushed as well, so that no journal comes back to finish a failed change).
+//  6. Journals pass the ownership test (written_by_trusted, journal.h) before they are applied or
+//     removed, and are applied only to their own file (its identity, its old or new bytes at
+//     their offset). Any other journal is left alone and reported: as the failure of a change,
+//     and to a reader (which then keeps its shared lock) by journal_left_alone. A reader that may
+//     not write the file sees the change a journal describes (read_exact), under its shared lock.
+//  7. A copy is its writer's alone (mode 0600: no set-id bit, no capability, nobody else's
+//     permission) until it is renamed into place; then it gets its attributes (a copy of a
+//     running program only), its mode and its times, in that order. A SIGINT, SIGTERM or SIGHUP
+//     while it is written removes it (tempcopy.h).
+//  8. Stale copies. Before a copy is written, and before a change in place, the folder is swept:
+//     a copy of the form TempCopy gives, whose process is gone and which passes the journals'
+//     ownership test, is removed, whichever file it was a copy of (tempcopy.h). Nothing else is.
+//  9. Set-id bits and the file capability come back after a write only where the writer of those
+//     bytes could have kept them: the caller for a change, the journal's writer for a recovery;
+//     the recovering user's greater rights are never lent to it, and another user's journal
+//     never adds a set-id bit that the file lacks (privileges.h). A copy for write_copy_to is
+//     the caller's: set-id bits only when the file is the caller's too, never a capability.
+// 10. SIGXFSZ is held off in every write: a write over the file-size limit fails with EFBIG.
+// 11. Results are facts (fileresult.h); the caller forms the words.
+//
+// A change in place: its states, what is on disk in each, and what a crash (a kill, a power
+// loss) there leaves.
+//   locked      ReplaceableFile::open: the lock held, and what a killed change left settled (its
+//               journal finished, removed or left alone). The file as it was; a crash leaves it.
+//   journalled  replace_range: stale copies swept, then write_journal flushed the journal and
+//               its folder. The old file and a whole journal; a crash leaves the journal, and the
+//               next opening finishes the change. A journal cut off while it was written is torn:
+//               it describes nothing, and the next opening removes it (when it is ours, rule 6).
+//   written     write_in_place: the new bytes written and flushed, then the privileges the write
+//               took put back (flushed), then the times. A crash leaves new bytes, perhaps without
+//               privileges or times, and the journal, which writes the same bytes again and puts
+//               them back. (A kill while an undone write removes its journal, before the removal
+//               is flushed, returns no failure; the next opening then finishes the change.)
+//   clean       remove_journal. The new file; the removal is not flushed, since a journal that a
+//               power loss brings back only writes the same bytes again.
+// A change of a running program (and, the same way, write_copy_to into its target's folder):
+//   busy        LockedFile::open could not open the file for writing (ETXTBSY); no journal.
+//   copied      write_copy: stale copies swept, then a TempCopy written with the new bytes,
+//               given the file's owner or group (write_copy only), and flushed. The file as it
+//               was; a crash leaves the copy too, which the next write into the folder removes.
+//   renamed     the copy renamed over the file. The new bytes under the name, mode 0600; a crash
+//               leaves them so (usable by the owner alone), and nothing finishes them.
+//   done        attributes, mode and times put on the copy and flushed, then the folder.
+//
+// Failure paths, each told by the result (kind, fault, op, error, unchanged, journal_kept):
+//   - opening: nothing written; a reader still reads past a journal it leaves alone.
+//   - times to keep that only the owner may set (kTimesNotOwner): refused before anything is
+//     written.
+//   - the journal cannot be written: it is removed, the file untouched (unchanged).
+//   - the new bytes, their flush, the privileges or the times fail: the old bytes are written
+//     back and flushed, the journal removed and its removal flushed (unchanged); when the old
+//     bytes cannot be put back either, the journal stays (journal_kept, not unchanged) and the
+//     next opening finishes the change.
+//   - a copy fails before its rename: the copy is removed, the file untouched (unchanged); after
+//     it: the name holds the new bytes without all of their metadata (not unchanged).
+//   - a journal of another file, of other bytes or of an untrusted writer: left alone; a change
+//     fails with kJournalForeign, a reader reads past it.
+//
+// Calling sequence:
+//   ReplaceableFile file = ReplaceableFile::open(path, ReplaceableFile::Access::kReplace);
+//   if (!file.ok()) return words_for(file.failure());   // nothing was written
+//   file.read_exact(offset, buffer, n);                 // under the lock, as often as needed
+//   FileResult r = file.replace_range(offset, patch, n, keep_times);
+//                                                       // or write_copy_to(target, ...) after an
+//                                                       // opening with Access::kRead
+//   // the lock goes with file; a reader opens with Access::kRead and only reads.
 #pragma once
 
 #include <sys/stat.h>
@@ -53,6 +107,7 @@
 #include "host/file/fileresult.h"
 #include "host/file/filelock.h"
 #include "host/file/journal.h"
+#include "host/file/tempcopy.h"
 
 namespace host {
 
@@ -60,11 +115,11 @@ class ReplaceableFile {
  public:
   enum class Access { kRead, kReplace };
 
-  // Opens the file at path. A symbolic link is followed once, here: its target is the file that
-  // is read and changed, so the link stays a link; a link that another user put in a shared
-  // sticky folder is not followed (as the kernel's protected_symlinks would not). With kReplace the file must be writable (and
-  // not marked read-only), and its directory must take new files; otherwise the result is not
-  // ok() and failure() says why.
+  // Opens the file at path under its lock (shared for kRead, exclusive for kReplace). Symbolic
+  // links are followed here as the walk follows them: the target is the file that is read and
+  // changed, so a link stays a link. With kReplace the file must be writable (and not marked
+  // read-only), and its directory must take new files; otherwise the result is not ok() and
+  // failure() says why.
   static ReplaceableFile open(std::string_view path, Access access);
 
   ReplaceableFile(ReplaceableFile&&) noexcept = default;
@@ -92,9 +147,10 @@ class ReplaceableFile {
   FileResult replace_range(std::uint64_t offset, const void* patch, std::size_t n, bool keep_times);
 
   // Writes a copy of the file with the n bytes at offset replaced by patch under target (a plain
-  // path), all or nothing: a new file beside target, flushed, renamed over it. The copy has the
-  // file's mode (set-id bits only when its owner is the file's) and, with keep_times, its times;
-  // its owner is the caller. The file itself is not changed; a target that is the file is refused.
+  // path), all or nothing: a TempCopy beside target, flushed, renamed over it, then given the
+  // file's mode (set-id bits only when the file is the caller's) and, with keep_times, its
+  // times; its owner is the caller. The file itself is not changed; a target that is the file,
+  // or that is not a regular file, is refused.
   FileResult write_copy_to(const std::string& target, std::uint64_t offset, const void* patch,
                            std::size_t n, bool keep_times) const;
   // What write_copy_to would refuse before it writes anything (a dry run's answer).
@@ -134,23 +190,5 @@ class ReplaceableFile {
   FileResult left_alone_;
   std::optional<JournalRecord> pending_;  // seen by read_exact
 };
-
-// The name prefix of changed copies of the file called base (a recognisable name in the same
-// directory, so that copies left by a killed process can be found and removed).
-std::string replacement_prefix(const std::string& base);
-// Removes the copies of base in the directory open at dir that a process no longer running
-// left (called under the file's exclusive lock, when no other change of the file can be writing
-// one; a brand into a new file of that name may, and its process is running).
-// Returns how many. once: the listing of the directory from this process's first look at it
-// serves (see list_directories_once).
-int remove_stale_replacements(int dir, const std::string& base, bool once = false);
-
-// For a process that changes many files in few directories (km5 brand over a list): a change in
-// place looks for dead copies in the listing of its directory that this process made first, not
-// in a new one, since listing a large directory costs more than the change itself. Copies that
-// brands killed meanwhile wait for the next process, or for the next change by a copy (which
-// always lists). Off by default.
-void list_directories_once(bool on);
-bool listing_directories_once();
 
 }  // namespace host

@@ -1,29 +1,26 @@
-// The way to change a running file: a changed copy beside it, with the file's mode, owner (or at
-// least its group), times and extended attributes, renamed over it; and the removal of copies
-// that killed changes left.
+// The way to change a running file: a changed copy beside it, renamed over it and then given the
+// file's mode, owner (or at least its group), times and extended attributes; and the brand into
+// a new file, written the same way.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "host/file/privileges.h"
 #include "host/file/replace.h"
 #include "host/file/sysops.h"
+#include "host/file/tempcopy.h"
 #include "host/file/walk.h"
 
 namespace host {
 namespace {
-
-std::atomic<unsigned> sequence{0};
 
 // Writes all n bytes; a write that comes short counts as failed, since on a regular file it only
 // happens when the disk is full or the call was cut off.
@@ -129,75 +126,74 @@ bool copy_attributes(int in, int out, bool capability) {
   return ok;
 }
 
-// Owner (or at least the group), mode, extended attributes and times, in this order: a change
-// of owner clears the set-id bits (which the mode then puts back) and a file capability (which
-// the attributes put back), and every change before the times would move the change time only.
-bool copy_metadata(int in, int out, const struct stat& st, const JournalRecord& r, uid_t writer,
-                   FileResult& facts) {
-  bool owner_kept = sys().fchown(out, st.st_uid, st.st_gid) == 0;
-  bool group_kept = owner_kept || sys().fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
+// The owner (or at least the group), given to the copy while it is still 0600, since a change
+// of owner would clear the set-id bits and capability put on later. Says in facts what could not
+// be kept; owner_kept and group_kept, for the mode.
+void give_owner(int out, const struct stat& st, FileResult& facts, bool& owner_kept,
+                bool& group_kept) {
+  owner_kept = sys().fchown(out, st.st_uid, st.st_gid) == 0;
+  group_kept = owner_kept || sys().fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
   facts.owner_changed = !owner_kept && st.st_uid != sys().fsuid();
   facts.group_changed = !group_kept && st.st_gid != sys().fsgid();
+}
+
+// Extended attributes, mode and times of the renamed copy, in this order: the mode last of the
+// privileges, so that nobody but the owner may run the copy before it carries all of them (a
+// mode already set keeps the mask a POSIX ACL gave it), and every change before the times would
+// move the change time only.
+bool put_on_metadata(int in, int out, const struct stat& st, const JournalRecord& r,
+                     uid_t writer, bool owner_kept, bool group_kept) {
   const Keepable k = keepable(st.st_mode & 07777, st, writer);
   // Nobody gains a set-id program of somebody else's, nor one its writer could not keep.
   mode_t mode = (st.st_mode & (0777 | S_ISVTX)) | k.setid;
   if (!owner_kept) mode &= static_cast<mode_t>(~S_ISUID);
   if (!group_kept) mode &= static_cast<mode_t>(~S_ISGID);
-  if (sys().fchmod(out, mode) != 0) return false;
   if (!copy_attributes(in, out, k.capability)) return false;
+  if (sys().fchmod(out, mode) != 0) return false;
   struct timespec times[2] = {r.atime, r.mtime};
   return !r.keep_times || sys().futimens(out, times) == 0;
 }
 
-// A new file of the caller's alone beside base in dir, under a name of the form that
-// remove_stale_replacements knows.
-Fd create_temp(int dir, const std::string& base, std::string& temp) {
-  const std::string prefix = replacement_prefix(base);
-  Fd out;
-  for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
-    temp = prefix + std::to_string(sys().getpid()) + "-" + std::to_string(sequence++);
-    out = Fd(sys().openat(dir, temp.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out.ok() && errno != EEXIST) break;
-  }
-  return out;
+// The failure of a step of a copy; once the copy is renamed into place, the name holds the new
+// bytes without all that the finished file carries (the file is then not as it was).
+FileResult copy_failed(FileResult::Op op, const std::string& path, bool renamed) {
+  FileResult r = FileResult::write_failed(FileResult::Fault::kSystem, op, errno, path);
+  r.unchanged = !renamed;
+  return r;
 }
 
 }  // namespace
 
 FileResult ReplaceableFile::write_copy(const JournalRecord& r, uid_t writer) {
+  using Op = FileResult::Op;
   const int dir = dir_.get();
-  remove_stale_replacements(dir, base_);
+  remove_stale_replacements(dir, file_.status());
   const FileSizeSignalIgnored no_signal;
-  std::string temp;
-  Fd out = create_temp(dir, base_, temp);
-  auto failed = [&](FileResult::Op op, bool created) {
-    int error = errno;
-    if (created) sys().unlinkat(dir, temp.c_str(), 0);
-    return FileResult::write_failed(FileResult::Fault::kSystem, op, error, path_);
-  };
-  if (!out.ok()) return failed(FileResult::Op::kCopyCreate, false);
+  TempCopy copy(dir, base_);
+  if (!copy.ok()) return copy_failed(Op::kCopyCreate, path_, false);
   const int in = file_.fd();
   FileResult done = FileResult::success();
-  if (!copy_contents(in, out.get(), size()) || !put_patch(out.get(), r)) {
-    return failed(FileResult::Op::kCopy, true);
+  if (!copy_contents(in, copy.fd(), size()) || !put_patch(copy.fd(), r)) {
+    return copy_failed(Op::kCopy, path_, false);
   }
-  if (!copy_metadata(in, out.get(), file_.status(), r, writer, done)) {
-    return failed(FileResult::Op::kCopyMetadata, true);
-  }
-  if (sys().fsync(out.get()) != 0) return failed(FileResult::Op::kCopySync, true);
-  if (!out.close()) return failed(FileResult::Op::kCopyClose, true);
+  bool owner_kept = false, group_kept = false;
+  give_owner(copy.fd(), file_.status(), done, owner_kept, group_kept);
+  if (sys().fsync(copy.fd()) != 0) return copy_failed(Op::kCopySync, path_, false);
   // The name must still lead to the locked file: what somebody put there meanwhile is theirs.
   FileIdentity now;
   if (!identify_at(dir, base_.c_str(), now) || !same_inode(now, file_.identity())) {
     errno = ESTALE;
-    FileResult gone = failed(FileResult::Op::kRename, true);
+    FileResult gone = copy_failed(Op::kRename, path_, false);
     gone.fault = FileResult::Fault::kReplaced;
     return gone;
   }
-  if (sys().renameat(dir, temp.c_str(), dir, base_.c_str()) != 0) {
-    return failed(FileResult::Op::kRename, true);
+  if (!copy.rename_over(base_)) return copy_failed(Op::kRename, path_, false);
+  if (!put_on_metadata(in, copy.fd(), file_.status(), r, writer, owner_kept, group_kept)) {
+    return copy_failed(Op::kCopyMetadata, path_, true);
   }
+  if (sys().fsync(copy.fd()) != 0) return copy_failed(Op::kCopySync, path_, true);
+  copy.settled();
+  if (!copy.close()) return copy_failed(Op::kCopyClose, path_, true);
   sync_directory(dir);
   return done;
 }
@@ -250,108 +246,39 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
   WalkedPath folder;
   std::string name;
   if (FileResult r = copy_target(target, st, folder, name); !r) return r;
-  const Fd& dir = folder.dir;
+  const int dir = folder.dir.get();
+  // Dead copies are judged by the owner of the file they would replace, or of the folder.
+  struct stat beside {};
+  if (sys().fstatat(dir, name.c_str(), &beside, AT_SYMLINK_NOFOLLOW) != 0 &&
+      sys().fstat(dir, &beside) != 0) {
+    beside = {};
+  }
+  remove_stale_replacements(dir, beside);
   const FileSizeSignalIgnored no_signal;
-  std::string temp;
-  Fd out = create_temp(dir.get(), name, temp);
-  auto failed = [&](Op op, bool created) {
-    int error = errno;
-    if (created) sys().unlinkat(dir.get(), temp.c_str(), 0);
-    return FileResult::write_failed(FileResult::Fault::kSystem, op, error, target);
-  };
-  if (!out.ok()) return failed(Op::kCopyCreate, false);
+  TempCopy copy(dir, name);
+  if (!copy.ok()) return copy_failed(Op::kCopyCreate, target, false);
   JournalRecord r;
   r.offset = offset;
   const auto* bytes = static_cast<const std::uint8_t*>(patch);
   r.new_bytes.assign(bytes, bytes + n);
+  if (!copy_contents(file_.fd(), copy.fd(), size()) || !put_patch(copy.fd(), r)) {
+    return copy_failed(Op::kCopy, target, false);
+  }
+  if (sys().fsync(copy.fd()) != 0) return copy_failed(Op::kCopySync, target, false);
+  if (!copy.rename_over(name)) return copy_failed(Op::kRename, target, false);
   // The copy is the caller's: set-id bits only when the file is the caller's too.
   mode_t mode = st.st_mode & 07777;
   if (st.st_uid != sys().fsuid()) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
   struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (!copy_contents(file_.fd(), out.get(), size()) || !put_patch(out.get(), r)) {
-    return failed(Op::kCopy, true);
+  if (sys().fchmod(copy.fd(), mode) != 0 ||
+      (keep_times && sys().futimens(copy.fd(), times) != 0)) {
+    return copy_failed(Op::kCopyMetadata, target, true);
   }
-  if (sys().fchmod(out.get(), mode) != 0 || (keep_times && sys().futimens(out.get(), times) != 0)) {
-    return failed(Op::kCopyMetadata, true);
-  }
-  if (sys().fsync(out.get()) != 0) return failed(Op::kCopySync, true);
-  if (!out.close()) return failed(Op::kCopyClose, true);
-  if (sys().renameat(dir.get(), temp.c_str(), dir.get(), name.c_str()) != 0) {
-    return failed(Op::kRename, true);
-  }
-  sync_directory(dir.get());
+  if (sys().fsync(copy.fd()) != 0) return copy_failed(Op::kCopySync, target, true);
+  copy.settled();
+  if (!copy.close()) return copy_failed(Op::kCopyClose, target, true);
+  sync_directory(dir);
   return FileResult::success();
-}
-
-std::string replacement_prefix(const std::string& base) {
-  // Room for the suffix, a process number and a sequence within the longest name.
-  return "." + fitted_name(base, 5 + 24) + ".new~";
-}
-
-namespace {
-
-// The names of changed copies in each directory this process listed, for brands that may take
-// that listing rather than list the directory again.
-using DirKey = std::pair<dev_t, ino_t>;
-std::map<DirKey, std::vector<std::string>>& listed_copies() {
-  static std::map<DirKey, std::vector<std::string>> listed;
-  return listed;
-}
-
-// The names in the directory that may be changed copies of some file there.
-bool copy_names(int dir, bool once, std::vector<std::string>*& names) {
-  static std::vector<std::string> fresh;
-  struct stat st {};
-  const bool known = once && sys().fstat(dir, &st) == 0;
-  if (known) {
-    auto it = listed_copies().find({st.st_dev, st.st_ino});
-    if (it != listed_copies().end()) {
-      names = &it->second;
-      return true;
-    }
-  }
-  std::vector<std::string> all;
-  if (sys().list_directory(dir, all) != 0) return false;
-  std::erase_if(all, [](const std::string& n) { return n.find(".new~") == std::string::npos; });
-  if (!known) {
-    fresh = std::move(all);
-    names = &fresh;
-    return true;
-  }
-  names = &(listed_copies()[{st.st_dev, st.st_ino}] = std::move(all));
-  return true;
-}
-
-bool once_a_directory = false;
-
-}  // namespace
-
-void list_directories_once(bool on) { once_a_directory = on; }
-bool listing_directories_once() { return once_a_directory; }
-
-int remove_stale_replacements(int dir, const std::string& base, bool once) {
-  const std::string name_prefix = replacement_prefix(base);
-  std::vector<std::string>* names = nullptr;
-  if (!copy_names(dir, once, names)) return 0;
-  const pid_t me = sys().getpid();
-  int removed = 0;
-  std::erase_if(*names, [&](const std::string& name) {
-    if (name.compare(0, name_prefix.size(), name_prefix) != 0) return false;
-    // Only names of the form create_temp makes: PREFIX<pid>-<sequence>.
-    const char* p = name.c_str() + name_prefix.size();
-    char* end = nullptr;
-    long pid = std::strtol(p, &end, 10);
-    if (end == p || pid <= 0 || pid > INT_MAX || *end != '-' || pid == me) return false;
-    const char* seq = end + 1;
-    std::strtoul(seq, &end, 10);
-    if (end == seq || *end != '\0') return false;
-    // A copy of a process that is still there may be in the making: a brand into a new file
-    // (write_copy_to) holds no lock of the name it writes beside.
-    if (sys().kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return false;
-    if (sys().unlinkat(dir, name.c_str(), 0) == 0) ++removed;
-    return true;  // gone, by us or by another
-  });
-  return removed;
 }
 
 }  // namespace host

@@ -10,11 +10,9 @@
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -38,8 +36,6 @@ int SysOps::fsync(int fd) { return ::fsync(fd); }
 int SysOps::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int SysOps::fchown(int fd, uid_t uid, gid_t gid) { return ::fchown(fd, uid, gid); }
 int SysOps::futimens(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
-int SysOps::rename(const char* from, const char* to) { return std::rename(from, to); }
-int SysOps::unlink(const char* path) { return ::unlink(path); }
 ssize_t SysOps::copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) {
   return ::copy_file_range(in, in_off, out, out_off, n, 0);
 }
@@ -60,9 +56,6 @@ ssize_t SysOps::fgetxattr(int fd, const char* name, void* value, std::size_t siz
 int SysOps::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
   return ::fsetxattr(fd, name, value, size, flags);
 }
-pid_t SysOps::fork() { return ::fork(); }
-pid_t SysOps::waitpid(pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); }
-int SysOps::memfd_create(const char* name, unsigned flags) { return ::memfd_create(name, flags); }
 
 int SysOps::openat(int dir, const char* name, int flags, mode_t mode) {
   return ::openat(dir, name, flags, mode);
@@ -123,6 +116,9 @@ bool SysOps::realpath(const char* path, std::string& out) {
 
 int SysOps::sigaction(int signal, const struct sigaction* act, struct sigaction* old) {
   return ::sigaction(signal, act, old);
+}
+int SysOps::sigprocmask(int how, const sigset_t* set, sigset_t* old) {
+  return ::sigprocmask(how, set, old);
 }
 // setfsuid(2) with an id that is none changes nothing and gives the current one.
 uid_t SysOps::fsuid() { return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))); }

@@ -1,7 +1,10 @@
-// The operating-system calls under the host's file layer, behind one seam so that tests can make
-// any call fail or come short. The file layer makes no system call but through it.
+// The operating-system calls under the host's file layer (host/file/ and the host's file
+// functions built on it), behind one seam so that tests can make any call fail or come short.
+// The layer makes no system call but through it, except inside its signal handler (tempcopy.cpp),
+// which may only call the kernel directly.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -13,7 +16,6 @@ struct stat;
 struct statx;
 struct statfs;
 struct timespec;
-struct sigaction;
 
 namespace host {
 
@@ -36,8 +38,6 @@ class SysOps {
   virtual int fchmod(int fd, mode_t mode);
   virtual int fchown(int fd, uid_t uid, gid_t gid);
   virtual int futimens(int fd, const struct timespec times[2]);
-  virtual int rename(const char* from, const char* to);
-  virtual int unlink(const char* path);
   virtual ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n);
   // The calls of writing a file in place under a lock, and of copying its extended attributes.
   virtual ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t offset);
@@ -49,10 +49,6 @@ class SysOps {
   virtual ssize_t flistxattr(int fd, char* list, std::size_t size);
   virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
   virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
-  // The calls of sharing a list of files among worker processes, each with a file of its results.
-  virtual pid_t fork();
-  virtual pid_t waitpid(pid_t pid, int* status, int options);
-  virtual int memfd_create(const char* name, unsigned flags);
   // The calls relative to a held directory, so that a name swapped above it changes nothing.
   virtual int openat(int dir, const char* name, int flags, mode_t mode);
   virtual int fstatat(int dir, const char* name, struct stat* st, int flags);
@@ -68,7 +64,9 @@ class SysOps {
   virtual int list_directory(int dir, std::vector<std::string>& names);
   // The path with every link, "." and ".." resolved; false with errno on failure.
   virtual bool realpath(const char* path, std::string& out);
+  // SIGXFSZ held off while a file is written, and a copy's removal on SIGINT, SIGTERM, SIGHUP.
   virtual int sigaction(int signal, const struct sigaction* act, struct sigaction* old);
+  virtual int sigprocmask(int how, const sigset_t* set, sigset_t* old);
   // The user and group that files are accessed as (the file-system ids: the effective ones,
   // unless a set-id program lowered them to its caller's, privileges.h).
   virtual uid_t fsuid();

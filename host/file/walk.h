@@ -1,8 +1,14 @@
 // Resolving a path to its directory, held open, and the file's name in it, one component at a
 // time and without a second lookup: symbolic links are followed as the kernel would follow
-// them, except one that another user put in a shared sticky folder (as the kernel's
-// protected_symlinks would not follow it), in any component.
+// them, with one exception.
+//
+// The link rule: a symbolic link in a sticky folder that others may write into (/tmp), owned
+// neither by the caller (its file-system user) nor by the folder's owner, is not followed, in any
+// component of the path: its owner may point it anywhere (as the kernel's protected_symlinks
+// would not follow it either). The walk then fails with kForeignLink.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 
@@ -17,6 +23,12 @@ struct WalkedPath {
   std::string name;  // the file's name in dir (not a link, unless one was swapped in since)
 };
 
+// Walks written (absolute, or from the current folder) to out; on failure the result says why
+// (kNoSuchFile, kForeignLink, or the call that failed).
 FileResult walk_path(const std::string& written, WalkedPath& out);
+
+// The link rule: whether a link of status link in the folder of status folder is one the walk
+// does not follow.
+bool foreign_link(const struct stat& link, const struct stat& folder);
 
 }  // namespace host

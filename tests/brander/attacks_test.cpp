@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <sys/file.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "host/file/journal.h"
 #include "host/file/replace.h"
 #include "host/file/sysops.h"
+#include "host/file/tempcopy.h"
 #include "support.h"
 #include "support/fixtures.h"
 #include "support/running_file.h"
@@ -501,6 +503,109 @@ TEST_F(Attacks, CopyOverTheFileSizeLimitFailsCleanly) {
   EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
 }
 
+// A library brand in a process that leaves SIGXFSZ at its default, under a file-size limit of 0:
+// each way of writing holds the signal off itself and fails with -7, and gives the signal back.
+TEST_F(Attacks, LibraryBrandOverTheFileSizeLimitGivesMinusSevenNotADeath) {
+  const struct {
+    const char* what;
+    bool running;
+    const char* output;
+  } cases[] = {{"in place", false, ""}, {"running program", true, ""}, {"output", false, "new"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes("prog", original_);
+    int rc = as_user(0, 0, {0}, [&] {
+      ::signal(SIGXFSZ, SIG_DFL);
+      struct rlimit limit = {0, 0};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      Busy busy;
+      host::SysOps plain;
+      host::ScopedSysOps scope(c.running ? &busy : &plain);
+      const std::vector<km5brand::Pair> pairs{{"F", "41"}};
+      km5brand::Request request;
+      request.file = "prog";
+      request.pairs = pairs;
+      request.identifier = "DIREVA";
+      request.output = c.output;
+      if (km5brand::brand(request).value() != -7) return 1;
+      struct sigaction now {};
+      ::sigaction(SIGXFSZ, nullptr, &now);
+      return now.sa_handler == SIG_DFL ? 0 : 2;
+    });
+    EXPECT_EQ(rc, 0) << "1: not -7; 2: the signal not given back; 153: killed by SIGXFSZ";
+    EXPECT_EQ(read_bytes("prog"), original_);
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
+  }
+}
+
+// Copies that killed processes left are removed only when they are the caller's, root's or the
+// file's owner's, of one link and writable by nobody else, and their process is gone; a process
+// that kill(2) may not signal (another user's, for an unprivileged caller) is there.
+TEST_F(Attacks, StaleCopiesAreRemovedOnlyWhenOursAndTheirWriterIsGone) {
+  ::chmod(".", 01777);
+  const std::string prefix = host::replacement_prefix("prog");
+  const std::string dead = "99999999", init = "1";
+  struct Case {
+    const char* what;
+    std::string pid;
+    uid_t owner;
+    mode_t mode;
+    bool linked;
+    uid_t caller;
+    bool removed;
+  } cases[] = {
+      {"root's, dead", dead, 0, 0600, false, 0, true},
+      {"nobody's, dead, by nobody", dead, kNobody, 0600, false, kNobody, true},
+      {"nobody's, init's number, by nobody", init, kNobody, 0600, false, kNobody, false},
+      {"another user's, dead, by root", dead, kDaemon, 0600, false, 0, false},
+      {"root's, dead, writable by all", dead, 0, 0666, false, 0, false},
+      {"root's, dead, a second link", dead, 0, 0600, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes("prog", original_);
+    ::chown("prog", c.caller, c.caller == 0 ? 0 : kNogroup);
+    const std::string copy = prefix + c.pid + "-7";
+    write_bytes(copy, {1, 2, 3});
+    ::chown(copy.c_str(), c.owner, 0);
+    ::chmod(copy.c_str(), c.mode);
+    if (c.linked) fs::create_hard_link(copy, "kept-link");
+    int rc = as_user(c.caller, c.caller == 0 ? 0 : kNogroup, {}, [] {
+      Busy busy;  // a change by a copy, which sweeps the folder first
+      host::ScopedSysOps scope(&busy);
+      return brand_result("prog", {{"F", "40"}}, "DIREVA", false).ok() ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(fs::exists(copy), !c.removed);
+    fs::remove(copy);
+    fs::remove("kept-link");
+  }
+}
+
+// A brand into a new file is the caller's: root branding another user's set-id program gets a
+// copy of that user's bytes without the set-id bits; its own keeps them.
+TEST_F(Attacks, OutputOfAnotherUsersSetIdProgramHasNoSetIdBit) {
+  struct Case {
+    uid_t owner;
+    mode_t mode, copy_mode;
+  } cases[] = {
+      {kNobody, 04755, 0755}, {kNobody, 02755, 0755}, {kNobody, 06755, 0755}, {0, 06755, 06755},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.owner) + " " + std::to_string(c.mode));
+    write_bytes("prog", original_);
+    ::chown("prog", c.owner, c.owner == 0 ? 0 : kNogroup);
+    ::chmod("prog", c.mode);
+    fs::remove("copy");
+    ASSERT_EQ(std::system((std::string(KM5_EXE) + " brand prog F=40 -o copy >/dev/null").c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("copy", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.copy_mode);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(read_bytes("copy"), branded_);
+  }
+}
+
 // "chmod u+w" is advised only to a caller who could give the file write permission: its owner
 // or root, and not on a file system of the kernel's own.
 TEST_F(Attacks, ReadOnlyAdviceOnlyWhereTheCallerCouldTakeIt) {
@@ -596,7 +701,7 @@ TEST_F(Attacks, RunningProgramIsKnownBeforeAnyJournalIsWritten) {
   }
   EXPECT_EQ(read_bytes("prog"), branded_);
   EXPECT_EQ(busy.created, 1) << "only the copy is created";
-  EXPECT_EQ(busy.flushes, 2) << "the copy and its directory";
+  EXPECT_EQ(busy.flushes, 3) << "the copy's bytes before the rename, its mode after, its directory";
 }
 
 // Two names that share their first 240 bytes get journals and copies of their own.

@@ -9,6 +9,7 @@
 
 #include <linux/capability.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -369,7 +371,6 @@ class FaultyOps : public host::SysOps {
   int fsync(int fd) override { return hit(kFsync) ? fail<int>() : SysOps::fsync(fd); }
   int fchmod(int fd, mode_t m) override { return hit(kFchmod) ? fail<int>() : SysOps::fchmod(fd, m); }
   int futimens(int fd, const struct timespec t[2]) override { return hit(kFutimens) ? fail<int>() : SysOps::futimens(fd, t); }
-  int rename(const char* a, const char* b) override { return hit(kRename) ? fail<int>() : SysOps::rename(a, b); }
   int close(int fd) override {
     if (hit(kClose)) {
       SysOps::close(fd);  // the descriptor is gone either way, as with a real failing close
@@ -475,11 +476,12 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
         reset();
         ::setxattr("prog", "user.kalimor", "1", 1, 0);
         FaultyOps ops(call, n, mode, kernel_copy, busy);
-        int rc;
+        km5brand::Result r;
         {
           host::ScopedSysOps scope(&ops);
-          rc = brand_prog();
+          r = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
         }
+        const int rc = r.value();
         std::string what = std::string(mode == FaultyOps::kFail ? "failing " : "short ") +
                            kCallNames[c] + " #" + std::to_string(n) + " gave " + std::to_string(rc);
         Bytes now = read_bytes("prog");
@@ -492,7 +494,8 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
           EXPECT_EQ(::getxattr("prog", "user.kalimor", value, sizeof value), 1) << what;
         } else {
           ++failures;
-          EXPECT_EQ(now, original_) << what;
+          // A copy that failed once renamed into place holds the new bytes, and says so.
+          EXPECT_EQ(now, r.file.unchanged ? original_ : branded_) << what;
           EXPECT_EQ(rc, expected_code(counter, call, n)) << what;
           if (call == FaultyOps::kPread && n < reads.calls(FaultyOps::kPread)) {
             EXPECT_EQ(rc, -5) << what;
@@ -686,6 +689,177 @@ TEST_F(Files, CopyThroughABufferWhereTheKernelCannotCopy) {
   }
   EXPECT_EQ(read_bytes("prog"), branded_);
   EXPECT_GT(no_copy.calls(FaultyOps::kWrite), 2) << "the copy went through read and write";
+}
+
+// A file system that numbers its inodes loosely (one number for every file here) and keeps
+// neither a birth time nor a generation: only the change time, the mark, tells a new file from
+// the old one. While the brand waits for its lock, a copy is renamed over the name.
+class LooseInodes : public host::SysOps {
+ public:
+  explicit LooseInodes(Bytes replacement) : replacement_(std::move(replacement)) {}
+  int fstat(int fd, struct stat* st) override { return loosen(SysOps::fstat(fd, st), st); }
+  int fstatat(int dir, const char* name, struct stat* st, int flags) override {
+    return loosen(SysOps::fstatat(dir, name, st, flags), st);
+  }
+  int statx(int dir, const char* name, int flags, unsigned mask, struct statx* out) override {
+    int rc = SysOps::statx(dir, name, flags, mask, out);
+    if (rc == 0) {
+      out->stx_mask &= ~STATX_BTIME;
+      if (S_ISREG(out->stx_mode)) out->stx_ino = kIno;
+    }
+    return rc;
+  }
+  int ioctl(int fd, unsigned long request, void* arg) override {
+    if (request == FS_IOC_GETVERSION) {
+      errno = ENOTTY;
+      return -1;
+    }
+    return SysOps::ioctl(fd, request, arg);
+  }
+  int flock(int fd, int op) override {
+    if (!swapped_ && (op & LOCK_EX)) {
+      swapped_ = true;
+      write_bytes("next", replacement_);
+      std::filesystem::rename("next", "prog");
+    }
+    return SysOps::flock(fd, op);
+  }
+
+ private:
+  static constexpr ino_t kIno = 4242;
+  static int loosen(int rc, struct stat* st) {
+    if (rc == 0 && S_ISREG(st->st_mode)) st->st_ino = kIno;
+    return rc;
+  }
+  Bytes replacement_;
+  bool swapped_ = false;
+};
+
+TEST_F(Files, NewFileOfTheSameInodeNumberIsToldByItsMark) {
+  write_bytes("other", original_);
+  ASSERT_EQ(brand("other", {{"X", "5"}}), 0);
+  const Bytes replacement = read_bytes("other");
+  ASSERT_EQ(brand("other", {{"F", "40"}, {"SERIAL", "S1"}}), 0);
+  LooseInodes loose(replacement);
+  {
+    host::ScopedSysOps scope(&loose);
+    ASSERT_EQ(brand_prog(), 0);
+  }
+  EXPECT_EQ(read_bytes("prog"), read_bytes("other")) << "the brand went to the file unlinked";
+}
+
+// The calls of a change in place that its safety rests on, in order, each named by what it
+// touches; and a fault to plant: the first call of one kind fails with an error.
+class Recorded : public host::SysOps {
+ public:
+  enum Fault { kNone, kFirstWrite, kFirstWriteHalf, kFirstDataSync, kTimes };
+  explicit Recorded(Fault fault = kNone) : fault_(fault) {}
+  std::vector<std::string> calls;
+
+  int openat(int dir, const char* name, int flags, mode_t mode) override {
+    int fd = SysOps::openat(dir, name, flags, mode);
+    if ((flags & O_CREAT) && fd >= 0 && is_journal(name)) {
+      journal_ = fd;
+      dir_ = dir;
+      calls.push_back("create journal");
+    }
+    return fd;
+  }
+  ssize_t write(int fd, const void* b, std::size_t n) override {
+    if (fd == journal_) calls.push_back("write journal");
+    return SysOps::write(fd, b, n);
+  }
+  int fsync(int fd) override {
+    calls.push_back(fd == journal_ ? "fsync journal" : fd == dir_ ? "fsync folder" : "fsync");
+    return SysOps::fsync(fd);
+  }
+  int close(int fd) override {
+    if (fd == journal_) {
+      calls.push_back("close journal");
+      journal_ = -1;
+    }
+    return SysOps::close(fd);
+  }
+  ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+    calls.push_back("pwrite");
+    if (writes_++ == 0 && fault_ == kFirstWrite) return fail(EFBIG);
+    if (writes_ == 1 && fault_ == kFirstWriteHalf) return SysOps::pwrite(fd, b, n / 2, o);
+    if (writes_ == 2 && fault_ == kFirstWriteHalf) return fail(ENOSPC);
+    return SysOps::pwrite(fd, b, n, o);
+  }
+  int fdatasync(int fd) override {
+    calls.push_back("fdatasync");
+    if (syncs_++ == 0 && fault_ == kFirstDataSync) return fail(EIO);
+    return SysOps::fdatasync(fd);
+  }
+  int futimens(int fd, const struct timespec t[2]) override {
+    calls.push_back("futimens");
+    if (fault_ == kTimes) return fail(EPERM);
+    return SysOps::futimens(fd, t);
+  }
+  int unlinkat(int dir, const char* name, int flags) override {
+    if (is_journal(name)) calls.push_back("remove journal");
+    return SysOps::unlinkat(dir, name, flags);
+  }
+
+ private:
+  static bool is_journal(const char* name) {
+    return std::string(name).find(".km5journal") != std::string::npos;
+  }
+  static int fail(int error) {
+    errno = error;
+    return -1;
+  }
+  Fault fault_;
+  int journal_ = -1, dir_ = -1, writes_ = 0, syncs_ = 0;
+};
+
+// From the journal's creation to the first write of the file: the journal and then its folder
+// are flushed, or a power loss could take the journal and leave the write half done.
+TEST_F(Files, JournalAndItsFolderAreFlushedBeforeTheFileIsTouched) {
+  Recorded seen;
+  {
+    host::ScopedSysOps scope(&seen);
+    ASSERT_EQ(brand_prog(), 0);
+  }
+  auto first_write = std::find(seen.calls.begin(), seen.calls.end(), "pwrite");
+  const std::vector<std::string> before(seen.calls.begin(), first_write);
+  const std::vector<std::string> expected = {"create journal", "write journal", "fsync journal",
+                                             "close journal", "fsync folder"};
+  EXPECT_EQ(before, expected);
+  EXPECT_EQ(read_bytes("prog"), branded_);
+}
+
+// A write that failed and was undone (or never began) reports the file unchanged: the journal's
+// removal must then be on disk, or a journal coming back after a power loss would finish a
+// change reported as failed.
+TEST_F(Files, JournalRemovalIsFlushedAfterAnUndoneWrite) {
+  const struct {
+    const char* what;
+    Recorded::Fault fault;
+  } cases[] = {
+      {"write refused at once", Recorded::kFirstWrite},
+      {"write cut short, then refused", Recorded::kFirstWriteHalf},
+      {"flush of the new bytes failed", Recorded::kFirstDataSync},
+      {"times refused after the write", Recorded::kTimes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    Recorded seen(c.fault);
+    km5brand::Result r;
+    {
+      host::ScopedSysOps scope(&seen);
+      r = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
+    }
+    EXPECT_EQ(r.value(), -7) << r.cause;
+    EXPECT_TRUE(r.file.unchanged);
+    EXPECT_EQ(read_bytes("prog"), original_);
+    auto removal = std::find(seen.calls.begin(), seen.calls.end(), "remove journal");
+    ASSERT_NE(removal, seen.calls.end());
+    ASSERT_NE(removal + 1, seen.calls.end()) << "nothing after the removal";
+    EXPECT_EQ(*(removal + 1), "fsync folder");
+  }
 }
 
 }  // namespace

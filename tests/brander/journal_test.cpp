@@ -280,4 +280,22 @@ TEST_F(Lock, BrandWaitsForTheLockAndThenBrandsTheFileTheNameLeadsTo) {
   EXPECT_EQ(read_bytes("prog"), read_bytes("expected")) << "the change of the replacement is kept";
 }
 
+// A reader waits for the lock as a brand does, and must read what the name leads to once it has
+// it: a copy renamed over the name meanwhile is the file that km5 show prints.
+TEST_F(Lock, ShowWaitingForTheLockPrintsTheFileRenamedOverTheName) {
+  write_bytes("next", original_);
+  ASSERT_EQ(brand("next", {{"F", "77"}}), 0);
+  int fd = lock_prog(LOCK_EX);
+  ASSERT_GE(fd, 0);
+  pid_t show = start({KM5_EXE, "show", "prog"}, "shown.txt");
+  ASSERT_GT(show, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  fs::rename("next", "prog");
+  ::close(fd);
+  EXPECT_EQ(exit_status(show), 0);
+  const Bytes shown = read_bytes("shown.txt");
+  const std::string text(shown.begin(), shown.end());
+  EXPECT_NE(text.find("\"77\""), std::string::npos) << text;
+}
+
 }  // namespace

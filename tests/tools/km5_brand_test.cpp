@@ -252,6 +252,13 @@ TEST_F(Km5Brand, FromCopiesEverySetSlot) {
 TEST_F(Km5Brand, OutputWritesACopyAndLeavesTheFile) {
   ::chmod("prog", 0750);
   const std::string shipped = bytes("prog");
+  // A dry run says what it would write and writes nothing, not even a copy it removes again.
+  const Outcome dry = km5({"brand", "prog", "F=40", "--output", "copy", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_FALSE(fs::exists("copy"));
+  for (const auto& e : fs::directory_iterator(".")) {
+    EXPECT_EQ(e.path().filename().string().find(".new~"), std::string::npos) << e.path();
+  }
   Outcome r = km5({"brand", "prog", "F=40", "--output", "copy"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("copy: branded copy of prog\n", 0), 0u) << r.out;
