@@ -13,7 +13,11 @@ check "hbtest calls" "$(grep -E 'Test calls (passed|failed):' out | tr -s ' ' | 
   "$(lines 'Test calls passed: 4861 ' 'Test calls failed: 0 ')"
 check "its settings block" "$("$km5" show "$ours" | grep -c '^ 17  EVAR')" 1
 
-info() { if clean "$@" 2>&1 >/dev/null | grep -q '^Harbour 3'; then echo info; else echo none; fi; }
+info() {
+  local err
+  err=$(clean "$@" 2>&1 >/dev/null)
+  if grep -q '^Harbour 3' <<<"$err"; then echo info; else echo none; fi
+}
 # environment | arguments | Kalimor's build | Harbour's own build
 cases=(
   "HARBOUR=//INFO||none|info"
