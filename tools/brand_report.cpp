@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "brander/causes.h"
+#include "brander/nearest.h"
 #include "brander/pairs.h"
 #include "tools/brand_changes.h"
-#include "tools/check_entries.h"
 #include "tools/commands.h"
 #include "tools/stored.h"
 
@@ -43,7 +43,7 @@ std::vector<std::string> names_in(const km5brand::StoredBlock& block) {
 std::string unknown_keyword_advice(const km5brand::Result& r, const WrittenPair& p) {
   std::string advice;
   if (r.before) {
-    std::string nearest = nearest_name(km5brand::plain_text(p.pair.keyword), names_in(*r.before));
+    std::string nearest = km5brand::nearest_name(km5brand::plain_text(p.pair.keyword), names_in(*r.before));
     if (!nearest.empty()) advice += " (nearest: " + escaped(nearest) + ")";
   }
   advice += "; nothing was written";

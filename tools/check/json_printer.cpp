@@ -1,10 +1,10 @@
-// km5 check --json: the account as one JSON document, texts as km5's other JSON outputs give
-// them (a text that is not UTF-8 as null with its bytes in hex beside it).
-#include <cstdio>
+// km5 check --json: the account as one JSON document.
+#include "tools/check/json_printer.h"
+
 #include <string>
 
-#include "tools/check_fates.h"
-#include "tools/check_print.h"
+#include "settings/query.h"
+#include "tools/check/fates.h"
 #include "tools/json.h"
 
 namespace km5tool {
@@ -40,7 +40,7 @@ std::string entry_json(const EntryReport& e, const SourceReport& s) {
     o.text("fate", fate_name(e.fate));
     if (e.slot >= 0) {
       o.number("slot", e.slot + 1);
-      o.text("slot_name", slot_label(e.slot));
+      o.text("slot_name", *km5::short_name(e.slot));
     }
     if (!e.by.empty()) o.text("by", e.by);
     if (e.fate == Fate::kCut) o.text("kept", e.kept);
@@ -78,23 +78,9 @@ void JsonPrinter::close_source() {
   if (any_source_) doc_ += "]}";
 }
 
-std::unique_ptr<AccountSink> JsonPrinter::part() { return std::unique_ptr<JsonPrinter>(new JsonPrinter()); }
-
-void JsonPrinter::join(AccountSink& part) {
-  auto& p = static_cast<JsonPrinter&>(part);  // made by part()
-  if (p.doc_.empty()) return;
-  close_source();
-  doc_ += any_source_ ? ",\n  " : "\n  ";
-  doc_ += p.doc_;
-  any_source_ = true;  // the part's last source, left open
-  any_entry_ = p.any_entry_;
-  p.doc_.clear();
-}
-
 void JsonPrinter::source(const SourceReport& s) {
   close_source();
-  // A part's first source follows whatever the part is joined after: join puts the comma.
-  if (!part_ || any_source_) doc_ += any_source_ ? ",\n  " : "\n  ";
+  doc_ += any_source_ ? ",\n  " : "\n  ";
   doc_ += source_head(s);
   any_source_ = true;
   any_entry_ = false;
@@ -122,17 +108,6 @@ void JsonPrinter::end(const Summary& m) {
     s.number("files_not_read", m.files_not_read);
   }
   doc_ += ", \"summary\": " + summary + ", \"status\": " + std::to_string(account_status(m)) + "}";
-}
-
-std::string json_document(const Report& r) {
-  std::string doc;
-  JsonPrinter printer(doc);
-  retell(r, printer);
-  return doc;
-}
-
-void print_json(const Report& r, std::FILE* out) {
-  std::fprintf(out, "%s\n", json_document(r).c_str());
 }
 
 }  // namespace km5tool

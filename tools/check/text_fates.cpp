@@ -1,39 +1,25 @@
-// Building km5 check's account: the entries of each source and what became of them.
-#include "tools/check_report.h"
+// The fates of a settings text's entries for km5 check.
+#include "tools/check/text_fates.h"
 
 #include <algorithm>
 
+#include "settings/query.h"
 #include "settings/refblock.h"
-#include "tools/check_entries.h"
-#include "tools/check_fates.h"
+#include "settings/search.h"
 
 namespace km5tool {
-
-const char* fate_name(Fate f) {
-  static const char* const kNames[] = {"applied",   "overridden",  "not_a_slot",
-                                       "unusable",  "cut",         "duplicate",
-                                       "not_allowed", "not_searched", "other_id"};
-  return kNames[static_cast<int>(f)];
-}
-
-bool passed_over(Fate f) {
-  return f == Fate::kNotASlot || f == Fate::kUnusable || f == Fate::kCut || f == Fate::kDuplicate ||
-         f == Fate::kNotAllowed;
-}
-
-bool not_needed(Fate f) { return f == Fate::kNotSearched || f == Fate::kOtherId; }
 
 namespace {
 
 // The words for a refusal the resolution reported.
 std::string refusal_words(km5::Refusal why, int slot) {
   switch (why) {
-    case km5::Refusal::kBrandingOnly: return "only branding sets " + slot_label(slot);
-    case km5::Refusal::kNotFromFiles: return "a configuration file never sets " + slot_label(slot);
+    case km5::Refusal::kBrandingOnly: return "only branding sets " + *km5::short_name(slot);
+    case km5::Refusal::kNotFromFiles: return "a configuration file never sets " + *km5::short_name(slot);
     case km5::Refusal::kFirstFileOnly:
-      return "only the configuration file named by the branded CFGFILE sets " + slot_label(slot);
+      return "only the configuration file named by the branded CFGFILE sets " + *km5::short_name(slot);
     case km5::Refusal::kNotFromOutside:
-      return "the variable and the arguments never set " + slot_label(slot);
+      return "the variable and the arguments never set " + *km5::short_name(slot);
     case km5::Refusal::kNone: break;
   }
   return {};
@@ -44,7 +30,7 @@ std::uint32_t slots_named(std::string_view keyword, const RunValues& run) {
   std::uint32_t slots = 0;
   for (std::uint32_t left = run.sought_of_length(keyword.size()); left != 0; left &= left - 1) {
     const int i = __builtin_ctz(left);
-    if (keyword_matches(keyword, run.sought(i))) slots |= std::uint32_t{1} << i;
+    if (km5::keyword_matches(keyword, run.sought(i))) slots |= std::uint32_t{1} << i;
   }
   return slots;
 }
@@ -127,12 +113,6 @@ void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out) {
   out.why.clear();
   out.nearest.clear();
   out.last = false;
-}
-
-EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
-  EntryReport out;
-  fill_entry(r, e, out);
-  return out;
 }
 
 void text_entry_fates(const SourceRecord& r, const TextEntry& e,

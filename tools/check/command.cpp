@@ -3,20 +3,16 @@
 #include <cstdio>
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "host/env.h"
 #include "host/startup.h"
 #include "host/text.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
-#include "tools/check_fates.h"
-#include "tools/check_parts.h"
-#include "tools/check_print.h"
-#include "tools/check_record.h"
-#include "tools/check_report.h"
+#include "tools/check/fates.h"
+#include "tools/check/json_printer.h"
+#include "tools/check/record.h"
+#include "tools/check/sources.h"
+#include "tools/check/text_printer.h"
 #include "tools/commands.h"
 #include "tools/filelist.h"
 #include "tools/listed.h"
@@ -46,10 +42,6 @@ Branded branded_slots() {
 int checked(const std::string& block, const std::vector<std::string>& program, AccountSink& sink) {
   Branded branded = branded_slots();
   Recorder recorder;
-  // Threads for large files start as soon as the resolution reads one, and are ready by the time
-  // the account is told.
-  PartWorkers workers(account_threads());
-  recorder.when_read(kLargePart, [&] { workers.start(); });
   {
     km5::ScopedObserver watching(recorder);
     host::set_args(program);
@@ -59,8 +51,7 @@ int checked(const std::string& block, const std::vector<std::string>& program, A
   // SERIAL is kept scrambled in the block until the resolution restores it.
   if (branded[km5::SERIAL].flag) branded[km5::SERIAL].text = km5::slot_text(km5::SERIAL);
   const std::vector<SourceRecord> records = recorder.take();
-  std::vector<std::string> owned;
-  return account_status(tell_account(block, branded, records, program, owned, sink, &workers));
+  return account_status(tell_account(block, branded, records, program, sink));
 }
 
 // The account printed to standard output as it is told, as text or as one JSON document (on
@@ -88,19 +79,6 @@ void note_privileges(const std::string& file) {
                escaped(file).c_str());
 }
 
-// An account of large files takes about a megabyte, all of it freed once the account is told.
-// Given back to the system, it would be taken afresh by the next account of a list (or the next
-// check in the same process), and first touching fresh pages costs about as much as telling the
-// entries; so what km5 check frees stays with the process.
-void keep_freed_memory() {
-#if defined(__GLIBC__)
-  static const bool kept = [] {
-    return mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 8 << 20) == 1;
-  }();
-  static_cast<void>(kept);
-#endif
-}
-
 int usage_error(const std::string& why) { return km5tool::usage_error("check", why, kUsageLine); }
 
 // Many files, each block resolved in turn with the same command line: one account after another
@@ -120,7 +98,6 @@ int check_list(const std::vector<std::string>& files, bool json, const Args& arg
 }  // namespace
 
 int check_command(const Args& args) {
-  keep_freed_memory();
   bool json = false;
   std::vector<std::string> files;
   FileListOptions list;

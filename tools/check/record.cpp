@@ -1,5 +1,5 @@
 // Recording the resolution's events for km5 check.
-#include "tools/check_record.h"
+#include "tools/check/record.h"
 
 #include "settings/refblock.h"
 
@@ -25,7 +25,6 @@ void Recorder::file_tried(const km5::FileReport& file) {
     }
   }
   sources_.push_back(std::move(r));
-  if (large_read_ && file.outcome == km5::FileOutcome::kRead && file.raw.size() >= large_) large_read_();
 }
 
 void Recorder::file_prepared(std::string_view text) {

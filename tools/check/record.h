@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,12 +65,6 @@ class Recorder : public km5::ResolveObserver {
   void value_stored(int slot, const km5::Source& from, km5::Stored what) override;
   void value_refused(int slot, const km5::Source& from, km5::Refusal why) override;
 
-  // f is called each time a file of at least bytes is read (to start work it will need).
-  void when_read(std::size_t bytes, std::function<void()> f) {
-    large_ = bytes;
-    large_read_ = std::move(f);
-  }
-
   const std::vector<SourceRecord>& sources() {
     complete();
     return sources_;
@@ -89,8 +82,6 @@ class Recorder : public km5::ResolveObserver {
 
   std::vector<SourceRecord> sources_;
   int order_ = 0;
-  std::size_t large_ = 0;
-  std::function<void()> large_read_;
 };
 
 }  // namespace km5tool

@@ -1,12 +1,13 @@
-// km5 check's two outputs: lines for people, one JSON document for scripts.
-#include "tools/check_print.h"
+// km5 check's account for people, a line for each source and entry.
+#include "tools/check/text_printer.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "tools/check_fates.h"
+#include "settings/query.h"
+#include "tools/check/fates.h"
 #include "tools/commands.h"
 
 namespace km5tool {
@@ -32,7 +33,7 @@ void append_slot(Out& out, int slot) {
   out += "slot ";
   out += std::to_string(slot + 1);
   out += " (";
-  out += slot_label(slot);
+  out += *km5::short_name(slot);
   out += ')';
 }
 
@@ -130,34 +131,8 @@ TextPrinter::TextPrinter(std::FILE* out)
 
 void TextPrinter::flush() {
   if (used_ == 0) return;
-  if (out_) {
-    std::fwrite(text_.get(), 1, used_, out_);
-  } else {
-    // A part keeps each full buffer as it is: no copy until it is written out.
-    kept_.push_back({std::move(text_), used_});
-    text_.reset(new char[size_]);
-  }
+  std::fwrite(text_.get(), 1, used_, out_);
   used_ = 0;
-}
-
-std::unique_ptr<AccountSink> TextPrinter::part() {
-  auto p = std::make_unique<TextPrinter>(nullptr);
-  p->block_ = block_;
-  return p;
-}
-
-void TextPrinter::join(AccountSink& part) {
-  auto& p = static_cast<TextPrinter&>(part);  // made by part()
-  p.flush();
-  flush();
-  for (Piece& piece : p.kept_) {
-    if (out_) {
-      std::fwrite(piece.text.get(), 1, piece.used, out_);
-    } else {
-      kept_.push_back(std::move(piece));
-    }
-  }
-  p.kept_.clear();
 }
 
 char* TextPrinter::room(std::size_t n) {
@@ -232,11 +207,6 @@ void TextPrinter::end(const Summary& m) {
   files(m.files_not_read, "not read");
   put_line(text);
   flush();
-}
-
-void print_text(const Report& r, std::FILE* out) {
-  TextPrinter printer(out);
-  retell(r, printer);
 }
 
 }  // namespace km5tool

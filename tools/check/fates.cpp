@@ -1,5 +1,5 @@
 // Fates of stored values for km5 check.
-#include "tools/check_fates.h"
+#include "tools/check/fates.h"
 
 #include <algorithm>
 
@@ -12,9 +12,8 @@ namespace km5tool {
 RunValues::RunValues(const std::vector<SourceRecord>& records, const Branded& branded)
     : branded_(branded), hints_(reachable_names()) {
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    std::string name = km5::slot_name(i);
     std::string& sought = sought_[static_cast<std::size_t>(i)];
-    sought = name.substr(0, name.find(' '));  // a space ends it
+    sought = *km5::short_name(i);
     (sought.size() < by_length_.size() ? by_length_[sought.size()] : longer_) |= std::uint32_t{1} << i;
   }
   for (const auto& r : records) {
@@ -99,15 +98,10 @@ const StoredValue* RunValues::first_change(int slot) const {
   return nullptr;
 }
 
-std::string slot_label(int slot) {
-  std::string name = km5::slot_name(slot);
-  return name.substr(0, name.find(' '));
-}
-
 std::vector<std::string> reachable_names() {
   std::vector<std::string> names;
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    if (!slot_label(i).empty()) names.push_back(slot_label(i));
+    if (std::string name = *km5::short_name(i); !name.empty()) names.push_back(name);
   }
   return names;
 }

@@ -1,19 +1,15 @@
 // km5 check's account of one resolution: every source in the order the resolution met it, each
-// entry it held and what became of it.
+// entry it held and what became of it, told to a sink as it is judged and counted as it goes.
 #pragma once
 
 #include <array>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "settings/slots.h"
-#include "tools/check_record.h"
 
 namespace km5tool {
-
-class PartWorkers;
 
 enum class Fate {
   kApplied,      // the slot holds it
@@ -64,23 +60,6 @@ struct SourceReport {
 struct Summary {
   int sources = 0, entries = 0, applied = 0, overridden = 0, passed_over = 0, not_needed = 0;
   int files_passed_over = 0, files_not_read = 0;
-  Summary& operator+=(const Summary& m);
-};
-
-struct Report {
-  Report() = default;
-  Report(Report&&) = default;
-  Report& operator=(Report&&) = default;
-  // The entries' texts point into records and owned: a copy would point into the original.
-  Report(const Report&) = delete;
-  Report& operator=(const Report&) = delete;
-
-  std::string block;  // "km5" or the file the block came from
-  std::vector<SourceReport> sources;
-  Summary summary;
-  std::vector<SourceRecord> records;  // what the run heard, which the entries show
-  std::vector<std::string> owned;     // texts made for the branded values, reserved once
-  int status() const;
 };
 
 // The exit status an account gives: 1 when anything was passed over or a named file not read.
@@ -102,29 +81,21 @@ class AccountSink {
   virtual void source(const SourceReport& s) = 0;
   virtual void entry(const SourceReport& s, const EntryReport& e) = 0;
   virtual void end(const Summary& m) = 0;
-  // A sink for a part of the account told on another thread (sources and their entries, no
-  // begin or end), joined after what this sink has heard when the part's turn comes; nullptr
-  // when this sink hears the account in order only. Called before any part is told.
-  virtual std::unique_ptr<AccountSink> part() { return nullptr; }
-  // Adds what part (made by this sink's part()) heard, as if it had been told here now.
-  virtual void join(AccountSink& /*part*/) {}
 };
 
-// Tells the account of the run recorded, taken after it (the slots as it left them), to sink,
-// and gives its summary. The entries' texts point into records and owned, which must outlive
-// what sink keeps. Large files are told by workers' threads as well (nullptr: threads of its
-// own, as many as are worth it); the account is the same whatever the threads.
-Summary tell_account(const std::string& block, const Branded& branded,
-                     const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
-                     std::vector<std::string>& owned, AccountSink& sink,
-                     PartWorkers* workers = nullptr);
+// Tells each source and entry to a sink as soon as it is judged, and counts them for the summary.
+class Teller {
+ public:
+  explicit Teller(AccountSink& sink);
+  // s stays as it is while its entries are told.
+  void source(const SourceReport& s);
+  void entry(const EntryReport& e);
+  const Summary& summary() const { return summary_; }
 
-// Tells a report kept whole, as tell_account told it.
-void retell(const Report& r, AccountSink& sink);
-
-// The account of the run recorded, kept whole.
-Report build_report(const std::string& block, const Branded& branded,
-                    std::vector<SourceRecord> records, const std::vector<std::string>& args,
-                    PartWorkers* workers = nullptr);
+ private:
+  AccountSink& sink_;
+  const SourceReport* current_ = nullptr;
+  Summary summary_;
+};
 
 }  // namespace km5tool
