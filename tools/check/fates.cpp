@@ -43,8 +43,11 @@ std::string switch_trouble(std::string_view value, bool outside) {
   return "a switch takes ON, OFF or nothing; \"" + shown + "\" leaves it as it was";
 }
 
+// Why the slot kept its text: only a configuration file stores it (the slot's takes), or only
+// branding does.
 std::string marked_note(int slot) {
-  if (km5::slot_kind(slot) == km5::kUdkValue) {
+  const km5::Takes& takes = km5::kSlots[static_cast<std::size_t>(slot)].takes;
+  if (takes.first_config == km5::Take::kStored || takes.later_config == km5::Take::kStored) {
     return "a user keyword takes its text from configuration files only: the slot is only marked set";
   }
   return "only branding writes this slot's text: the slot is only marked set";
@@ -118,7 +121,7 @@ std::string describe(const km5::Source& from) {
 
 std::string number_trouble(int slot, const std::string& text) {
   if (km5::slot_kind(slot) != km5::kNumber) return {};
-  std::string digits(host::drop_trailing_spaces(text));
+  std::string digits(km5::without_cell_padding(text));
   bool all_digits = !digits.empty() &&
                     std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
   unsigned long n = 0;

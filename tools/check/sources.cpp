@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/cfgfile.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
 #include "tools/check/entries.h"
@@ -15,6 +16,13 @@
 
 namespace km5tool {
 namespace {
+
+// 65504 as "65,504".
+std::string with_thousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
 
 // Lines that end in LF alone, with no CR LF pair anywhere: a file written on Linux.
 bool lf_only(const std::string& raw) {
@@ -152,7 +160,8 @@ void file_status(const SourceRecord& r, SourceReport& out) {
       return;
     case FileOutcome::kTooLarge:
       out.status = "too_large";
-      out.detail = std::to_string(r.size) + " bytes, over the 65,504 that are read: refused whole";
+      out.detail = std::to_string(r.size) + " bytes, over the " + with_thousands(km5::kMaxFileSize) +
+                   " that are read: refused whole";
       return;
     case FileOutcome::kNoMemory:
       out.status = "no_memory";

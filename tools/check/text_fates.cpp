@@ -45,11 +45,6 @@ std::string_view entry_value(const SourceRecord& r, const TextEntry& e) {
 // position 1"; "" when it took none.
 std::string taken_where(const std::vector<const SourceRecord*>& group, int slot);
 
-int line_of(const SourceRecord& r, std::size_t offset) {
-  auto it = std::upper_bound(r.line_starts.begin(), r.line_starts.end(), offset);
-  return static_cast<int>(it - r.line_starts.begin()) + 1;
-}
-
 }  // namespace
 
 std::string_view value_text(const SourceRecord& r, const TextEntry& e) { return entry_value(r, e); }
@@ -89,7 +84,7 @@ void not_taken(const TextEntry& e, int slot, const std::vector<const SourceRecor
 }  // namespace
 
 std::string where(const SourceRecord& r, std::size_t offset) {
-  if (r.kind == SourceRecord::kFile) return "line " + std::to_string(line_of(r, offset));
+  if (r.kind == SourceRecord::kFile) return "line " + std::to_string(km5::line_at(r.line_starts, offset));
   std::string at = "position " + std::to_string(offset + 1);
   return r.kind == SourceRecord::kArgument ? "argument " + std::to_string(r.index) + " " + at : at;
 }
@@ -102,7 +97,7 @@ void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out) {
   out.line = 0;
   out.position = 0;
   if (r.kind == SourceRecord::kFile) {
-    out.line = e.line > 0 ? e.line : line_of(r, e.start);
+    out.line = e.line > 0 ? e.line : km5::line_at(r.line_starts, e.start);
   } else {
     out.position = static_cast<int>(e.start) + 1;
   }
