@@ -56,11 +56,9 @@ std::string failure_message(const km5brand::Result& r, const BrandRun& run) {
   std::string message = escaped(r.cause);
   if (r.pair > 0 && static_cast<std::size_t>(r.pair) <= run.pairs.size()) {
     const WrittenPair& p = run.pairs[static_cast<std::size_t>(r.pair) - 1];
-    const std::string as_given = escaped("pair " + std::to_string(r.pair) + " '" +
-                                         p.pair.keyword + "=" + p.pair.value + "': ");
-    if (!p.pair.unset && message.rfind(as_given, 0) == 0) {
+    if (!p.pair.unset && !r.pair_cause.empty()) {
       message = "pair " + std::to_string(r.pair) + " '" + escaped(p.written) + "': " +
-                message.substr(as_given.size());
+                escaped(r.pair_cause);
     }
     if (r.names_no_slot) message += unknown_keyword_advice(r, p);
   }

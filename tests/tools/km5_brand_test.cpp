@@ -38,6 +38,9 @@ class Km5Brand : public ::testing::Test {
 // Each refusal and each dry run leaves the file as it was, with the brand's own status.
 TEST_F(Km5Brand, TyposAndDryRunsChangeNothing) {
   const std::string shipped = bytes("prog");
+  // A pair longer than the brander shows whole is still shown as it was written.
+  const std::string long_pair = "F=" + std::string(150, '4') + "x";
+  const std::string long_refused = "pair 1 '" + long_pair + "': values have at most 32";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -53,6 +56,7 @@ TEST_F(Km5Brand, TyposAndDryRunsChangeNothing) {
       {{"prog", "F=40", "-n"}, 0, "", "prog: would be branded\n 14  F           not set -> \"40\"\n"},
       {{"prog", "--dry-run", "--new", "MYKEY=1"}, 0, "", "MYKEY       (free) -> \"1\"  (new user keyword)"},
       {{"prog", "-n", "F=4x"}, 10, "F takes a number", ""},
+      {{"prog", "-n", long_pair}, 10, long_refused.c_str(), ""},
       {{"prog", "-n", "F=40", "--id", "WRONG"}, 8, "does not match", ""},
       {{"prog", "-n", "EVAR=DIREVA"}, 0, "", "prog: no slot would change\n"},
   };
