@@ -127,6 +127,7 @@ inline std::string disagreement(const Told& report, const km5tool::Explainer& ex
       counted.overridden += e.fate == Fate::kOverridden;
       counted.passed_over += km5tool::passed_over(e.fate);
       counted.not_needed += km5tool::not_needed(e.fate);
+      counted.read_otherwise += e.misread;
       // What the slot holds came from its last entry, whatever the host makes of it.
       if (e.last && e.fate != Fate::kApplied && e.fate != Fate::kCut) {
         return "an entry that set the slot last is called " + std::string(km5tool::fate_name(e.fate)) + ": " + std::string(e.text);
@@ -141,13 +142,15 @@ inline std::string disagreement(const Told& report, const km5tool::Explainer& ex
   if (m.sources != counted.sources || m.entries != counted.entries || m.applied != counted.applied ||
       m.overridden != counted.overridden || m.passed_over != counted.passed_over ||
       m.not_needed != counted.not_needed || m.files_passed_over != counted.files_passed_over ||
-      m.files_not_read != counted.files_not_read) {
+      m.files_not_read != counted.files_not_read || m.read_otherwise != counted.read_otherwise) {
     return "the summary does not count the entries";
   }
   if (m.entries != m.applied + m.overridden + m.passed_over + m.not_needed) {
     return "the summary's entry counts do not add up";
   }
-  if (report.status() != (m.passed_over + m.files_passed_over + m.files_not_read > 0 ? 1 : 0)) return "wrong status";
+  if (report.status() != (m.passed_over + m.files_passed_over + m.files_not_read + m.read_otherwise > 0 ? 1 : 0)) {
+    return "wrong status";
+  }
   const std::string& json = report.json;
   const std::string summary = "\"summary\": {\"sources\": " + std::to_string(m.sources) +
                               ", \"entries\": " + std::to_string(m.entries) +
@@ -157,6 +160,7 @@ inline std::string disagreement(const Told& report, const km5tool::Explainer& ex
                               ", \"not_needed\": " + std::to_string(m.not_needed) +
                               ", \"files_passed_over\": " + std::to_string(m.files_passed_over) +
                               ", \"files_not_read\": " + std::to_string(m.files_not_read) +
+                              ", \"read_otherwise\": " + std::to_string(m.read_otherwise) +
                               "}, \"status\": " + std::to_string(report.status()) + "}";
   if (json.find(summary) == std::string::npos) return "the JSON document tells another summary";
   return {};

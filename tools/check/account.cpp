@@ -33,11 +33,12 @@ void Teller::entry(const EntryReport& e) {
   if (e.fate == Fate::kOverridden) ++summary_.overridden;
   if (passed_over(e.fate)) ++summary_.passed_over;
   if (not_needed(e.fate)) ++summary_.not_needed;
+  if (e.misread) ++summary_.read_otherwise;
   sink_.entry(*current_, e);
 }
 
 int account_status(const Summary& m) {
-  return m.passed_over + m.files_passed_over + m.files_not_read > 0 ? 1 : 0;
+  return m.passed_over + m.files_passed_over + m.files_not_read + m.read_otherwise > 0 ? 1 : 0;
 }
 
 }  // namespace km5tool

@@ -40,6 +40,7 @@ struct EntryReport {
   std::string why;   // unusable, not allowed, not searched, another id; a note otherwise
   std::string nearest;
   bool last = false;  // the slot's value is this entry's: the resolution set it here last
+  bool misread = false;  // applied, but the host reads the number slot's text as another number
 };
 
 struct SourceReport {
@@ -51,6 +52,8 @@ struct SourceReport {
   std::string detail;  // the words the header line prints
   int lines = -1;      // a file that was read
   bool not_read = false;  // a file that was named but gave nothing
+  bool named = true;      // false for the shipped user log, which nobody named, when it is absent
+  std::string tried;      // a missing file: the full name that was looked for
   bool lf_only = false;   // a file whose lines end in LF alone: passed over as lines
   std::vector<EntryReport> entries;
 };
@@ -60,6 +63,7 @@ struct SourceReport {
 struct Summary {
   int sources = 0, entries = 0, applied = 0, overridden = 0, passed_over = 0, not_needed = 0;
   int files_passed_over = 0, files_not_read = 0;
+  int read_otherwise = 0;  // applied entries whose number the host reads as another number
 };
 
 // The exit status an account gives: 1 when anything was passed over or a named file not read.

@@ -54,10 +54,9 @@ int checked(const std::string& block, const std::vector<std::string>& program, A
   return account_status(tell_account(block, branded, records, program, sink));
 }
 
-// The account printed to standard output as it is told, as text or as one JSON document (on
-// one line when lined is true); gives the exit status.
-int print_checked(const std::string& block, const std::vector<std::string>& program, bool json,
-                  bool lined) {
+// The account printed to standard output as it is told, as text or as one JSON document on one
+// line (the same for one file as for each of a list); gives the exit status.
+int print_checked(const std::string& block, const std::vector<std::string>& program, bool json) {
   if (!json) {
     TextPrinter printer(stdout);
     return checked(block, program, printer);
@@ -65,7 +64,7 @@ int print_checked(const std::string& block, const std::vector<std::string>& prog
   std::string doc;
   JsonPrinter printer(doc);
   int status = checked(block, program, printer);
-  std::printf("%s\n", (lined ? one_line(std::move(doc)) : doc).c_str());
+  std::printf("%s\n", one_line(std::move(doc)).c_str());
   return status;
 }
 
@@ -89,7 +88,7 @@ int check_list(const std::vector<std::string>& files, bool json, const Args& arg
     program.insert(program.end(), arguments.begin(), arguments.end());
     km5::load_stored_body(block.body());
     if (block.lends_privileges) note_privileges(file);
-    int status = print_checked(file, program, json, true);
+    int status = print_checked(file, program, json);
     if (!json) std::printf("\n");
     return status;
   });
@@ -132,7 +131,7 @@ int check_command(const Args& args) {
     if (lends) note_privileges(files[0]);
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
-  return print_checked(files.empty() ? "km5" : files[0], program, json, false);
+  return print_checked(files.empty() ? "km5" : files[0], program, json);
 }
 
 void check_help() {

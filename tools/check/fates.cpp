@@ -94,6 +94,12 @@ std::string shown_text(const std::string& slot_text) {
   return std::string(km5::without_cell_padding(slot_text));
 }
 
+bool RunValues::shipped_unchanged(int slot) const {
+  const km5::SlotDef& def = km5::kSlots[static_cast<std::size_t>(slot)];
+  const BrandedSlot& b = branded_[static_cast<std::size_t>(slot)];
+  return b.flag == def.shipped_set && b.text == def.shipped && first_change(slot) == nullptr;
+}
+
 const StoredValue* RunValues::first_change(int slot) const {
   for (const StoredValue* w : all_) {
     if (w->slot == slot && changes(*w)) return w;
@@ -161,7 +167,8 @@ void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
   }
   e.last = true;
   e.fate = Fate::kApplied;
-  // A number the host reads otherwise is still what the slot holds: applied, with a note.
+  // A number the host reads otherwise is still what the slot holds: applied, with a note, and
+  // the account's status says so.
   e.why = number_trouble(v.slot, v.text);
   if (v.what == km5::Stored::kCut) {
     e.fate = Fate::kCut;
@@ -175,6 +182,8 @@ void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
     }
   } else if (v.slot == km5::CFGFILE) {
     e.why = cfgfile_note();
+  } else {
+    e.misread = !e.why.empty();
   }
 }
 

@@ -26,6 +26,9 @@ class RunValues {
   bool text_kept(int slot, int order) const;
   // Where the text of a slot that v only marked set came from: "" when it holds none.
   std::string text_origin(const StoredValue& v) const;
+  // Whether the slot holds the value a freshly built program ships with, as branded, and no
+  // source set it.
+  bool shipped_unchanged(int slot) const;
   // Every slot name a keyword can reach, and each slot's stored name up to its first space, as
   // the search seeks it, taken once for the whole account.
   const km5brand::NameHints& hints() const { return hints_; }

@@ -63,6 +63,8 @@ std::string source_head(const SourceReport& s) {
     o.text("detail", s.detail);
     if (s.lines >= 0) o.number("lines", s.lines);
     if (s.lf_only) o.raw("lf_only", "true");
+    if (!s.tried.empty()) o.text("tried", s.tried);
+    if (!s.named) o.raw("named", "false");
   }
   out.pop_back();  // the entries follow before the object closes
   return out + ", \"entries\": [";
@@ -106,6 +108,7 @@ void JsonPrinter::end(const Summary& m) {
     s.number("not_needed", m.not_needed);
     s.number("files_passed_over", m.files_passed_over);
     s.number("files_not_read", m.files_not_read);
+    s.number("read_otherwise", m.read_otherwise);
   }
   doc_ += ", \"summary\": " + summary + ", \"status\": " + std::to_string(account_status(m)) + "}";
 }

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "host/files.h"
 #include "settings/cfgfile.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
@@ -51,6 +54,14 @@ std::string role_words(km5::FileRole role) {
   }
 }
 
+// The full name a file was looked for by: the name as the host opens it, from the current
+// directory when it is not from the root.
+std::string tried_name(const std::string& name) {
+  std::error_code failed;
+  std::filesystem::path full = std::filesystem::absolute(host::dos_path(name), failed);
+  return failed ? host::dos_path(name) : full.lexically_normal().string();
+}
+
 // Why a file could not be opened, from the error the file layer gave: it refuses a directory
 // with EISDIR and every other file that is not regular (FIFO, device, socket) with ENXIO.
 void not_opened(const SourceRecord& r, SourceReport& out) {
@@ -62,7 +73,8 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
     out.detail = "not a regular file";
   } else if (r.error == ENOENT || r.error == ENOTDIR) {
     out.status = "missing";
-    out.detail = "missing";
+    out.tried = tried_name(r.name);
+    out.detail = "missing (no " + out.tried + ")";
   } else {
     out.status = "cannot_open";
     out.detail = std::string("cannot be opened: ") + std::strerror(r.error);
@@ -200,6 +212,7 @@ void tell_branded(const Branded& branded, const RunValues& run, std::vector<std:
     e.text = owned.back();  // owned has room for every slot: it never moves
     e.last = run.first_change(i) == nullptr;
     if (e.last) e.why = number_trouble(i, b.text);
+    e.misread = !e.why.empty();
     if (const StoredValue* w = run.first_change(i)) {
       overridden_by(*w, !is_switch && !b.text.empty() && run.text_kept(i, 0), e);
     } else if (i == km5::CFGFILE) {

@@ -108,6 +108,7 @@ void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out) {
   out.why.clear();
   out.nearest.clear();
   out.last = false;
+  out.misread = false;
 }
 
 void text_entry_fates(const SourceRecord& r, const TextEntry& e,

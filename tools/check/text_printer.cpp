@@ -205,6 +205,9 @@ void TextPrinter::end(const Summary& m) {
   };
   files(m.files_passed_over, "passed over");
   files(m.files_not_read, "not read");
+  if (int n = m.read_otherwise) {
+    text += "; " + std::to_string(n) + (n == 1 ? " number" : " numbers") + " the host reads otherwise";
+  }
   put_line(text);
   flush();
 }

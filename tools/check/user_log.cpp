@@ -87,7 +87,13 @@ void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller) 
   out.kind = "user_log";
   out.name = r.name;
   file_status(r, out);
-  if (out.not_read) {
+  if (out.status == "missing" && run.shipped_unchanged(km5::LOGFILE)) {
+    // Nobody named this file: a program that ships without a user log reads none.
+    out.named = false;
+    out.not_read = false;
+    out.detail += ", the shipped LOGFILE, which nobody branded: no user log is read";
+  }
+  if (out.not_read || !out.named) {
     teller.source(out);
     return;
   }
