@@ -13,7 +13,7 @@
 #include "brander/unset.h"
 #include "host/env.h"
 #include "host/file/privileges.h"
-#include "host/files.h"
+#include "host/dosfile.h"
 #include "host/text.h"
 
 namespace km5brand {

@@ -120,7 +120,8 @@ std::string NameHints::nearest(std::string_view keyword) const {
     const std::size_t limit = hint_distance(name.size());
     // The distance is at least the difference of the lengths and the characters one lacks
     // (each kind of them at least once): most names need no table.
-    std::size_t apart = keyword.size() > name.size() ? keyword.size() - name.size() : name.size() - keyword.size();
+    std::size_t apart =
+        keyword.size() > name.size() ? keyword.size() - name.size() : name.size() - keyword.size();
     if (apart > limit || more_bits_than(keyword_bits & ~bits_[i], limit) ||
         lacking(keyword, bits_[i], limit) > limit ||
         capped_distance(keyword, name, limit) > limit) {

@@ -10,7 +10,7 @@
 #endif
 
 #include "host/env.h"
-#include "host/files.h"
+#include "host/dosfile.h"
 #include "host/memory.h"
 #include "host/text.h"
 #include "settings/refblock.h"

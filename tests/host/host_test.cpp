@@ -11,7 +11,7 @@
 #include "host/env.h"
 #include "host/extend.h"
 #include "host/file/sysops.h"
-#include "host/files.h"
+#include "host/dosfile.h"
 #include "host/memory.h"
 #include "host/options.h"
 #include "host/startup.h"

@@ -4,8 +4,8 @@
 namespace km5tool {
 
 const char* fate_name(Fate f) {
-  static const char* const kNames[] = {"applied",   "overridden",  "not_a_slot",
-                                       "unusable",  "cut",         "duplicate",
+  static const char* const kNames[] = {"applied",     "overridden",   "not_a_slot",
+                                       "unusable",    "cut",          "duplicate",
                                        "not_allowed", "not_searched", "other_id"};
   return kNames[static_cast<int>(f)];
 }

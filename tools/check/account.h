@@ -39,18 +39,18 @@ struct EntryReport {
   std::string kept;  // cut: what the cell kept
   std::string why;   // unusable, not allowed, not searched, another id; a note otherwise
   std::string nearest;
-  bool last = false;  // the slot's value is this entry's: the resolution set it here last
+  bool last = false;     // the slot's value is this entry's: the resolution set it here last
   bool misread = false;  // applied, but the host reads the number slot's text as another number
 };
 
 struct SourceReport {
-  std::string kind;    // branded, config, user_log, variable, argument
-  std::string role;    // config: first, user, default, variable, argument
+  std::string kind;  // branded, config, user_log, variable, argument
+  std::string role;  // config: first, user, default, variable, argument
   std::string name;
-  int number = 0;      // argument index
-  std::string status;  // read, not_set, missing, not_regular, ...
-  std::string detail;  // the words the header line prints
-  int lines = -1;      // a file that was read
+  int number = 0;         // argument index
+  std::string status;     // read, not_set, missing, not_regular, ...
+  std::string detail;     // the words the header line prints
+  int lines = -1;         // a file that was read
   bool not_read = false;  // a file that was named but gave nothing
   bool named = true;      // false for the shipped user log, which nobody named, when it is absent
   std::string tried;      // a missing file: the full name that was looked for

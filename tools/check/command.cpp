@@ -71,11 +71,12 @@ int print_checked(const std::string& block, const std::vector<std::string>& prog
 // The account is of a run here and now, by the caller; a program that lends its runs privileges
 // runs differently for the users it lends them to, and the note says how.
 void note_privileges(const std::string& file) {
-  std::fprintf(stderr,
-               "km5: note: %s is set-id or has a file capability: run by a user it lends privileges "
-               "to, it takes nothing from the variable, the user id's variable or the arguments, "
-               "and reads only files named from /\n",
-               escaped(file).c_str());
+  std::fprintf(
+      stderr,
+      "km5: note: %s is set-id or has a file capability: run by a user it lends privileges "
+      "to, it takes nothing from the variable, the user id's variable or the arguments, "
+      "and reads only files named from /\n",
+      escaped(file).c_str());
 }
 
 int usage_error(const std::string& why) { return km5tool::usage_error("check", why, kUsageLine); }
@@ -122,7 +123,9 @@ int check_command(const Args& args) {
     if (!list.from.empty() && !read_file_list(list, files, why)) {
       return usage_error(why);
     }
-    return check_list(files, json, Args(args.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, args.size())), args.end()));
+    return check_list(
+        files, json,
+        Args(args.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, args.size())), args.end()));
   }
   std::vector<std::string> program{"km5"};
   if (!files.empty()) {
@@ -143,7 +146,7 @@ void check_help() {
       "order the resolution met it: the branded values, each configuration file, the user log,\n"
       "the variable named by EVAR and each \"//\" argument, with whether it was read and why\n"
       "not, and under it each entry it holds (line or position) with what became of it.\n\n"
-      "  --json   the same as one JSON document\n"
+      "  --json   the same as one JSON document on one line\n"
       "  --files-from LIST, -z\n"
       "           many files: the names in LIST ('-' standard input), one a line or ended\n"
       "           by zero bytes with -z; several FILE arguments do the same. Each account\n"
@@ -156,9 +159,10 @@ void check_help() {
       "edit (two for names of four or more characters). Lines end in CR LF: a file of LF line\n"
       "ends is the one entry the resolution reads, and is passed over.\n\n"
       "Exit status: 0 when nothing was passed over, 1 when an entry was passed over (not a slot\n"
-      "name, unusable, cut, a duplicate, not allowed from its source, a file of LF lines) or a\n"
-      "named file was not read, 64 on usage errors, 2 to 8 as km5 show when FILE's block cannot\n"
-      "be read.\n",
+      "name, unusable, cut, a duplicate, not allowed from its source, a file of LF lines), a\n"
+      "number was applied that the host reads as another, or a named file was not read (the\n"
+      "shipped user log, which nobody named, may be absent), 64 on usage errors, 2 to 8 as\n"
+      "km5 show when FILE's block cannot be read.\n",
       kUsageLine);
 }
 

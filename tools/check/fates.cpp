@@ -14,7 +14,8 @@ RunValues::RunValues(const std::vector<SourceRecord>& records, const Branded& br
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
     std::string& sought = sought_[static_cast<std::size_t>(i)];
     sought = *km5::short_name(i);
-    (sought.size() < by_length_.size() ? by_length_[sought.size()] : longer_) |= std::uint32_t{1} << i;
+    (sought.size() < by_length_.size() ? by_length_[sought.size()] : longer_) |= std::uint32_t{1}
+                                                                                 << i;
   }
   for (const auto& r : records) {
     for (const auto& v : r.values) all_.push_back(&v);
@@ -38,8 +39,11 @@ std::string switch_trouble(std::string_view value, bool outside) {
   bool off = value.size() >= 3 && ascii_upper(value[0]) == 'O' && ascii_upper(value[1]) == 'F' &&
              ascii_upper(value[2]) == 'F';
   bool on = value.size() >= 2 && ascii_upper(value[0]) == 'O' && ascii_upper(value[1]) == 'N';
-  if (outside && off) return "OFF turns a switch off only at the very end of the text; here \"" + std::string(value.substr(3, 1)) + "\" follows it: the switch stays as it was";
-  if (outside && on) return "ON must be followed by a space or the end of the text: the switch stays as it was";
+  if (outside && off)
+    return "OFF turns a switch off only at the very end of the text; here \"" +
+           std::string(value.substr(3, 1)) + "\" follows it: the switch stays as it was";
+  if (outside && on)
+    return "ON must be followed by a space or the end of the text: the switch stays as it was";
   return "a switch takes ON, OFF or nothing; \"" + shown + "\" leaves it as it was";
 }
 
@@ -48,7 +52,8 @@ std::string switch_trouble(std::string_view value, bool outside) {
 std::string marked_note(int slot) {
   const km5::Takes& takes = km5::kSlots[static_cast<std::size_t>(slot)].takes;
   if (takes.first_config == km5::Take::kStored || takes.later_config == km5::Take::kStored) {
-    return "a user keyword takes its text from configuration files only: the slot is only marked set";
+    return "a user keyword takes its text from configuration files only: the slot is only marked "
+           "set";
   }
   return "only branding writes this slot's text: the slot is only marked set";
 }
@@ -118,7 +123,8 @@ std::vector<std::string> reachable_names() {
 std::string describe(const km5::Source& from) {
   switch (from.kind) {
     case km5::Source::kConfig: return from.name + " line " + std::to_string(from.number);
-    case km5::Source::kUserLog: return "user log " + from.name + " line " + std::to_string(from.number);
+    case km5::Source::kUserLog:
+      return "user log " + from.name + " line " + std::to_string(from.number);
     case km5::Source::kEnvironment: return "variable " + from.name;
     case km5::Source::kArgument: return "argument " + std::to_string(from.number);
     default: return "branded";
@@ -128,8 +134,8 @@ std::string describe(const km5::Source& from) {
 std::string number_trouble(int slot, const std::string& text) {
   if (km5::slot_kind(slot) != km5::kNumber) return {};
   std::string digits(km5::without_cell_padding(text));
-  bool all_digits = !digits.empty() &&
-                    std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
   unsigned long n = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') break;
@@ -175,7 +181,8 @@ void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
     e.kept = shown_text(v.text);
   } else if (v.what == km5::Stored::kMarked) {
     std::string origin = run.text_origin(v);
-    e.why = marked_note(v.slot) + (origin.empty() ? "; it holds no text" : "; its text is " + origin);
+    e.why =
+        marked_note(v.slot) + (origin.empty() ? "; it holds no text" : "; its text is " + origin);
     if (!value.empty() && value[0] != ';' && value[0] != ' ') {
       e.why += "; \"" + std::string(value.substr(0, value.find_first_of(outside ? ";" : " ;"))) +
                "\" is not taken";

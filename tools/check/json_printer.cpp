@@ -34,7 +34,8 @@ std::string entry_json(const EntryReport& e, const SourceReport& s) {
   std::string out;
   {
     Object o(out);
-    if (s.kind != "branded") o.number(e.line > 0 ? "line" : "position", e.line > 0 ? e.line : e.position);
+    if (s.kind != "branded")
+      o.number(e.line > 0 ? "line" : "position", e.line > 0 ? e.line : e.position);
     o.text("text", std::string(e.text));
     o.text("keyword", e.keyword);
     o.text("fate", fate_name(e.fate));

@@ -38,12 +38,12 @@ struct SourceRecord {
   enum Kind { kFile, kVariable, kArgument } kind = kFile;
   km5::FileRole role = km5::FileRole::kFirstConfig;
   km5::FileOutcome outcome = km5::FileOutcome::kRead;
-  std::string name;    // file or variable name ("" when EVAR is not set)
+  std::string name;  // file or variable name ("" when EVAR is not set)
   int error = 0;
   long long size = -1;
-  int index = 0;       // argument index
-  std::string raw;     // a file's bytes, the variable's value, the argument
-  std::string text;    // the settings text the search reads (a file's prepared text)
+  int index = 0;          // argument index
+  std::string raw;        // a file's bytes, the variable's value, the argument
+  std::string text;       // the settings text the search reads (a file's prepared text)
   bool prepared = false;  // a file's text is there
   std::vector<std::size_t> line_starts;
   int lines = 0;

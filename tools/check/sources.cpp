@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/files.h"
+#include "host/dosfile.h"
 #include "settings/cfgfile.h"
 #include "settings/query.h"
 #include "settings/refblock.h"
@@ -157,8 +157,8 @@ void file_status(const SourceRecord& r, SourceReport& out) {
         std::size_t n = split_entries(r.text, false).size();
         out.detail += " ending in LF alone, which ends no line for the resolution: it reads " +
                       std::to_string(n) + (n == 1 ? " entry" : " entries") +
-                      "; give the lines CR LF ends (unix2dos " + r.name + ", or sed -i 's/$/\\r/' " +
-                      r.name + ")";
+                      "; give the lines CR LF ends (unix2dos " + r.name +
+                      ", or sed -i 's/$/\\r/' " + r.name + ")";
       }
       return;
     case FileOutcome::kNoName:
@@ -172,8 +172,8 @@ void file_status(const SourceRecord& r, SourceReport& out) {
       return;
     case FileOutcome::kTooLarge:
       out.status = "too_large";
-      out.detail = std::to_string(r.size) + " bytes, over the " + with_thousands(km5::kMaxFileSize) +
-                   " that are read: refused whole";
+      out.detail = std::to_string(r.size) + " bytes, over the " +
+                   with_thousands(km5::kMaxFileSize) + " that are read: refused whole";
       return;
     case FileOutcome::kNoMemory:
       out.status = "no_memory";
@@ -208,7 +208,9 @@ void tell_branded(const Branded& branded, const RunValues& run, std::vector<std:
     e.position = i + 1;
     e.slot = i;
     e.keyword = *km5::short_name(i);
-    owned.push_back(is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text);
+    owned.push_back(is_switch        ? e.keyword + " ON"
+                    : b.text.empty() ? e.keyword
+                                     : e.keyword + "=" + b.text);
     e.text = owned.back();  // owned has room for every slot: it never moves
     e.last = run.first_change(i) == nullptr;
     if (e.last) e.why = number_trouble(i, b.text);

@@ -15,9 +15,11 @@ namespace {
 std::string refusal_words(km5::Refusal why, int slot) {
   switch (why) {
     case km5::Refusal::kBrandingOnly: return "only branding sets " + *km5::short_name(slot);
-    case km5::Refusal::kNotFromFiles: return "a configuration file never sets " + *km5::short_name(slot);
+    case km5::Refusal::kNotFromFiles:
+      return "a configuration file never sets " + *km5::short_name(slot);
     case km5::Refusal::kFirstFileOnly:
-      return "only the configuration file named by the branded CFGFILE sets " + *km5::short_name(slot);
+      return "only the configuration file named by the branded CFGFILE sets " +
+             *km5::short_name(slot);
     case km5::Refusal::kNotFromOutside:
       return "the variable and the arguments never set " + *km5::short_name(slot);
     case km5::Refusal::kNone: break;
@@ -70,8 +72,10 @@ void not_taken(const TextEntry& e, int slot, const std::vector<const SourceRecor
   if (!reaches(e, km5::slot_name(slot))) {
     out.why = "the search never gets here: a CR LF pair in an earlier keyword ends the text";
   } else if (e.value == kNoValue) {
-    out.why = "\";\" right after the keyword: outside the variable such an entry is never found (write \"" +
-              std::string(e.keyword) + " ;\")";
+    out.why =
+        "\";\" right after the keyword: outside the variable such an entry is never found (write "
+        "\"" +
+        std::string(e.keyword) + " ;\")";
   } else if (std::string first = taken_where(group, slot); !first.empty()) {
     out.fate = Fate::kDuplicate;
     out.by = first;
@@ -84,7 +88,8 @@ void not_taken(const TextEntry& e, int slot, const std::vector<const SourceRecor
 }  // namespace
 
 std::string where(const SourceRecord& r, std::size_t offset) {
-  if (r.kind == SourceRecord::kFile) return "line " + std::to_string(km5::line_at(r.line_starts, offset));
+  if (r.kind == SourceRecord::kFile)
+    return "line " + std::to_string(km5::line_at(r.line_starts, offset));
   std::string at = "position " + std::to_string(offset + 1);
   return r.kind == SourceRecord::kArgument ? "argument " + std::to_string(r.index) + " " + at : at;
 }
@@ -139,7 +144,8 @@ void text_entry_fates(const SourceRecord& r, const TextEntry& e,
     o.why = refusal_words(v.why, v.slot);
   }
   if (out.size() > 0) {
-    std::sort(out.begin(), out.end(), [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
+    std::sort(out.begin(), out.end(),
+              [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
     return;
   }
   const std::uint32_t slots = slots_named(e.keyword, run);

@@ -27,10 +27,10 @@ class TextPrinter : public AccountSink {
 
   std::FILE* out_;
   std::string block_;
-  bool branded_ = false;  // the source being told is the branded values
+  bool branded_ = false;          // the source being told is the branded values
   std::unique_ptr<char[]> text_;  // the buffer, used_ bytes of its size_ filled
   std::size_t size_ = 0, used_ = 0;
-  std::string words_;     // one entry's fate, reused
+  std::string words_;               // one entry's fate, reused
   std::string spare_, spare_text_;  // escaped forms, when one is needed
 };
 

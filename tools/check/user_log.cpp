@@ -16,7 +16,8 @@ std::string id_words(const SourceRecord& r) {
   if (r.user_variable.empty()) return "no user id: USERID is not set";
   if (!r.user_id.empty()) return "user id " + r.user_id + " (variable " + r.user_variable + ")";
   bool set = std::getenv(r.user_variable.c_str()) != nullptr;
-  return "no user id: the variable " + r.user_variable + (set ? " holds only blanks" : " is not set");
+  return "no user id: the variable " + r.user_variable +
+         (set ? " holds only blanks" : " is not set");
 }
 
 const StoredValue* value_at(const SourceRecord& r, const TextEntry& e) {
@@ -36,8 +37,8 @@ std::string default_reason(const SourceRecord& r, bool user_entry_used) {
 struct LogWalk {
   const SourceRecord& r;
   const RunValues& run;
-  km5brand::NameHints id_name;  // the id, as the one name a hint may give
-  std::string other_id;  // the words for another id's entry
+  km5brand::NameHints id_name;            // the id, as the one name a hint may give
+  std::string other_id;                   // the words for another id's entry
   std::string user_first, default_first;  // where the first entry of each stands
 };
 
@@ -46,7 +47,8 @@ bool user_entry_used(const SourceRecord& r) {
   bool used = false;
   if (r.user_id.empty()) return used;
   EntryReader reader(r.text, false);
-  for (TextEntry e; !used && reader.next(e);) used = km5::keyword_matches(e.keyword, r.user_id) && value_at(r, e);
+  for (TextEntry e; !used && reader.next(e);)
+    used = km5::keyword_matches(e.keyword, r.user_id) && value_at(r, e);
   return used;
 }
 
@@ -54,7 +56,8 @@ bool user_entry_used(const SourceRecord& r) {
 void log_entry_fate(LogWalk& w, const TextEntry& e, EntryReport& out) {
   fill_entry(w.r, e, out);
   const std::string& id = w.r.user_id;
-  bool user = !id.empty() && km5::keyword_matches(e.keyword, id) && e.value != kNoValue && reaches(e, id);
+  bool user =
+      !id.empty() && km5::keyword_matches(e.keyword, id) && e.value != kNoValue && reaches(e, id);
   bool is_default = !user && km5::keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue &&
                     reaches(e, "DEFAULT");
   std::string& first = user ? w.user_first : w.default_first;
@@ -70,13 +73,14 @@ void log_entry_fate(LogWalk& w, const TextEntry& e, EntryReport& out) {
     out.why = "the first entry for an id wins";
   } else if (const StoredValue* v = (first = where(w.r, e.start), value_at(w.r, e))) {
     fate_from_value(*v, value_text(w.r, e), false, w.run, out);
-    std::string note = user ? "chooses the configuration file of " + id
-                            : "the DEFAULT entry, used because " + default_reason(w.r, user_entry_used(w.r));
+    std::string note =
+        user ? "chooses the configuration file of " + id
+             : "the DEFAULT entry, used because " + default_reason(w.r, user_entry_used(w.r));
     out.why = out.why.empty() ? note : note + "; " + out.why;
   } else {
     out.fate = is_default ? Fate::kNotSearched : Fate::kUnusable;
-    out.why = is_default ? id + "'s own entry chose a file that opened"
-                         : "the search did not take it";
+    out.why =
+        is_default ? id + "'s own entry chose a file that opened" : "the search did not take it";
   }
 }
 
@@ -100,9 +104,13 @@ void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller) 
   if (std::string ids = id_words(r); !ids.empty()) out.detail += "; " + ids;
   if (r.values.empty()) out.detail += "; no entry chose a configuration file";
   teller.source(out);
-  LogWalk walk{r, run, km5brand::NameHints({std::string(km5::sought_keyword(r.user_id))}),
-               r.user_id.empty() ? "no user id: only the DEFAULT entry is looked for" : "not the entry of " + r.user_id,
-               {}, {}};
+  LogWalk walk{r,
+               run,
+               km5brand::NameHints({std::string(km5::sought_keyword(r.user_id))}),
+               r.user_id.empty() ? "no user id: only the DEFAULT entry is looked for"
+                                 : "not the entry of " + r.user_id,
+               {},
+               {}};
   EntryReport fate;
   LineWalk lines(r.line_starts);
   EntryReader reader(r.text, false);

@@ -1,5 +1,5 @@
 // File layer over the system calls of the seam.
-#include "host/files.h"
+#include "host/dosfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
