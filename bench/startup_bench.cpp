@@ -6,18 +6,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <stdexcept>
 
 #include "bench/ratios.h"
 #include "bench/scenario.h"
-#include "host/env.h"
 #include "host/dosfile.h"
+#include "host/env.h"
 #include "host/item.h"
 #include "host/options.h"
 #include "settings/cfgfile.h"
@@ -152,38 +153,41 @@ int entries_told(const bench::Scenario& s) {
   std::fflush(stdout);
   ::dup2(saved, 1);
   ::close(saved);
-  std::string doc;
+  std::vector<char> bytes(16 << 20);  // the largest account is about 1.5 MB
   std::rewind(out);
-  for (int c; (c = std::fgetc(out)) != EOF;) doc += static_cast<char>(c);
+  const std::string doc(bytes.data(), std::fread(bytes.data(), 1, bytes.size(), out));
   std::fclose(out);
   const std::string key = "\"summary\": {\"sources\": ";
   std::size_t at = doc.find("\"entries\": ", doc.find(key));
   if (doc.find(key) == std::string::npos || at == std::string::npos) {
     throw std::runtime_error(s.name + ": km5 check gave no summary");
   }
-  return std::stoi(doc.substr(at + 11));
+  return std::atoi(doc.c_str() + at + 11);
 }
 
 // km5 check's time per entry told in each case, and the largest case's against the smallest:
 // the account costs the same per entry whatever its size (within 1.5x).
 bool print_per_entry(const bench::RatioReporter& reporter, const bench::Scenario* scenarios,
                      const int* entries, std::size_t count, std::ostream& out) {
-  out << "\nkm5 check per entry                                    entries   time (us)  per entry (us)\n";
+  char head[160];
+  std::snprintf(head, sizeof head, "\n%-50s %10s %11s %15s\n", "km5 check per entry", "entries",
+                "time (us)", "per entry (us)");
+  out << head;
   std::vector<double> per;
   for (std::size_t i = 0; i < count; ++i) {
     const double seconds = reporter.seconds("km5/" + scenarios[i].name + "/check");
     if (seconds <= 0 || entries[i] <= 0) return true;  // not run
     per.push_back(seconds * 1e6 / entries[i]);
     char line[160];
-    std::snprintf(line, sizeof line, "%-50s %10d %11.1f %15.4f\n", scenarios[i].name.c_str(), entries[i],
-                  seconds * 1e6, per.back());
+    std::snprintf(line, sizeof line, "%-50s %10d %11.1f %15.4f\n", scenarios[i].name.c_str(),
+                  entries[i], seconds * 1e6, per.back());
     out << line;
   }
   const double growth = per.back() / per.front();
   const bool met = growth <= 1.5;
   char line[160];
-  std::snprintf(line, sizeof line, "%-50s %.3fx  target <= 1.5x  %s\n", "largest / smallest, per entry",
-                growth, met ? "met" : "MISSED");
+  std::snprintf(line, sizeof line, "%-50s %.3fx  target <= 1.5x  %s\n",
+                "largest / smallest, per entry", growth, met ? "met" : "MISSED");
   out << line;
   return met;
 }
@@ -212,10 +216,12 @@ int run(int argc, char** argv) {
   for (std::size_t i = 0; i < std::size(scenarios); ++i) {
     const bench::Scenario* s = &scenarios[i];
     entries[i] = entries_told(*s);
-    benchmark::RegisterBenchmark(("km5/" + s->name + "/query").c_str(), km5_command, s, km5tool::query_command)
+    benchmark::RegisterBenchmark(("km5/" + s->name + "/query").c_str(), km5_command, s,
+                                 km5tool::query_command)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("km5/" + s->name + "/check").c_str(), km5_command, s, km5tool::check_command)
+    benchmark::RegisterBenchmark(("km5/" + s->name + "/check").c_str(), km5_command, s,
+                                 km5tool::check_command)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }
@@ -233,12 +239,12 @@ int run(int argc, char** argv) {
                    "startup/realistic/floor", 0, 50},
                   {"start-up, every source at its largest", "startup/largest/resolve",
                    "startup/largest/floor", 5, 0},
-                  {"start-up, realistic: observer on / off", "startup/realistic/resolve, observer on",
-                   "startup/realistic/resolve", 0, 0},
+                  {"start-up, realistic: observer on / off",
+                   "startup/realistic/resolve, observer on", "startup/realistic/resolve", 0, 0},
                   {"start-up, largest: observer on / off", "startup/largest/resolve, observer on",
                    "startup/largest/resolve", 0, 0},
-                  {"search, 26 names in 65,504 bytes: one pass / plain", "search/65504-byte file/all at once",
-                   "search/65504-byte file/plain", 0, 0},
+                  {"search, 26 names in 65,504 bytes: one pass / plain",
+                   "search/65504-byte file/all at once", "search/65504-byte file/plain", 0, 0},
                   {"km5 check / km5 query, realistic sources", "km5/realistic/check",
                    "km5/realistic/query", 0, 0},
                   {"km5 check / km5 query, every source at its largest", "km5/largest/check",

@@ -11,9 +11,9 @@
 #include "brander/causes.h"
 #include "brander/pairs.h"
 #include "brander/unset.h"
+#include "host/dosfile.h"
 #include "host/env.h"
 #include "host/file/privileges.h"
-#include "host/dosfile.h"
 #include "host/text.h"
 
 namespace km5brand {

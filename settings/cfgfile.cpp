@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "host/env.h"
 #include "host/dosfile.h"
+#include "host/env.h"
 #include "host/memory.h"
 #include "host/text.h"
 #include "settings/refblock.h"

@@ -43,7 +43,8 @@ std::vector<std::string> names_in(const km5brand::StoredBlock& block) {
 std::string unknown_keyword_advice(const km5brand::Result& r, const WrittenPair& p) {
   std::string advice;
   if (r.before) {
-    std::string nearest = km5brand::nearest_name(km5brand::plain_text(p.pair.keyword), names_in(*r.before));
+    std::string nearest =
+        km5brand::nearest_name(km5brand::plain_text(p.pair.keyword), names_in(*r.before));
     if (!nearest.empty()) advice += " (nearest: " + escaped(nearest) + ")";
   }
   advice += "; nothing was written";
@@ -57,8 +58,8 @@ std::string failure_message(const km5brand::Result& r, const BrandRun& run) {
   if (r.pair > 0 && static_cast<std::size_t>(r.pair) <= run.pairs.size()) {
     const WrittenPair& p = run.pairs[static_cast<std::size_t>(r.pair) - 1];
     if (!p.pair.unset && !r.pair_cause.empty()) {
-      message = "pair " + std::to_string(r.pair) + " '" + escaped(p.written) + "': " +
-                escaped(r.pair_cause);
+      message = "pair " + std::to_string(r.pair) + " '" + escaped(p.written) +
+                "': " + escaped(r.pair_cause);
     }
     if (r.names_no_slot) message += unknown_keyword_advice(r, p);
   }

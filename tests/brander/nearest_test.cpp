@@ -13,8 +13,9 @@ namespace {
 // The hints, which compare a keyword only with names of a near length, give what comparing it
 // with every name gives.
 TEST(Nearest, HintsAreTheOneNameWithinReach) {
-  const std::vector<std::string> names{"F", "X", "E", "DYNF", "XSEG", "SWAPK", "NOIDLE", "SWAPPATH",
-                                       "TEMPPATH", "CGACURS", "DIREVA", "COLOUR", "SIZE"};
+  const std::vector<std::string> names{"F",      "X",      "E",        "DYNF",     "XSEG",
+                                       "SWAPK",  "NOIDLE", "SWAPPATH", "TEMPPATH", "CGACURS",
+                                       "DIREVA", "COLOUR", "SIZE"};
   const km5brand::NameHints hints(names);
   std::mt19937 rng(2412);
   const std::string letters = "FXEDYNSGWAPKOILTMHCURVZ";
@@ -25,14 +26,18 @@ TEST(Nearest, HintsAreTheOneNameWithinReach) {
       char c = letters[rng() % letters.size()];
       switch (rng() % 3) {
         case 0: keyword.insert(at, 1, c); break;
-        case 1: if (at < keyword.size()) keyword.erase(at, 1); break;
-        default: if (at < keyword.size()) keyword[at] = c;
+        case 1:
+          if (at < keyword.size()) keyword.erase(at, 1);
+          break;
+        default:
+          if (at < keyword.size()) keyword[at] = c;
       }
     }
     std::string want;
     int near = 0;
     for (const auto& name : names) {
-      if (km5brand::edit_distance(keyword, name) <= km5brand::hint_distance(name.size())) ++near, want = name;
+      if (km5brand::edit_distance(keyword, name) <= km5brand::hint_distance(name.size()))
+        ++near, want = name;
     }
     if (near != 1) want.clear();
     ASSERT_EQ(hints.nearest(keyword), want) << keyword;
@@ -56,14 +61,14 @@ TEST(Nearest, ReachGrowsWithTheName) {
     const char* hint;
   };
   const Case cases[] = {
-      {"FX", "F", "F"},            // one-letter name: one edit
-      {"FXY", "F", ""},            // two edits: too far
-      {"DR", "DIR", "DIR"},        // three letters: one edit
-      {"DXY", "DIR", ""},          // three letters, two edits: too far
+      {"FX", "F", "F"},      // one-letter name: one edit
+      {"FXY", "F", ""},      // two edits: too far
+      {"DR", "DIR", "DIR"},  // three letters: one edit
+      {"DXY", "DIR", ""},    // three letters, two edits: too far
       {"XIRY", "DIR", ""},
-      {"DYNX", "DYNF", "DYNF"},    // four letters: two edits reach
+      {"DYNX", "DYNF", "DYNF"},  // four letters: two edits reach
       {"DXNX", "DYNF", "DYNF"},
-      {"XXNX", "DYNF", ""},        // three edits: too far
+      {"XXNX", "DYNF", ""},  // three edits: too far
       {"SWAPATH", "SWAPPATH", "SWAPPATH"},
       {"NOIDEL", "NOIDLE", "NOIDLE"},  // a swap is one edit
       {"noidle", "NOIDLE", "NOIDLE"},  // case does not count

@@ -129,9 +129,9 @@ int editor_lines(const std::string& raw) {
 
 TEST(LinesBlocks, CountedAsAnEditorShowsThem) {
   const std::pair<const char*, int> cases[] = {
-      {"", 0},        {"A", 1},         {"A\r\n", 1},     {"A\r", 1},     {"A\n", 1},
-      {"A\rB", 2},    {"A\rBC", 2},     {"A\r\nB", 2},    {"A\nB", 2},    {"A\r\r", 2},
-      {"A\r\r\n", 2}, {"A\r\rB", 3},    {"\r", 1},        {"\n\r", 2},   {"A\n\rB", 3},
+      {"", 0},        {"A", 1},      {"A\r\n", 1},  {"A\r", 1},  {"A\n", 1},
+      {"A\rB", 2},    {"A\rBC", 2},  {"A\r\nB", 2}, {"A\nB", 2}, {"A\r\r", 2},
+      {"A\r\r\n", 2}, {"A\r\rB", 3}, {"\r", 1},     {"\n\r", 2}, {"A\n\rB", 3},
   };
   for (const auto& [raw, count] : cases) {
     EXPECT_EQ(km5::Lines(raw).count(), count) << hex(raw);

@@ -139,16 +139,18 @@ inline std::string disagreement(const Told& report, const km5tool::Explainer& ex
     }
   }
   const km5tool::Summary& m = report.summary;
-  if (m.sources != counted.sources || m.entries != counted.entries || m.applied != counted.applied ||
-      m.overridden != counted.overridden || m.passed_over != counted.passed_over ||
-      m.not_needed != counted.not_needed || m.files_passed_over != counted.files_passed_over ||
+  if (m.sources != counted.sources || m.entries != counted.entries ||
+      m.applied != counted.applied || m.overridden != counted.overridden ||
+      m.passed_over != counted.passed_over || m.not_needed != counted.not_needed ||
+      m.files_passed_over != counted.files_passed_over ||
       m.files_not_read != counted.files_not_read || m.read_otherwise != counted.read_otherwise) {
     return "the summary does not count the entries";
   }
   if (m.entries != m.applied + m.overridden + m.passed_over + m.not_needed) {
     return "the summary's entry counts do not add up";
   }
-  if (report.status() != (m.passed_over + m.files_passed_over + m.files_not_read + m.read_otherwise > 0 ? 1 : 0)) {
+  if (report.status() !=
+      (m.passed_over + m.files_passed_over + m.files_not_read + m.read_otherwise > 0 ? 1 : 0)) {
     return "wrong status";
   }
   const std::string& json = report.json;

@@ -35,8 +35,8 @@ TEST(CheckEntries, FirstEntryForAKeywordIsWhereTheSearchFindsIt) {
       const char* found = km5::search_settings(text.c_str(), keyword, env);
       const km5tool::TextEntry* first = nullptr;
       for (const auto& e : entries) {
-        if (!e.blank_limit && e.value != km5tool::kNoValue && km5::keyword_matches(e.keyword, keyword) &&
-            km5tool::reaches(e, keyword)) {
+        if (!e.blank_limit && e.value != km5tool::kNoValue &&
+            km5::keyword_matches(e.keyword, keyword) && km5tool::reaches(e, keyword)) {
           first = &e;
           break;
         }
@@ -63,7 +63,8 @@ TEST(CheckEntries, WalkedLinesAreTheLinesOfTheKeywords) {
     const km5::Lines lines(text);
     km5tool::LineWalk walk(lines.starts());
     for (const auto& e : km5tool::split_entries(text, false)) {
-      ASSERT_EQ(walk.line_of(e.start), lines.line_of(e.start)) << testing::PrintToString(text) << " at " << e.start;
+      ASSERT_EQ(walk.line_of(e.start), lines.line_of(e.start))
+          << testing::PrintToString(text) << " at " << e.start;
     }
   }
 }

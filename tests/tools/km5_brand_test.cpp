@@ -47,14 +47,26 @@ TEST_F(Km5Brand, TyposAndDryRunsChangeNothing) {
     const char* err;  // part of standard error ("" for none)
     const char* out;  // part of standard output
   } cases[] = {
-      {{"prog", "SWAPATH=c:\\x"}, 10, "SWAPATH is neither a slot name nor a user keyword of the "
-                                      "file (nearest: SWAPPATH); nothing was written; give --new", ""},
-      {{"prog", "F=40", "QQQQQQ=1"}, 10, "pair 2 'QQQQQQ=1': QQQQQQ is neither a slot name nor a "
-                                         "user keyword of the file; nothing", ""},
+      {{"prog", "SWAPATH=c:\\x"},
+       10,
+       "SWAPATH is neither a slot name nor a user keyword of the "
+       "file (nearest: SWAPPATH); nothing was written; give --new",
+       ""},
+      {{"prog", "F=40", "QQQQQQ=1"},
+       10,
+       "pair 2 'QQQQQQ=1': QQQQQQ is neither a slot name nor a "
+       "user keyword of the file; nothing",
+       ""},
       {{"prog", "--unset", "SWAPATH"}, 10, "(nearest: SWAPPATH); nothing was written (code", ""},
       {{"prog", "--unset", "DIREVA"}, 10, "the brand identifier", ""},
-      {{"prog", "F=40", "-n"}, 0, "", "prog: would be branded\n 14  F           not set -> \"40\"\n"},
-      {{"prog", "--dry-run", "--new", "MYKEY=1"}, 0, "", "MYKEY       (free) -> \"1\"  (new user keyword)"},
+      {{"prog", "F=40", "-n"},
+       0,
+       "",
+       "prog: would be branded\n 14  F           not set -> \"40\"\n"},
+      {{"prog", "--dry-run", "--new", "MYKEY=1"},
+       0,
+       "",
+       "MYKEY       (free) -> \"1\"  (new user keyword)"},
       {{"prog", "-n", "F=4x"}, 10, "F takes a number", ""},
       {{"prog", "-n", long_pair}, 10, long_refused.c_str(), ""},
       {{"prog", "-n", "F=40", "--id", "WRONG"}, 8, "does not match", ""},

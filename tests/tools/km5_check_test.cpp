@@ -84,6 +84,8 @@ void check(const Case& c) {
 const std::string kDefaultLog = dos_lines({"DEFAULT=C.CFG"});
 
 TEST(Km5Check, EachFateOfAnEntry) {
+  // One case a row, as the report lines them up.
+  // clang-format off
   const Case cases[] = {
       {"applied", {}, {"DIREVA=F:40"}, {},
        {{"position 1", "F:40", "applied to slot 14 (F)"}}, {"variable DIREVA: named by EVAR"}, 0},
@@ -171,11 +173,14 @@ TEST(Km5Check, EachFateOfAnEntry) {
       {"a value that keeps its spaces", {}, {"DIREVA=SWAPPATH:A B  "}, {},
        {{"position 1", "SWAPPATH:A B", "applied to slot 19 (SWAPPATH)"}}, {}, 0},
   };
+  // clang-format on
   for (const auto& c : cases) check(c);
 }
 
 TEST(Km5Check, EachFateOfASource) {
   std::string big(65505, ' ');
+  // One case a row, as the report lines them up.
+  // clang-format off
   const Case cases[] = {
       {"user log a directory", {{"USER.LOG/", ""}}, {}, {}, {}, {"user log USER.LOG: a directory, not a file"}, 1},
       {"no user id", {{"USER.LOG", kDefaultLog}, {"C.CFG", ""}}, {}, {},
@@ -205,6 +210,7 @@ TEST(Km5Check, EachFateOfASource) {
        {"variable DIREVA: not set", "argument 1 F:30: not a settings argument: only those that begin with \"//\" are",
         "configuration file: named by the branded CFGFILE: CFGFILE is not set"}, 0},
   };
+  // clang-format on
   for (const auto& c : cases) check(c);
 }
 
@@ -252,6 +258,7 @@ TEST(Km5Check, JsonIsOneDocumentWithTheSameAccount) {
   Km5Run run = km5({"check", "--json", "--", "//F:30"}, {"DIREVA=NOIDLE:YES"});
   EXPECT_EQ(run.status, 1);
   std::ofstream("check.json") << run.out;
+  // clang-format off
   const char* script =
       "import json\n"
       "d = json.load(open('check.json'))\n"
@@ -269,6 +276,7 @@ TEST(Km5Check, JsonIsOneDocumentWithTheSameAccount) {
       "                        'passed_over': 2, 'not_needed': 0, 'files_passed_over': 0,\n"
       "                        'files_not_read': 0, 'read_otherwise': 0}, d['summary']\n"
       "assert d['status'] == 1 and d['block'] == 'km5'\n";
+  // clang-format on
   std::ofstream("check.py") << script;
   EXPECT_EQ(std::system("python3 check.py"), 0) << run.out;
   // One document on one line, for one file as for each of a list.
@@ -282,20 +290,24 @@ TEST(Km5Check, AbsentShippedUserLogIsNoFault) {
   const std::string folder = std::filesystem::canonical(dir.path()).string();
   Km5Run shipped = km5({"check"}, {});
   EXPECT_EQ(shipped.status, 0) << shipped.out;
-  EXPECT_NE(shipped.out.find("\nuser log USER.LOG: missing (no " + folder + "/USER.LOG), the shipped "
+  EXPECT_NE(shipped.out.find("\nuser log USER.LOG: missing (no " + folder +
+                             "/USER.LOG), the shipped "
                              "LOGFILE, which nobody branded: no user log is read\n"),
-            std::string::npos) << shipped.out;
+            std::string::npos)
+      << shipped.out;
   EXPECT_EQ(shipped.out.find("not read"), std::string::npos) << shipped.out;
   Km5Run json = km5({"check", "--json"}, {});
   EXPECT_NE(json.out.find("\"status\": \"missing\", \"detail\""), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"tried\": \"" + folder + "/USER.LOG\", \"named\": false"), std::string::npos)
+  EXPECT_NE(json.out.find("\"tried\": \"" + folder + "/USER.LOG\", \"named\": false"),
+            std::string::npos)
       << json.out;
 
   std::filesystem::copy_file(KM5_EXE, "prog");
   ASSERT_EQ(km5({"brand", "prog", "LOGFILE=OTHER.LOG"}, {}).status, 0);
   Km5Run named = km5({"check", "prog"}, {});
   EXPECT_EQ(named.status, 1) << named.out;
-  EXPECT_NE(named.out.find("\nuser log OTHER.LOG: missing (no " + folder + "/OTHER.LOG)\n"), std::string::npos)
+  EXPECT_NE(named.out.find("\nuser log OTHER.LOG: missing (no " + folder + "/OTHER.LOG)\n"),
+            std::string::npos)
       << named.out;
   EXPECT_NE(named.out.find("; 1 file not read\n"), std::string::npos) << named.out;
 }
@@ -468,8 +480,11 @@ TEST(Km5Check, AFileOfLfLinesIsOneEntry) {
             std::string::npos) << run.out;
   Km5Run json = km5({"check", "--json"}, {});
   EXPECT_NE(json.out.find("\"lines\": 3, \"lf_only\": true"), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"passed_over\": 1, \"not_needed\": 0, \"files_passed_over\": 1, \"files_not_read\": 0, \"read_otherwise\": 0}, "
-                          "\"status\": 1"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"passed_over\": 1, \"not_needed\": 0, \"files_passed_over\": 1, "
+                          "\"files_not_read\": 0, \"read_otherwise\": 0}, "
+                          "\"status\": 1"),
+            std::string::npos)
+      << json.out;
 }
 
 }  // namespace
