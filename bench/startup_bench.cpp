@@ -153,7 +153,7 @@ int entries_told(const bench::Scenario& s) {
   std::fflush(stdout);
   ::dup2(saved, 1);
   ::close(saved);
-  std::vector<char> bytes(16 << 20);  // the largest account is about 1.5 MB
+  std::vector<char> bytes(16 << 20);  // room for the largest account
   std::rewind(out);
   const std::string doc(bytes.data(), std::fread(bytes.data(), 1, bytes.size(), out));
   std::fclose(out);
