@@ -9,6 +9,31 @@
 
 namespace km5tool {
 
+namespace {
+
+// Every slot name a keyword can reach (fixed names and named user keywords).
+std::vector<std::string> reachable_names() {
+  std::vector<std::string> names;
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    if (std::string name = *km5::short_name(i); !name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
+// "C.CFG line 3", "user log USER.LOG line 2", "variable DIREVA", "argument 2".
+std::string describe(const km5::Source& from) {
+  switch (from.kind) {
+    case km5::Source::kConfig: return from.name + " line " + std::to_string(from.number);
+    case km5::Source::kUserLog:
+      return "user log " + from.name + " line " + std::to_string(from.number);
+    case km5::Source::kEnvironment: return "variable " + from.name;
+    case km5::Source::kArgument: return "argument " + std::to_string(from.number);
+    default: return "branded";
+  }
+}
+
+}  // namespace
+
 RunValues::RunValues(const std::vector<SourceRecord>& records, const Branded& branded)
     : branded_(branded), hints_(reachable_names()) {
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
@@ -110,25 +135,6 @@ const StoredValue* RunValues::first_change(int slot) const {
     if (w->slot == slot && changes(*w)) return w;
   }
   return nullptr;
-}
-
-std::vector<std::string> reachable_names() {
-  std::vector<std::string> names;
-  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    if (std::string name = *km5::short_name(i); !name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
-std::string describe(const km5::Source& from) {
-  switch (from.kind) {
-    case km5::Source::kConfig: return from.name + " line " + std::to_string(from.number);
-    case km5::Source::kUserLog:
-      return "user log " + from.name + " line " + std::to_string(from.number);
-    case km5::Source::kEnvironment: return "variable " + from.name;
-    case km5::Source::kArgument: return "argument " + std::to_string(from.number);
-    default: return "branded";
-  }
 }
 
 std::string number_trouble(int slot, const std::string& text) {

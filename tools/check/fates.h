@@ -73,11 +73,6 @@ class EntryFates {
   EntryReport base_;
 };
 
-// Every slot name a keyword can reach (fixed names and named user keywords).
-std::vector<std::string> reachable_names();
-// "C.CFG line 3", "user log USER.LOG line 2", "variable DIREVA", "argument 2".
-std::string describe(const km5::Source& from);
-
 // Why a number slot's text is of no use to the host ("" when it is a number it reads).
 std::string number_trouble(int slot, const std::string& text);
 
