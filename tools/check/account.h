@@ -31,7 +31,7 @@ bool not_needed(Fate f);
 struct EntryReport {
   int line = 0;      // files
   int position = 0;  // the variable and arguments: character from 1; branded values: slot number
-  std::string_view text;  // as written: into the report's records or owned texts
+  std::string_view text;  // as written; valid while it is told (a sink that keeps it copies it)
   std::string keyword;
   Fate fate = Fate::kApplied;
   int slot = -1;     // index of the slot it names
@@ -66,7 +66,8 @@ struct Summary {
   int read_otherwise = 0;  // applied entries whose number the host reads as another number
 };
 
-// The exit status an account gives: 1 when anything was passed over or a named file not read.
+// The exit status an account gives: 1 when anything was passed over, a number is read
+// otherwise by the host, or a named file was not read.
 int account_status(const Summary& m);
 
 // A slot as the block held it before the resolution.
