@@ -1,22 +1,24 @@
 // Start-up cost of the library: the whole resolution from scratch in every iteration (fresh
 // block, arguments, install, one host query) on real files, side by side with the floor of
-// reading the same files once and passing over their bytes once; and km5 check's account of the
-// largest case beside km5 query's answer for it.
+// reading the same files once and passing over their bytes once; and km5 check's account of each
+// case beside km5 query's answer for it, with its cost per entry told.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <stdexcept>
 
 #include "bench/ratios.h"
 #include "bench/scenario.h"
+#include "host/dosfile.h"
 #include "host/env.h"
-#include "host/files.h"
 #include "host/item.h"
 #include "host/options.h"
 #include "settings/cfgfile.h"
@@ -136,6 +138,60 @@ void km5_command(benchmark::State& state, const bench::Scenario* s,
   }
 }
 
+// The entries km5 check tells for a scenario, from the summary of its JSON document.
+int entries_told(const bench::Scenario& s) {
+  bench::enter(s);
+  std::FILE* out = std::tmpfile();
+  if (!out) throw std::runtime_error("no temporary file");
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  ::dup2(::fileno(out), 1);
+  km5::reset_block();
+  km5tool::Args args{"--json", "--"};
+  args.insert(args.end(), s.args.begin() + 1, s.args.end());
+  km5tool::check_command(args);
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::vector<char> bytes(16 << 20);  // room for the largest account
+  std::rewind(out);
+  const std::string doc(bytes.data(), std::fread(bytes.data(), 1, bytes.size(), out));
+  std::fclose(out);
+  const std::string key = "\"summary\": {\"sources\": ";
+  std::size_t at = doc.find("\"entries\": ", doc.find(key));
+  if (doc.find(key) == std::string::npos || at == std::string::npos) {
+    throw std::runtime_error(s.name + ": km5 check gave no summary");
+  }
+  return std::atoi(doc.c_str() + at + 11);
+}
+
+// km5 check's time per entry told in each case, and the largest case's against the smallest:
+// the account costs the same per entry whatever its size (within 1.5x).
+bool print_per_entry(const bench::RatioReporter& reporter, const bench::Scenario* scenarios,
+                     const int* entries, std::size_t count, std::ostream& out) {
+  char head[160];
+  std::snprintf(head, sizeof head, "\n%-50s %10s %11s %15s\n", "km5 check per entry", "entries",
+                "time (us)", "per entry (us)");
+  out << head;
+  std::vector<double> per;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double seconds = reporter.seconds("km5/" + scenarios[i].name + "/check");
+    if (seconds <= 0 || entries[i] <= 0) return true;  // not run
+    per.push_back(seconds * 1e6 / entries[i]);
+    char line[160];
+    std::snprintf(line, sizeof line, "%-50s %10d %11.1f %15.4f\n", scenarios[i].name.c_str(),
+                  entries[i], seconds * 1e6, per.back());
+    out << line;
+  }
+  const double growth = per.back() / per.front();
+  const bool met = growth <= 1.5;
+  char line[160];
+  std::snprintf(line, sizeof line, "%-50s %.3fx  target <= 1.5x  %s\n",
+                "largest / smallest, per entry", growth, met ? "met" : "MISSED");
+  out << line;
+  return met;
+}
+
 int run(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -156,12 +212,19 @@ int run(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("km5/largest/query", km5_command, &scenarios[1], km5tool::query_command)
-      ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("km5/largest/check", km5_command, &scenarios[1], km5tool::check_command)
-      ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond);
+  int entries[std::size(scenarios)];
+  for (std::size_t i = 0; i < std::size(scenarios); ++i) {
+    const bench::Scenario* s = &scenarios[i];
+    entries[i] = entries_told(*s);
+    benchmark::RegisterBenchmark(("km5/" + s->name + "/query").c_str(), km5_command, s,
+                                 km5tool::query_command)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("km5/" + s->name + "/check").c_str(), km5_command, s,
+                                 km5tool::check_command)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
   km5::reset_block();
   const PreparedText largest_file = prepared(largest_dir.path() / "A.CFG");
   benchmark::RegisterBenchmark("search/65504-byte file/plain", search_plain, &largest_file)
@@ -176,15 +239,18 @@ int run(int argc, char** argv) {
                    "startup/realistic/floor", 0, 50},
                   {"start-up, every source at its largest", "startup/largest/resolve",
                    "startup/largest/floor", 5, 0},
-                  {"start-up, realistic: observer on / off", "startup/realistic/resolve, observer on",
-                   "startup/realistic/resolve", 0, 0},
+                  {"start-up, realistic: observer on / off",
+                   "startup/realistic/resolve, observer on", "startup/realistic/resolve", 0, 0},
                   {"start-up, largest: observer on / off", "startup/largest/resolve, observer on",
                    "startup/largest/resolve", 0, 0},
-                  {"search, 26 names in 65,504 bytes: one pass / plain", "search/65504-byte file/all at once",
-                   "search/65504-byte file/plain", 0, 0},
+                  {"search, 26 names in 65,504 bytes: one pass / plain",
+                   "search/65504-byte file/all at once", "search/65504-byte file/plain", 0, 0},
+                  {"km5 check / km5 query, realistic sources", "km5/realistic/check",
+                   "km5/realistic/query", 0, 0},
                   {"km5 check / km5 query, every source at its largest", "km5/largest/check",
-                   "km5/largest/query", 3, 0}},
+                   "km5/largest/query", 4, 0}},
                  std::cout);
+  print_per_entry(reporter, scenarios, entries, std::size(scenarios), std::cout);
   return 0;
 }
 

@@ -11,9 +11,9 @@
 #include "brander/causes.h"
 #include "brander/pairs.h"
 #include "brander/unset.h"
+#include "host/dosfile.h"
 #include "host/env.h"
 #include "host/file/privileges.h"
-#include "host/files.h"
 #include "host/text.h"
 
 namespace km5brand {
@@ -51,6 +51,7 @@ Result apply_pairs(const Request& request, StoredBlock& block) {
                        : apply_pair(block.body(), block.layout, p.keyword, p.value, state);
     if (!r.ok()) {
       Result refused = failure(r.code, pair_head(number, p) + r.cause, number);
+      refused.pair_cause = std::move(r.cause);
       refused.names_no_slot = r.names_no_slot;
       return refused;
     }

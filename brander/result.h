@@ -32,6 +32,9 @@ struct [[nodiscard]] Result {
   // caller that shows it on a terminal escapes it first.
   std::string cause;
   int pair = 0;  // the 1-based pair that failed; 0 when none did
+  // Why that pair was refused, without the "pair N '...': " that cause puts before it (which
+  // shows a long pair shortened), for a caller that shows the pair in its own words.
+  std::string pair_cause;
   bool names_no_slot = false;  // it failed because its keyword names no slot of the block
   // The file layer's facts when a step of opening, reading or writing the file failed (or, on
   // success, how a copy's ownership came out), for a caller that adds advice of its own.

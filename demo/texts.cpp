@@ -3,7 +3,7 @@
 
 #include "demo/stuff.h"
 
-#include "host/files.h"
+#include "host/dosfile.h"
 #include "host/text.h"
 #include "settings/query.h"
 

@@ -1,5 +1,5 @@
 // Fuzz target: km5 check's account of a whole resolution (the DIREVA variable, "//" arguments,
-// files), built from what the observer told and printed both ways. Every value the resolution
+// files), told from what the observer heard and printed both ways. Every value the resolution
 // stored must be found at an entry of km5 check's reading of its text, and the account must tell
 // the story km5 query --explain tells (the entry that set each slot last, the summary, status
 // and JSON). Input: a scenario (support/scenario.h).
@@ -9,21 +9,22 @@
 #include <vector>
 
 #include "host/env.h"
+#include "host/file/sysops.h"
 #include "host/memory.h"
 #include "host/options.h"
-#include "host/file/sysops.h"
 #include "settings/lookup.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
+#include "settings/search.h"
 #include "support/block.h"
 #include "support/check.h"
 #include "support/memfs.h"
 #include "support/scenario.h"
 #include "tests/support/check_story.h"
-#include "tools/check_entries.h"
-#include "tools/check_print.h"
-#include "tools/check_record.h"
-#include "tools/check_report.h"
+#include "tools/check/entries.h"
+#include "tools/check/record.h"
+#include "tools/check/sources.h"
+#include "tools/check/text_printer.h"
 
 namespace {
 
@@ -35,16 +36,20 @@ bool found_at_entry(const km5tool::SourceRecord& r, const km5tool::StoredValue& 
     std::string sought = r.role == km5::FileRole::kUserLog && r.kind == km5tool::SourceRecord::kFile
                              ? std::string()
                              : std::string(km5::slot_name(v.slot));
-    if (at && (sought.empty() || km5tool::keyword_matches(e.keyword, sought))) return true;
+    if (at && (sought.empty() || km5::keyword_matches(e.keyword, sought))) return true;
   }
   return false;
 }
 
-void print_both(const km5tool::Report& report) {
+// The account printed for people too, as km5 check prints it.
+void print_text(const km5tool::Branded& branded, const std::vector<km5tool::SourceRecord>& records,
+                const std::vector<std::string>& args) {
   std::FILE* sink = std::fopen("/dev/null", "w");
   if (!sink) return;
-  km5tool::print_text(report, sink);
-  km5tool::print_json(report, sink);
+  {
+    km5tool::TextPrinter printer(sink);
+    km5tool::tell_account("prog", branded, records, args, printer);
+  }
   std::fclose(sink);
 }
 
@@ -76,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                v.from.offset, context.c_str());
     }
   }
-  km5tool::Report report = km5tool::build_report("prog", branded, recorder.sources(), args);
-  const std::string why = check_story::disagreement(report, explainer);
+  const check_story::Told told = check_story::told(branded, recorder.sources(), args);
+  const std::string why = check_story::disagreement(told, explainer);
   KF_CHECK(why.empty(), "check and --explain disagree: %s: %s", kfuzz::shown(why).c_str(), context.c_str());
-  print_both(report);
+  print_text(branded, recorder.sources(), args);
   return 0;
 }

@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "host/dosfile.h"
 #include "host/env.h"
-#include "host/files.h"
 #include "host/memory.h"
 #include "host/text.h"
 #include "settings/refblock.h"
@@ -179,9 +179,12 @@ PreparedFile::~PreparedFile() {
 
 int PreparedFile::line_of(const char* at) const {
   if (!lines_kept_ || !text_) return 0;
-  auto offset = static_cast<std::size_t>(at - text_);
-  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  return static_cast<int>(it - line_starts_.begin()) + 1;
+  return line_at(line_starts_, static_cast<std::size_t>(at - text_));
+}
+
+int line_at(const std::vector<std::size_t>& line_starts, std::size_t offset) {
+  auto it = std::upper_bound(line_starts.begin(), line_starts.end(), offset);
+  return static_cast<int>(it - line_starts.begin()) + 1;
 }
 
 namespace {
@@ -239,14 +242,15 @@ Lines::Lines(std::string_view raw) {
   for (i = next_line_end(raw, i); i < raw.size();) {
     i = next_line_end(raw, after_line_end(raw, i, starts_));
   }
+  // Each start follows one line end; a line end at the end of the file starts no line, but the
+  // byte a lone CR takes into its line may be the file's last and still be a line of its own.
+  const std::size_t ends = starts_.size();
   while (!starts_.empty() && starts_.back() >= raw.size()) starts_.pop_back();
-  count_ = raw.empty() ? 0 : static_cast<int>(starts_.size()) + 1;
+  const bool last_ends_line = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
+  count_ = raw.empty() ? 0 : static_cast<int>(ends) + (last_ends_line ? 0 : 1);
 }
 
-int Lines::line_of(std::size_t offset) const {
-  auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
-  return static_cast<int>(it - starts_.begin()) + 1;
-}
+int Lines::line_of(std::size_t offset) const { return line_at(starts_, offset); }
 
 void apply_config_text(const char* text, bool first, const PreparedFile* from) {
   const Setter setter = first ? Setter::kFirstConfig : Setter::kLaterConfig;
@@ -300,7 +304,7 @@ std::string user_id() {
 PreparedFile::Status use_entry(const PreparedFile& log, const char* entry, const char* keyword,
                                bool is_default) {
   while (*entry == ' ') ++entry;
-  bool cut = copy_value(CFGFILE, entry, 32, true);
+  bool cut = copy_value(CFGFILE, entry, slot_capacity(CFGFILE), true);
   set_flag(CFGFILE);
   const Source from{Source::kUserLog, log.name(), log.line_of(keyword),
                     static_cast<std::size_t>(entry - log.text()),

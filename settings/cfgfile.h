@@ -65,6 +65,9 @@ class Lines {
   int count_ = 0;
 };
 
+// The line (from 1) of an offset, given where lines 2, 3, ... begin.
+int line_at(const std::vector<std::size_t>& line_starts, std::size_t offset);
+
 // Prepares text in place: n bytes, with room for three more after them. line_starts, when given,
 // gets where the prepared text's lines begin (after each CR and the byte it turns into ";");
 // the lines a reader of the file sees, which --explain names, are Lines'.

@@ -1,4 +1,4 @@
-// The silent default observer.
+// The silent default observer, and how sources are named to users.
 #include "settings/observer.h"
 
 namespace km5 {
@@ -25,6 +25,20 @@ ScopedObserver::ScopedObserver(ResolveObserver& o) : previous_(set_observer(&o))
 ScopedObserver::~ScopedObserver() {
   --scopes;
   set_observer(previous_);
+}
+
+std::string Source::str() const {
+  auto with_line = [this](const char* prefix) {
+    return prefix + name + (number > 0 ? ":" + std::to_string(number) : "");
+  };
+  switch (kind) {
+    case kConfig: return with_line("cfg:");
+    case kUserLog: return with_line("log:");
+    case kEnvironment: return "env:" + name;
+    case kArgument: return "arg:" + std::to_string(number);
+    case kBranded: break;
+  }
+  return "branded";
 }
 
 }  // namespace km5

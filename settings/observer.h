@@ -23,6 +23,10 @@ struct Source {
   std::size_t offset = kNoOffset;
   // Where the entry's keyword starts in that text; number is the line of this for a file.
   std::size_t keyword_offset = kNoOffset;
+
+  // How the source is named to users: "branded", "cfg:FILE:LINE", "log:FILE:LINE" (":LINE" only
+  // when the line is known), "env:NAME" or "arg:N".
+  std::string str() const;
 };
 
 // Why a file was read.

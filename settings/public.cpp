@@ -79,17 +79,15 @@ Value value(int number) {
 std::optional<std::string> name(int number) { return km5::short_name(number - 1); }
 
 std::string Source::str() const {
-  auto with_line = [this](const char* prefix) {
-    return prefix + name + (number > 0 ? ":" + std::to_string(number) : "");
-  };
-  switch (kind) {
-    case Kind::branded: return "branded";
-    case Kind::config: return with_line("cfg:");
-    case Kind::user_log: return with_line("log:");
-    case Kind::environment: return "env:" + name;
-    case Kind::argument: return "arg:" + std::to_string(number);
-    default: return "unknown";
+  if (kind == Kind::unknown) return "unknown";
+  km5::Source s;
+  s.name = name;
+  s.number = number;
+  for (km5::Source::Kind k : {km5::Source::kBranded, km5::Source::kConfig, km5::Source::kUserLog,
+                              km5::Source::kEnvironment, km5::Source::kArgument}) {
+    if (kind_of(k) == kind) s.kind = k;
   }
+  return s.str();
 }
 
 Source source(int number) {

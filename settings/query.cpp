@@ -6,6 +6,7 @@
 #include "host/options.h"
 #include "host/text.h"
 #include "settings/refblock.h"
+#include "settings/search.h"
 
 namespace km5 {
 namespace {
@@ -50,8 +51,7 @@ kalimor::Value without_cell_padding(kalimor::Value v) {
 
 std::optional<std::string> short_name(int index) {
   if (index < 0 || index >= static_cast<int>(kSlotCount)) return std::nullopt;
-  const char* name = slot_name(index);
-  return std::string(name, std::strcspn(name, " "));
+  return std::string(sought_keyword(slot_name(index)));
 }
 
 void km5value(host::Frame& f) {

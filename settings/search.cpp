@@ -22,9 +22,18 @@ bool skip_blanks(const char*& p) {
   return false;
 }
 
-bool used_up(const char* k) { return *k == '\0' || *k == ' '; }
+bool used_up(const char* k) { return ends_sought(*k); }
 
 }  // namespace
+
+bool keyword_matches(std::string_view entry, std::string_view sought) {
+  sought = sought_keyword(sought);
+  if (entry.empty() || entry.size() != sought.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    if (!keyword_byte_matches(entry[i], sought[i])) return false;
+  }
+  return true;
+}
 
 const char kEmptyValue[] = "";
 
@@ -38,7 +47,6 @@ const char* search_settings(const char* text, const char* keyword, bool env_mode
     if (skip_blanks(p)) {
       for (;;) {
         char c = *p++;
-        char upper = host::ascii_upper(c);
         if (c == ';') {
           if (env_mode && used_up(k)) return kEmptyValue;
           k = nullptr;  // entry ended without a match: next entry starts here
@@ -49,7 +57,7 @@ const char* search_settings(const char* text, const char* keyword, bool env_mode
           matched = used_up(k);
           break;
         }
-        if (c == *k || upper == *k) {
+        if (keyword_byte_matches(c, *k)) {
           ++k;
           continue;
         }

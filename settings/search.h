@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+
+#include "host/text.h"
 
 namespace km5 {
 
@@ -14,6 +17,20 @@ const char* search_settings(const char* text, const char* keyword, bool environm
 
 // The empty value that environment mode gives for a keyword directly before ";".
 extern const char kEmptyValue[];
+
+// The keyword rule, which every search and km5 check's reading keep: the keyword sought ends at
+// its first space (or its zero byte), and an entry's keyword is it when every byte is the sought
+// one or has it as its upper case (slot names are upper case: "swapk" is SWAPK).
+constexpr bool ends_sought(char k) { return k == '\0' || k == ' '; }
+inline bool keyword_byte_matches(char entry, char sought) {
+  return entry == sought || host::ascii_upper(entry) == sought;
+}
+// The part of a keyword that a search seeks: up to its first space.
+constexpr std::string_view sought_keyword(std::string_view keyword) {
+  return keyword.substr(0, keyword.find(' '));
+}
+// Whether an entry's keyword is the keyword sought, by the rule above.
+bool keyword_matches(std::string_view entry_keyword, std::string_view sought);
 
 // Shared with the many-keyword search, which walks the entries as this one does. Blank skipping
 // between entries stops after this many steps (a blank or a "//" pair each), and what lies

@@ -38,7 +38,7 @@ enum class Outcome { kFound, kStop, kGoOn };
 Outcome compare(const TextEntry& e, const char* keyword, std::size_t wanted, bool env_mode) {
   std::size_t i = 0;
   const char* token = e.keyword;
-  while (i < e.length && i < wanted && (token[i] == keyword[i] || ascii_upper(token[i]) == keyword[i])) ++i;
+  while (i < e.length && i < wanted && keyword_byte_matches(token[i], keyword[i])) ++i;
   if (i == e.length && i == wanted) return e.value || env_mode ? Outcome::kFound : Outcome::kGoOn;
   // The search moves on from past the mismatch: a CR LF pair from there on ends the text.
   if (i < e.length && e.crlf && e.crlf > token + i) return Outcome::kStop;
@@ -55,7 +55,7 @@ class Batch {
       results[k] = nullptr;
       if (at) at[k] = nullptr;
       std::size_t n = 0;
-      while (keywords[k][n] != '\0' && keywords[k][n] != ' ') ++n;
+      while (!ends_sought(keywords[k][n])) ++n;
       wanted_[k] = n;
       open_[k] = keywords[k][0] != '\0';  // an empty keyword finds nothing
       if (!open_[k]) continue;

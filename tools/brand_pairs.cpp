@@ -6,7 +6,7 @@
 #include "brander/block.h"
 #include "brander/pairs.h"
 #include "settings/shipped.h"
-#include "tools/check_entries.h"
+#include "brander/nearest.h"
 #include "tools/commands.h"
 
 namespace km5tool {
@@ -45,7 +45,7 @@ std::optional<PairsRefusal> misspelt(std::size_t number, const WrittenPair& p,
                                      km5brand::ConstBody body, const km5brand::Layout& layout) {
   if (km5brand::named_slot(body, layout, p.pair.keyword)) return std::nullopt;
   const std::string k = km5brand::keyword_name(p.pair.keyword);
-  const std::string nearest = nearest_name(k, fixed_names());
+  const std::string nearest = km5brand::nearest_name(k, fixed_names());
   if (nearest.empty()) return std::nullopt;
   std::string message = head(number, p) + escaped(k) + " is not a slot name (nearest: " +
                         escaped(nearest) + ")" + kNoFile;

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "brander/causes.h"
+#include "brander/nearest.h"
 #include "brander/pairs.h"
 #include "tools/brand_changes.h"
-#include "tools/check_entries.h"
 #include "tools/commands.h"
 #include "tools/stored.h"
 
@@ -43,7 +43,8 @@ std::vector<std::string> names_in(const km5brand::StoredBlock& block) {
 std::string unknown_keyword_advice(const km5brand::Result& r, const WrittenPair& p) {
   std::string advice;
   if (r.before) {
-    std::string nearest = nearest_name(km5brand::plain_text(p.pair.keyword), names_in(*r.before));
+    std::string nearest =
+        km5brand::nearest_name(km5brand::plain_text(p.pair.keyword), names_in(*r.before));
     if (!nearest.empty()) advice += " (nearest: " + escaped(nearest) + ")";
   }
   advice += "; nothing was written";
@@ -56,11 +57,9 @@ std::string failure_message(const km5brand::Result& r, const BrandRun& run) {
   std::string message = escaped(r.cause);
   if (r.pair > 0 && static_cast<std::size_t>(r.pair) <= run.pairs.size()) {
     const WrittenPair& p = run.pairs[static_cast<std::size_t>(r.pair) - 1];
-    const std::string as_given = escaped("pair " + std::to_string(r.pair) + " '" +
-                                         p.pair.keyword + "=" + p.pair.value + "': ");
-    if (!p.pair.unset && message.rfind(as_given, 0) == 0) {
-      message = "pair " + std::to_string(r.pair) + " '" + escaped(p.written) + "': " +
-                message.substr(as_given.size());
+    if (!p.pair.unset && !r.pair_cause.empty()) {
+      message = "pair " + std::to_string(r.pair) + " '" + escaped(p.written) +
+                "': " + escaped(r.pair_cause);
     }
     if (r.names_no_slot) message += unknown_keyword_advice(r, p);
   }

@@ -12,11 +12,10 @@ namespace km5tool {
 class Explainer : public km5::ResolveObserver {
  public:
   Explainer() { last_.fill("branded"); }
-  void slot_set(int slot, const km5::Source& from) override { last_[slot] = describe(from); }
+  void slot_set(int slot, const km5::Source& from) override { last_[slot] = from.str(); }
   bool wants_lines() const override { return true; }
   // branded, cfg:FILE:LINE, log:FILE:LINE, env:NAME or arg:N
   const std::string& source(int slot) const { return last_[slot]; }
-  static std::string describe(const km5::Source& s);
 
  private:
   std::array<std::string, km5::kSlotCount> last_;

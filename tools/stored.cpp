@@ -7,6 +7,7 @@
 
 #include "settings/query.h"
 #include "settings/refblock.h"
+#include "settings/search.h"
 #include "tools/commands.h"
 #include "tools/json.h"
 
@@ -30,7 +31,7 @@ std::vector<SlotView> slot_views(const km5brand::StoredBlock& block) {
     v.number = static_cast<int>(i) + 1;
     const char* name = reinterpret_cast<const char*>(body + block.layout.name_at[i]);
     v.name = std::string(name, strnlen(name, km5::kBodySize - block.layout.name_at[i]));
-    v.name = v.name.substr(0, v.name.find(' '));
+    v.name = std::string(km5::sought_keyword(v.name));  // as KM5NAME gives it
     const std::uint8_t* cell = body + block.layout.cell_at[i];
     v.kind = cell[0] & 0x7F;
     v.flag = (cell[0] & km5::kFlag) != 0;

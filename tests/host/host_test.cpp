@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
+#include "host/dosfile.h"
 #include "host/env.h"
 #include "host/extend.h"
 #include "host/file/sysops.h"
-#include "host/files.h"
 #include "host/memory.h"
 #include "host/options.h"
 #include "host/startup.h"

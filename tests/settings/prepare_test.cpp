@@ -115,6 +115,29 @@ std::vector<std::size_t> line_starts_model(const std::string& raw) {
   return starts;
 }
 
+// The lines an editor shows: a CR LF pair, a lone CR and a lone LF each end a line, and a line end
+// at the end of the file starts no further line.
+int editor_lines(const std::string& raw) {
+  int ends = 0;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    ends += raw[i] == '\r' || raw[i] == '\n';
+  }
+  const bool open_last = !raw.empty() && raw.back() != '\r' && raw.back() != '\n';
+  return ends + (open_last ? 1 : 0);
+}
+
+TEST(LinesBlocks, CountedAsAnEditorShowsThem) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 0},        {"A", 1},      {"A\r\n", 1},  {"A\r", 1},  {"A\n", 1},
+      {"A\rB", 2},    {"A\rBC", 2},  {"A\r\nB", 2}, {"A\nB", 2}, {"A\r\r", 2},
+      {"A\r\r\n", 2}, {"A\r\rB", 3}, {"\r", 1},     {"\n\r", 2}, {"A\n\rB", 3},
+  };
+  for (const auto& [raw, count] : cases) {
+    EXPECT_EQ(km5::Lines(raw).count(), count) << hex(raw);
+  }
+}
+
 TEST(LinesBlocks, GiveWhatTheByteRulesGive) {
   std::mt19937 rng(1225);
   int failures = 0;
@@ -123,7 +146,7 @@ TEST(LinesBlocks, GiveWhatTheByteRulesGive) {
     const std::string raw = random_file(rng, size);
     const km5::Lines lines(raw);
     const std::vector<std::size_t> model = line_starts_model(raw);
-    const int count = raw.empty() ? 0 : static_cast<int>(model.size()) + 1;
+    const int count = editor_lines(raw);
     if (lines.starts() != model || lines.count() != count) {
       ADD_FAILURE() << "raw " << hex(raw) << "\nlines " << lines.count() << ", expected " << count;
       ++failures;

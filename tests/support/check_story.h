@@ -1,16 +1,18 @@
 // One story between km5 check and km5 query --explain: an observer that tells both listeners
-// everything, and the comparison of check's account with the source --explain names for each
-// slot, its summary, status and JSON document. Shared by the suite and the fuzz target.
+// everything, a sink that keeps check's account as it is told (with its JSON document), and the
+// comparison of that account with the source --explain names for each slot, its summary, status
+// and JSON document. Shared by the suite and the fuzz target.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "settings/observer.h"
-#include "tools/check_print.h"
-#include "tools/check_record.h"
-#include "tools/check_report.h"
+#include "tools/check/account.h"
+#include "tools/check/json_printer.h"
+#include "tools/check/record.h"
+#include "tools/check/sources.h"
 #include "tools/explain.h"
 
 namespace check_story {
@@ -52,20 +54,51 @@ inline bool points_at(const std::string& source, const km5tool::SourceReport& s,
          std::to_string(e.line) == line;
 }
 
-inline std::string json_of(const km5tool::Report& report) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* f = open_memstream(&data, &size);
-  if (!f) return {};
-  km5tool::print_json(report, f);
-  std::fclose(f);
-  std::string out(data, size);
-  std::free(data);
+// check's account as it was told: every source with its entries (their texts copied), the
+// summary, and the JSON document the same telling gave.
+struct Told {
+  std::vector<km5tool::SourceReport> sources;
+  km5tool::Summary summary;
+  std::string json;
+  std::deque<std::string> texts;  // the entries' texts, which never move
+  int status() const { return km5tool::account_status(summary); }
+};
+
+// Keeps what it hears in a Told, and passes it on to the JSON printer.
+class Keeper : public km5tool::AccountSink {
+ public:
+  explicit Keeper(Told& told) : told_(told), json_(told.json) {}
+  void begin(const std::string& block) override { json_.begin(block); }
+  void source(const km5tool::SourceReport& s) override {
+    told_.sources.push_back(s);
+    json_.source(s);
+  }
+  void entry(const km5tool::SourceReport& s, const km5tool::EntryReport& e) override {
+    km5tool::EntryReport kept = e;
+    kept.text = told_.texts.emplace_back(e.text);
+    told_.sources.back().entries.push_back(kept);
+    json_.entry(s, e);
+  }
+  void end(const km5tool::Summary& m) override {
+    told_.summary = m;
+    json_.end(m);
+  }
+
+ private:
+  Told& told_;
+  km5tool::JsonPrinter json_;
+};
+
+inline Told told(const km5tool::Branded& branded, const std::vector<km5tool::SourceRecord>& records,
+                 const std::vector<std::string>& args) {
+  Told out;
+  Keeper keeper(out);
+  km5tool::tell_account("prog", branded, records, args, keeper);
   return out;
 }
 
 // "" when check's account tells what --explain heard; otherwise the first difference.
-inline std::string disagreement(const km5tool::Report& report, const km5tool::Explainer& explain) {
+inline std::string disagreement(const Told& report, const km5tool::Explainer& explain) {
   using km5tool::Fate;
   for (int slot = 0; slot < static_cast<int>(km5::kSlotCount); ++slot) {
     const std::string& source = explain.source(slot);
@@ -94,6 +127,7 @@ inline std::string disagreement(const km5tool::Report& report, const km5tool::Ex
       counted.overridden += e.fate == Fate::kOverridden;
       counted.passed_over += km5tool::passed_over(e.fate);
       counted.not_needed += km5tool::not_needed(e.fate);
+      counted.read_otherwise += e.misread;
       // What the slot holds came from its last entry, whatever the host makes of it.
       if (e.last && e.fate != Fate::kApplied && e.fate != Fate::kCut) {
         return "an entry that set the slot last is called " + std::string(km5tool::fate_name(e.fate)) + ": " + std::string(e.text);
@@ -105,17 +139,21 @@ inline std::string disagreement(const km5tool::Report& report, const km5tool::Ex
     }
   }
   const km5tool::Summary& m = report.summary;
-  if (m.sources != counted.sources || m.entries != counted.entries || m.applied != counted.applied ||
-      m.overridden != counted.overridden || m.passed_over != counted.passed_over ||
-      m.not_needed != counted.not_needed || m.files_passed_over != counted.files_passed_over ||
-      m.files_not_read != counted.files_not_read) {
+  if (m.sources != counted.sources || m.entries != counted.entries ||
+      m.applied != counted.applied || m.overridden != counted.overridden ||
+      m.passed_over != counted.passed_over || m.not_needed != counted.not_needed ||
+      m.files_passed_over != counted.files_passed_over ||
+      m.files_not_read != counted.files_not_read || m.read_otherwise != counted.read_otherwise) {
     return "the summary does not count the entries";
   }
   if (m.entries != m.applied + m.overridden + m.passed_over + m.not_needed) {
     return "the summary's entry counts do not add up";
   }
-  if (report.status() != (m.passed_over + m.files_passed_over + m.files_not_read > 0 ? 1 : 0)) return "wrong status";
-  const std::string json = json_of(report);
+  if (report.status() !=
+      (m.passed_over + m.files_passed_over + m.files_not_read + m.read_otherwise > 0 ? 1 : 0)) {
+    return "wrong status";
+  }
+  const std::string& json = report.json;
   const std::string summary = "\"summary\": {\"sources\": " + std::to_string(m.sources) +
                               ", \"entries\": " + std::to_string(m.entries) +
                               ", \"applied\": " + std::to_string(m.applied) +
@@ -124,6 +162,7 @@ inline std::string disagreement(const km5tool::Report& report, const km5tool::Ex
                               ", \"not_needed\": " + std::to_string(m.not_needed) +
                               ", \"files_passed_over\": " + std::to_string(m.files_passed_over) +
                               ", \"files_not_read\": " + std::to_string(m.files_not_read) +
+                              ", \"read_otherwise\": " + std::to_string(m.read_otherwise) +
                               "}, \"status\": " + std::to_string(report.status()) + "}";
   if (json.find(summary) == std::string::npos) return "the JSON document tells another summary";
   return {};

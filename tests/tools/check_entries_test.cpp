@@ -8,7 +8,7 @@
 
 #include "settings/cfgfile.h"
 #include "settings/search.h"
-#include "tools/check_entries.h"
+#include "tools/check/entries.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ TEST(CheckEntries, FirstEntryForAKeywordIsWhereTheSearchFindsIt) {
       const char* found = km5::search_settings(text.c_str(), keyword, env);
       const km5tool::TextEntry* first = nullptr;
       for (const auto& e : entries) {
-        if (!e.blank_limit && e.value != km5tool::kNoValue && km5tool::keyword_matches(e.keyword, keyword) &&
-            km5tool::reaches(e, keyword)) {
+        if (!e.blank_limit && e.value != km5tool::kNoValue &&
+            km5::keyword_matches(e.keyword, keyword) && km5tool::reaches(e, keyword)) {
           first = &e;
           break;
         }
@@ -55,56 +55,18 @@ TEST(CheckEntries, FirstEntryForAKeywordIsWhereTheSearchFindsIt) {
 }
 
 // The one walk that numbers the entries' lines gives the line a search for each keyword gives.
-TEST(CheckEntries, NumberedLinesAreTheLinesOfTheKeywords) {
+TEST(CheckEntries, WalkedLinesAreTheLinesOfTheKeywords) {
   std::mt19937 rng(1806);
   for (int n = 0; n < 5000; ++n) {
     std::string text;
     for (int i = 0; i < 4; ++i) text += random_text(rng);
     const km5::Lines lines(text);
-    std::vector<km5tool::TextEntry> entries = km5tool::split_entries(text, false);
-    km5tool::number_lines(entries, lines.starts());
-    for (const auto& e : entries) {
-      ASSERT_EQ(e.line, lines.line_of(e.start)) << testing::PrintToString(text) << " at " << e.start;
+    km5tool::LineWalk walk(lines.starts());
+    for (const auto& e : km5tool::split_entries(text, false)) {
+      ASSERT_EQ(walk.line_of(e.start), lines.line_of(e.start))
+          << testing::PrintToString(text) << " at " << e.start;
     }
   }
-}
-
-// The hints, which compare a keyword only with names of a near length, give what comparing it
-// with every name gives.
-TEST(CheckEntries, HintsAreTheOneNameWithinReach) {
-  const std::vector<std::string> names{"F", "X", "E", "DYNF", "XSEG", "SWAPK", "NOIDLE", "SWAPPATH",
-                                       "TEMPPATH", "CGACURS", "DIREVA", "COLOUR", "SIZE"};
-  const km5tool::NameHints hints(names);
-  std::mt19937 rng(2412);
-  const std::string letters = "FXEDYNSGWAPKOILTMHCURVZ";
-  for (int n = 0; n < 20000; ++n) {
-    std::string keyword = names[rng() % names.size()];
-    for (int edits = static_cast<int>(rng() % 4); edits > 0; --edits) {
-      std::size_t at = keyword.empty() ? 0 : rng() % (keyword.size() + 1);
-      char c = letters[rng() % letters.size()];
-      switch (rng() % 3) {
-        case 0: keyword.insert(at, 1, c); break;
-        case 1: if (at < keyword.size()) keyword.erase(at, 1); break;
-        default: if (at < keyword.size()) keyword[at] = c;
-      }
-    }
-    std::string want;
-    int near = 0;
-    for (const auto& name : names) {
-      if (km5tool::edit_distance(keyword, name) <= km5tool::hint_distance(name.size())) ++near, want = name;
-    }
-    if (near != 1) want.clear();
-    ASSERT_EQ(hints.nearest(keyword), want) << keyword;
-  }
-}
-
-// Misspellings within reach of a slot name: transpositions count one edit.
-TEST(CheckEntries, EditDistance) {
-  EXPECT_EQ(km5tool::edit_distance("NOIDEL", "NOIDLE"), 1u);
-  EXPECT_EQ(km5tool::edit_distance("swapath", "SWAPPATH"), 1u);
-  EXPECT_EQ(km5tool::edit_distance("", "F"), 1u);
-  EXPECT_EQ(km5tool::edit_distance("BADCAHCE", "BADCACHE"), 1u);
-  EXPECT_EQ(km5tool::edit_distance("XSEG", "DYNF"), 4u);
 }
 
 }  // namespace

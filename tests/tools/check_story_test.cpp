@@ -3,9 +3,9 @@
 // each slot last is the one --explain names, with its line; the summary, status and JSON agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
 #include <random>
 #include <string>
@@ -17,10 +17,10 @@
 #include "settings/refblock.h"
 #include "support/check_story.h"
 #include "support/fixtures.h"
-#include "tools/check_fates.h"
-#include "tools/check_parts.h"
-#include "tools/check_print.h"
-#include "tools/check_record.h"
+#include "tools/check/fates.h"
+#include "tools/check/record.h"
+#include "tools/check/sources.h"
+#include "tools/check/text_printer.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void fresh_block(int variant) {
 }
 
 struct Resolved {
-  km5tool::Report report;
+  check_story::Told report;
   km5tool::Explainer explainer;
 };
 
@@ -92,7 +92,7 @@ Resolved resolve(int variant, const std::vector<std::string>& program) {
     km5::install();
     host::option_number("F");
   }
-  run.report = km5tool::build_report("prog", branded, recorder.sources(), program);
+  run.report = check_story::told(branded, recorder.sources(), program);
   return run;
 }
 
@@ -135,21 +135,9 @@ TEST(CheckStory, RecordedTextsAreTheSameWhetherPreparedByTheLibraryOrTheRecorder
   ::unsetenv("USER");
 }
 
-// Text for a stream made in memory.
-std::string printed(const std::function<void(std::FILE*)>& print) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = ::open_memstream(&data, &size);
-  print(out);
-  std::fclose(out);
-  std::string text(data, size);
-  std::free(data);
-  return text;
-}
-
-// Large files are told on other threads and joined in order: the account is the same, byte for
-// byte, in text and JSON, streamed or kept whole, whatever the number of threads.
-TEST(CheckStory, LargeFilesToldOnSeveralThreadsGiveTheSameAccount) {
+// Large files (thousands of entries each, more text than the printer's buffer holds): the account
+// tells what --explain tells, and printing it gives a line for each source, entry and the summary.
+TEST(CheckStory, LargeFilesTellWhatExplainTells) {
   testing_support::TempDir dir;
   std::mt19937 rng(2412);
   auto large = [&](std::vector<std::string> lines, int style) {
@@ -170,8 +158,10 @@ TEST(CheckStory, LargeFilesToldOnSeveralThreadsGiveTheSameAccount) {
   fresh_block(1);
   km5tool::Branded branded;
   km5tool::Recorder recorder;
+  km5tool::Explainer explainer;
   {
-    km5::ScopedObserver watching(recorder);
+    check_story::Tee both(recorder, explainer);
+    km5::ScopedObserver watching(both);
     host::set_args(program);
     km5::install();
     host::option_number("F");
@@ -180,38 +170,22 @@ TEST(CheckStory, LargeFilesToldOnSeveralThreadsGiveTheSameAccount) {
   std::size_t large_files = 0;
   for (const auto& r : records) large_files += r.kind == km5tool::SourceRecord::kFile && r.raw.size() >= 16384;
   ASSERT_EQ(large_files, 4u);
+  const check_story::Told told = check_story::told(branded, records, program);
+  EXPECT_EQ(check_story::disagreement(told, explainer), "");
 
-  // Threads started before the account as km5 check starts them, or when the parts are known.
-  auto text = [&](int threads) {
-    return printed([&](std::FILE* out) {
-      km5tool::PartWorkers workers(threads);
-      workers.start();
-      km5tool::TextPrinter printer(out);
-      std::vector<std::string> owned;
-      km5tool::tell_account("prog", branded, records, program, owned, printer, &workers);
-    });
-  };
-  auto json = [&](int threads) {
-    km5tool::PartWorkers workers(threads);
-    std::string doc;
-    km5tool::JsonPrinter printer(doc);
-    std::vector<std::string> owned;
-    km5tool::tell_account("prog", branded, records, program, owned, printer, &workers);
-    return doc;
-  };
-  auto kept = [&](int threads) {
-    km5tool::PartWorkers workers(threads);
-    return km5tool::json_document(km5tool::build_report("prog", branded, records, program, &workers));
-  };
-  const std::string one_text = text(1), one_json = json(1);
-  ASSERT_GT(one_text.size(), 200000u);
-  EXPECT_EQ(kept(1), one_json);
-  for (int threads : {2, 3, 4}) {
-    SCOPED_TRACE(threads);
-    EXPECT_EQ(text(threads), one_text);
-    EXPECT_EQ(json(threads), one_json);
-    EXPECT_EQ(kept(threads), one_json);
-  }
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&data, &size);
+  ASSERT_NE(out, nullptr);
+  km5tool::TextPrinter printer(out);
+  km5tool::tell_account("prog", branded, records, program, printer);
+  std::fclose(out);
+  const std::string text(data, size);
+  std::free(data);
+  ASSERT_GT(text.size(), 200000u);
+  const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  EXPECT_EQ(lines, told.summary.sources + told.summary.entries + 1);
+  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1, 9), "summary: ");
   ::unsetenv("DIREVA");
   ::unsetenv("USER");
 }

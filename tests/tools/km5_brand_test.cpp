@@ -38,21 +38,37 @@ class Km5Brand : public ::testing::Test {
 // Each refusal and each dry run leaves the file as it was, with the brand's own status.
 TEST_F(Km5Brand, TyposAndDryRunsChangeNothing) {
   const std::string shipped = bytes("prog");
+  // A pair longer than the brander shows whole is still shown as it was written.
+  const std::string long_pair = "F=" + std::string(150, '4') + "x";
+  const std::string long_refused = "pair 1 '" + long_pair + "': values have at most 32";
   struct Case {
     std::vector<std::string> args;
     int status;
     const char* err;  // part of standard error ("" for none)
     const char* out;  // part of standard output
   } cases[] = {
-      {{"prog", "SWAPATH=c:\\x"}, 10, "SWAPATH is neither a slot name nor a user keyword of the "
-                                      "file (nearest: SWAPPATH); nothing was written; give --new", ""},
-      {{"prog", "F=40", "QQQQQQ=1"}, 10, "pair 2 'QQQQQQ=1': QQQQQQ is neither a slot name nor a "
-                                         "user keyword of the file; nothing", ""},
+      {{"prog", "SWAPATH=c:\\x"},
+       10,
+       "SWAPATH is neither a slot name nor a user keyword of the "
+       "file (nearest: SWAPPATH); nothing was written; give --new",
+       ""},
+      {{"prog", "F=40", "QQQQQQ=1"},
+       10,
+       "pair 2 'QQQQQQ=1': QQQQQQ is neither a slot name nor a "
+       "user keyword of the file; nothing",
+       ""},
       {{"prog", "--unset", "SWAPATH"}, 10, "(nearest: SWAPPATH); nothing was written (code", ""},
       {{"prog", "--unset", "DIREVA"}, 10, "the brand identifier", ""},
-      {{"prog", "F=40", "-n"}, 0, "", "prog: would be branded\n 14  F           not set -> \"40\"\n"},
-      {{"prog", "--dry-run", "--new", "MYKEY=1"}, 0, "", "MYKEY       (free) -> \"1\"  (new user keyword)"},
+      {{"prog", "F=40", "-n"},
+       0,
+       "",
+       "prog: would be branded\n 14  F           not set -> \"40\"\n"},
+      {{"prog", "--dry-run", "--new", "MYKEY=1"},
+       0,
+       "",
+       "MYKEY       (free) -> \"1\"  (new user keyword)"},
       {{"prog", "-n", "F=4x"}, 10, "F takes a number", ""},
+      {{"prog", "-n", long_pair}, 10, long_refused.c_str(), ""},
       {{"prog", "-n", "F=40", "--id", "WRONG"}, 8, "does not match", ""},
       {{"prog", "-n", "EVAR=DIREVA"}, 0, "", "prog: no slot would change\n"},
   };

@@ -73,7 +73,10 @@ void check(const Case& c) {
     EXPECT_TRUE(has_entry(run.out, e.where, e.text, e.fate))
         << c.what << ": no entry " << e.where << " " << e.text << " ... " << e.fate << "\n" << run.out;
   }
-  for (const auto& h : c.headers) {
+  // "{dir}" in a header stands for the folder, as a missing file's full name shows it.
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  for (std::string h : c.headers) {
+    if (std::size_t at = h.find("{dir}"); at != std::string::npos) h.replace(at, 5, folder);
     EXPECT_NE(run.out.find("\n" + h + "\n"), std::string::npos) << c.what << ": no line " << h << "\n" << run.out;
   }
 }
@@ -81,6 +84,8 @@ void check(const Case& c) {
 const std::string kDefaultLog = dos_lines({"DEFAULT=C.CFG"});
 
 TEST(Km5Check, EachFateOfAnEntry) {
+  // One case a row, as the report lines them up.
+  // clang-format off
   const Case cases[] = {
       {"applied", {}, {"DIREVA=F:40"}, {},
        {{"position 1", "F:40", "applied to slot 14 (F)"}}, {"variable DIREVA: named by EVAR"}, 0},
@@ -96,17 +101,20 @@ TEST(Km5Check, EachFateOfAnEntry) {
       {"OFF before ; in the variable", {}, {"DIREVA=NOIDLE:OFF;F:20"}, {},
        {{"position 1", "NOIDLE:OFF", "the switch stays as it was"}}, {}, 1},
       {"number with letters", {}, {"DIREVA=F:2O"}, {},
-       {{"position 1", "F:2O", "applied to slot 14 (F): \"2O\" is not a number: the host reads 2"}}, {}, 0},
+       {{"position 1", "F:2O", "applied to slot 14 (F): \"2O\" is not a number: the host reads 2"}},
+       {"summary: 4 sources, 5 entries: 5 applied, 0 overridden, 0 passed over; 1 number the host reads otherwise"}, 1},
+      {"digits after a letter", {}, {"DIREVA=F:4x0"}, {},
+       {{"position 1", "F:4x0", "applied to slot 14 (F): \"4X0\" is not a number: the host reads 4"}}, {}, 1},
       {"a number slot given no number holds the text", {}, {}, {"//E:XYZ"},
-       {{"position 3", "E:XYZ", "applied to slot 13 (E): \"XYZ\" is not a number: the host reads 0"}}, {}, 0},
+       {{"position 3", "E:XYZ", "applied to slot 13 (E): \"XYZ\" is not a number: the host reads 0"}}, {}, 1},
       {"a number over a branded one: the later text is what the slot holds", {}, {"DIREVA=F:ABC"}, {"//F:7"},
        {{"position 1", "F:ABC", "overridden later by argument 1"}, {"position 3", "F:7", "applied to slot 14 (F)"}}, {}, 0},
       {"a cut number the host reads otherwise", {}, {"DIREVA=SWAPK:99999X"}, {},
        {{"position 1", "SWAPK:99999X", "kept \"99999\": above 65535: the host reads 34463"}}, {}, 1},
       {"number past 16 bits", {}, {"DIREVA=SWAPK:70000"}, {},
-       {{"position 1", "SWAPK:70000", "applied to slot 11 (SWAPK): above 65535: the host reads 4464"}}, {}, 0},
+       {{"position 1", "SWAPK:70000", "applied to slot 11 (SWAPK): above 65535: the host reads 4464"}}, {}, 1},
       {"\"F = 20\" gives \"=\"", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"F = 20"})}}, {}, {},
-       {{"line 1", "F = 20", "applied to slot 14 (F): \"=\" is not a number: the host reads 0"}}, {}, 0},
+       {{"line 1", "F = 20", "applied to slot 14 (F): \"=\" is not a number: the host reads 0"}}, {}, 1},
       {"cut", {}, {"DIREVA=F:12345"}, {},
        {{"position 1", "F:12345", "cut to the cell's capacity: slot 14 (F) kept \"1234\""}}, {}, 1},
       {"duplicate in a file", {{"USER.LOG", kDefaultLog}, {"C.CFG", dos_lines({"F=20", "f=40"})}}, {}, {},
@@ -153,7 +161,7 @@ TEST(Km5Check, EachFateOfAnEntry) {
         {"line 5", "F=2", "duplicate: line 4 won (the first entry for a keyword wins)"}}, {}, 1},
       {"SWAPK at 65,535", {}, {"DIREVA=SWAPK:65535"}, {}, {{"position 1", "SWAPK:65535", "applied to slot 11 (SWAPK)"}}, {}, 0},
       {"SWAPK at 65,536", {}, {"DIREVA=SWAPK:65536"}, {},
-       {{"position 1", "SWAPK:65536", "applied to slot 11 (SWAPK): above 65535: the host reads 0"}}, {}, 0},
+       {{"position 1", "SWAPK:65536", "applied to slot 11 (SWAPK): above 65535: the host reads 0"}}, {}, 1},
       {"a number that fills its cell", {}, {"DIREVA=F:1234;X:12345"}, {},
        {{"position 1", "F:1234", "applied to slot 14 (F)"},
         {"position 8", "X:12345", "cut to the cell's capacity: slot 15 (X) kept \"1234\""}}, {}, 1},
@@ -165,11 +173,14 @@ TEST(Km5Check, EachFateOfAnEntry) {
       {"a value that keeps its spaces", {}, {"DIREVA=SWAPPATH:A B  "}, {},
        {{"position 1", "SWAPPATH:A B", "applied to slot 19 (SWAPPATH)"}}, {}, 0},
   };
+  // clang-format on
   for (const auto& c : cases) check(c);
 }
 
 TEST(Km5Check, EachFateOfASource) {
   std::string big(65505, ' ');
+  // One case a row, as the report lines them up.
+  // clang-format off
   const Case cases[] = {
       {"user log a directory", {{"USER.LOG/", ""}}, {}, {}, {}, {"user log USER.LOG: a directory, not a file"}, 1},
       {"no user id", {{"USER.LOG", kDefaultLog}, {"C.CFG", ""}}, {}, {},
@@ -181,19 +192,25 @@ TEST(Km5Check, EachFateOfASource) {
        {{"USER.LOG", dos_lines({"BOB=NOPE.CFG", "DEFAULT=GONE.CFG"})}}, {"USER=bob"}, {},
        {{"line 1", "BOB=NOPE.CFG", "overridden later by user log USER.LOG line 2: chooses the configuration file of BOB"},
         {"line 2", "DEFAULT=GONE.CFG", "the file it names could not be read, so CFGFILE is left not set"}},
-       {"configuration file NOPE.CFG: chosen by the user's entry in the user log: missing",
-        "configuration file GONE.CFG: chosen by the user log's DEFAULT entry: missing"}, 1},
+       {"configuration file NOPE.CFG: chosen by the user's entry in the user log: missing (no {dir}/NOPE.CFG)",
+        "configuration file GONE.CFG: chosen by the user log's DEFAULT entry: missing (no {dir}/GONE.CFG)"}, 1},
       {"user not in the log", {{"USER.LOG", kDefaultLog}, {"C.CFG", ""}}, {"USER=ann"}, {},
        {{"line 1", "DEFAULT=C.CFG", "the DEFAULT entry, used because ANN has no entry"}}, {}, 0},
       {"file over 65,504 bytes", {{"BIG.CFG", big}}, {"DIREVA=CFGFILE:big.cfg"}, {},
        {{"position 1", "CFGFILE:big.cfg", "applied to slot 23 (CFGFILE): the file it names could not be read, so CFGFILE is left not set"}},
        {"configuration file BIG.CFG: named by CFGFILE in the variable: 65505 bytes, over the 65,504 that are read: refused whole"}, 1},
       {"file named by an argument missing", {}, {}, {"//CFGFILE:gone.cfg"}, {},
-       {"configuration file GONE.CFG: named by a //CFGFILE argument: missing"}, 1},
+       {"configuration file GONE.CFG: named by a //CFGFILE argument: missing (no {dir}/GONE.CFG)"}, 1},
+      {"a missing file named from the root", {}, {"DIREVA=CFGFILE:/nonexistent/X.CFG"}, {}, {},
+       {"configuration file /NONEXISTENT/X.CFG: named by CFGFILE in the variable: missing (no /NONEXISTENT/X.CFG)"}, 1},
+      {"lines by every ending: a lone CR and one byte end the file",
+       {{"USER.LOG", kDefaultLog}, {"C.CFG", "F=1\r\nX=2\rE"}}, {}, {}, {},
+       {"configuration file C.CFG: chosen by the user log's DEFAULT entry: read, 3 lines"}, 0},
       {"variable not set, argument that is not a setting", {}, {}, {"F:30"}, {},
        {"variable DIREVA: not set", "argument 1 F:30: not a settings argument: only those that begin with \"//\" are",
         "configuration file: named by the branded CFGFILE: CFGFILE is not set"}, 0},
   };
+  // clang-format on
   for (const auto& c : cases) check(c);
 }
 
@@ -241,6 +258,7 @@ TEST(Km5Check, JsonIsOneDocumentWithTheSameAccount) {
   Km5Run run = km5({"check", "--json", "--", "//F:30"}, {"DIREVA=NOIDLE:YES"});
   EXPECT_EQ(run.status, 1);
   std::ofstream("check.json") << run.out;
+  // clang-format off
   const char* script =
       "import json\n"
       "d = json.load(open('check.json'))\n"
@@ -256,10 +274,42 @@ TEST(Km5Check, JsonIsOneDocumentWithTheSameAccount) {
       "assert v['position'] == 1 and v['fate'] == 'unusable' and v['slot'] == 4, v\n"
       "assert d['summary'] == {'sources': 6, 'entries': 9, 'applied': 6, 'overridden': 1,\n"
       "                        'passed_over': 2, 'not_needed': 0, 'files_passed_over': 0,\n"
-      "                        'files_not_read': 0}, d['summary']\n"
+      "                        'files_not_read': 0, 'read_otherwise': 0}, d['summary']\n"
       "assert d['status'] == 1 and d['block'] == 'km5'\n";
+  // clang-format on
   std::ofstream("check.py") << script;
   EXPECT_EQ(std::system("python3 check.py"), 0) << run.out;
+  // One document on one line, for one file as for each of a list.
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+}
+
+// The user log a program ships with names a file that nobody chose: its absence is no fault.
+// A user log somebody branded that is missing is, and says where it was looked for.
+TEST(Km5Check, AbsentShippedUserLogIsNoFault) {
+  testing_support::TempDir dir;
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  Km5Run shipped = km5({"check"}, {});
+  EXPECT_EQ(shipped.status, 0) << shipped.out;
+  EXPECT_NE(shipped.out.find("\nuser log USER.LOG: missing (no " + folder +
+                             "/USER.LOG), the shipped "
+                             "LOGFILE, which nobody branded: no user log is read\n"),
+            std::string::npos)
+      << shipped.out;
+  EXPECT_EQ(shipped.out.find("not read"), std::string::npos) << shipped.out;
+  Km5Run json = km5({"check", "--json"}, {});
+  EXPECT_NE(json.out.find("\"status\": \"missing\", \"detail\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"tried\": \"" + folder + "/USER.LOG\", \"named\": false"),
+            std::string::npos)
+      << json.out;
+
+  std::filesystem::copy_file(KM5_EXE, "prog");
+  ASSERT_EQ(km5({"brand", "prog", "LOGFILE=OTHER.LOG"}, {}).status, 0);
+  Km5Run named = km5({"check", "prog"}, {});
+  EXPECT_EQ(named.status, 1) << named.out;
+  EXPECT_NE(named.out.find("\nuser log OTHER.LOG: missing (no " + folder + "/OTHER.LOG)\n"),
+            std::string::npos)
+      << named.out;
+  EXPECT_NE(named.out.find("; 1 file not read\n"), std::string::npos) << named.out;
 }
 
 }  // namespace
@@ -430,8 +480,11 @@ TEST(Km5Check, AFileOfLfLinesIsOneEntry) {
             std::string::npos) << run.out;
   Km5Run json = km5({"check", "--json"}, {});
   EXPECT_NE(json.out.find("\"lines\": 3, \"lf_only\": true"), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"passed_over\": 1, \"not_needed\": 0, \"files_passed_over\": 1, \"files_not_read\": 0}, "
-                          "\"status\": 1"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"passed_over\": 1, \"not_needed\": 0, \"files_passed_over\": 1, "
+                          "\"files_not_read\": 0, \"read_otherwise\": 0}, "
+                          "\"status\": 1"),
+            std::string::npos)
+      << json.out;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,12 +38,12 @@ struct SourceRecord {
   enum Kind { kFile, kVariable, kArgument } kind = kFile;
   km5::FileRole role = km5::FileRole::kFirstConfig;
   km5::FileOutcome outcome = km5::FileOutcome::kRead;
-  std::string name;    // file or variable name ("" when EVAR is not set)
+  std::string name;  // file or variable name ("" when EVAR is not set)
   int error = 0;
   long long size = -1;
-  int index = 0;       // argument index
-  std::string raw;     // a file's bytes, the variable's value, the argument
-  std::string text;    // the settings text the search reads (a file's prepared text)
+  int index = 0;          // argument index
+  std::string raw;        // a file's bytes, the variable's value, the argument
+  std::string text;       // the settings text the search reads (a file's prepared text)
   bool prepared = false;  // a file's text is there
   std::vector<std::size_t> line_starts;
   int lines = 0;
@@ -66,12 +65,6 @@ class Recorder : public km5::ResolveObserver {
   void value_stored(int slot, const km5::Source& from, km5::Stored what) override;
   void value_refused(int slot, const km5::Source& from, km5::Refusal why) override;
 
-  // f is called each time a file of at least bytes is read (to start work it will need).
-  void when_read(std::size_t bytes, std::function<void()> f) {
-    large_ = bytes;
-    large_read_ = std::move(f);
-  }
-
   const std::vector<SourceRecord>& sources() {
     complete();
     return sources_;
@@ -89,8 +82,6 @@ class Recorder : public km5::ResolveObserver {
 
   std::vector<SourceRecord> sources_;
   int order_ = 0;
-  std::size_t large_ = 0;
-  std::function<void()> large_read_;
 };
 
 }  // namespace km5tool

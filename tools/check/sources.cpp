@@ -1,18 +1,31 @@
 // km5 check's account, source by source: the branded values, each file with what became of it,
 // the user log's choice, the variable and the arguments, in the order the resolution met them.
+#include "tools/check/sources.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
+#include "host/dosfile.h"
+#include "settings/cfgfile.h"
+#include "settings/query.h"
 #include "settings/refblock.h"
-#include "tools/check_entries.h"
-#include "tools/check_fates.h"
-#include "tools/check_parts.h"
-#include "tools/check_report.h"
+#include "tools/check/entries.h"
+#include "tools/check/fates.h"
+#include "tools/check/text_fates.h"
+#include "tools/check/user_log.h"
 
 namespace km5tool {
 namespace {
+
+// 65504 as "65,504".
+std::string with_thousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
 
 // Lines that end in LF alone, with no CR LF pair anywhere: a file written on Linux.
 bool lf_only(const std::string& raw) {
@@ -41,6 +54,14 @@ std::string role_words(km5::FileRole role) {
   }
 }
 
+// The full name a file was looked for by: the name as the host opens it, from the current
+// directory when it is not from the root.
+std::string tried_name(const std::string& name) {
+  std::error_code failed;
+  std::filesystem::path full = std::filesystem::absolute(host::dos_path(name), failed);
+  return failed ? host::dos_path(name) : full.lexically_normal().string();
+}
+
 // Why a file could not be opened, from the error the file layer gave: it refuses a directory
 // with EISDIR and every other file that is not regular (FIFO, device, socket) with ENXIO.
 void not_opened(const SourceRecord& r, SourceReport& out) {
@@ -52,7 +73,8 @@ void not_opened(const SourceRecord& r, SourceReport& out) {
     out.detail = "not a regular file";
   } else if (r.error == ENOENT || r.error == ENOTDIR) {
     out.status = "missing";
-    out.detail = "missing";
+    out.tried = tried_name(r.name);
+    out.detail = "missing (no " + out.tried + ")";
   } else {
     out.status = "cannot_open";
     out.detail = std::string("cannot be opened: ") + std::strerror(r.error);
@@ -122,8 +144,6 @@ void tell_arguments(const std::vector<const SourceRecord*>& group, const RunValu
 
 }  // namespace
 
-void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller);
-
 void file_status(const SourceRecord& r, SourceReport& out) {
   using km5::FileOutcome;
   out.not_read = r.outcome != FileOutcome::kRead;
@@ -137,8 +157,8 @@ void file_status(const SourceRecord& r, SourceReport& out) {
         std::size_t n = split_entries(r.text, false).size();
         out.detail += " ending in LF alone, which ends no line for the resolution: it reads " +
                       std::to_string(n) + (n == 1 ? " entry" : " entries") +
-                      "; give the lines CR LF ends (unix2dos " + r.name + ", or sed -i 's/$/\\r/' " +
-                      r.name + ")";
+                      "; give the lines CR LF ends (unix2dos " + r.name +
+                      ", or sed -i 's/$/\\r/' " + r.name + ")";
       }
       return;
     case FileOutcome::kNoName:
@@ -152,7 +172,8 @@ void file_status(const SourceRecord& r, SourceReport& out) {
       return;
     case FileOutcome::kTooLarge:
       out.status = "too_large";
-      out.detail = std::to_string(r.size) + " bytes, over the 65,504 that are read: refused whole";
+      out.detail = std::to_string(r.size) + " bytes, over the " +
+                   with_thousands(km5::kMaxFileSize) + " that are read: refused whole";
       return;
     case FileOutcome::kNoMemory:
       out.status = "no_memory";
@@ -160,34 +181,6 @@ void file_status(const SourceRecord& r, SourceReport& out) {
       return;
   }
 }
-
-void tell_branded(const Branded& branded, const RunValues& run, std::vector<std::string>& owned,
-                  Teller& teller);
-
-Teller::Teller(AccountSink& sink) : sink_(sink) {}
-
-void Teller::source(const SourceReport& s) {
-  ++summary_.sources;
-  if (s.not_read) ++summary_.files_not_read;
-  if (s.lf_only) ++summary_.files_passed_over;
-  current_ = &s;
-  sink_.source(s);
-}
-
-void Teller::entry(const EntryReport& e) {
-  ++summary_.entries;
-  if (e.fate == Fate::kApplied) ++summary_.applied;
-  if (e.fate == Fate::kOverridden) ++summary_.overridden;
-  if (passed_over(e.fate)) ++summary_.passed_over;
-  if (not_needed(e.fate)) ++summary_.not_needed;
-  sink_.entry(*current_, e);
-}
-
-int account_status(const Summary& m) {
-  return m.passed_over + m.files_passed_over + m.files_not_read > 0 ? 1 : 0;
-}
-
-int Report::status() const { return account_status(summary); }
 
 namespace {
 
@@ -199,88 +192,73 @@ SourceReport absent(const char* kind, const char* detail) {
   return s;
 }
 
-// Keeps the account whole, as a Report; a part keeps its sources in a report of its own.
-class Keeper : public AccountSink {
- public:
-  explicit Keeper(Report& r) : r_(r) {}
-  Keeper() : r_(own_) {}
-  void begin(const std::string& block) override { r_.block = block; }
-  void source(const SourceReport& s) override { r_.sources.push_back(s); }
-  void entry(const SourceReport&, const EntryReport& e) override { r_.sources.back().entries.push_back(e); }
-  void end(const Summary& m) override { r_.summary = m; }
-  std::unique_ptr<AccountSink> part() override { return std::make_unique<Keeper>(); }
-  void join(AccountSink& part) override {
-    for (SourceReport& s : static_cast<Keeper&>(part).r_.sources) r_.sources.push_back(std::move(s));
+// The branded values: the block as it was stored, each set slot an entry.
+void tell_branded(const Branded& branded, const RunValues& run, std::vector<std::string>& owned,
+                  Teller& teller) {
+  SourceReport out;
+  out.kind = "branded";
+  out.status = "read";
+  out.detail = "the block as stored";
+  teller.source(out);
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    const BrandedSlot& b = branded[static_cast<std::size_t>(i)];
+    if (!b.flag) continue;
+    bool is_switch = km5::slot_is_switch(i);
+    EntryReport e;
+    e.position = i + 1;
+    e.slot = i;
+    e.keyword = *km5::short_name(i);
+    owned.push_back(is_switch        ? e.keyword + " ON"
+                    : b.text.empty() ? e.keyword
+                                     : e.keyword + "=" + b.text);
+    e.text = owned.back();  // owned has room for every slot: it never moves
+    e.last = run.first_change(i) == nullptr;
+    if (e.last) e.why = number_trouble(i, b.text);
+    e.misread = !e.why.empty();
+    if (const StoredValue* w = run.first_change(i)) {
+      overridden_by(*w, !is_switch && !b.text.empty() && run.text_kept(i, 0), e);
+    } else if (i == km5::CFGFILE) {
+      e.why = cfgfile_note();
+    }
+    teller.entry(e);
   }
-
- private:
-  Report own_;
-  Report& r_;
-};
+}
 
 // The sources of the records after the branded values, in the order the resolution met them,
 // the "//" arguments as one group where the first of them stands.
-std::vector<AccountPart> record_parts(const std::vector<SourceRecord>& records,
-                                      const std::vector<std::string>& args, const RunValues& run) {
-  // The parts are told while records, args and run live: they hold pointers to them.
-  const RunValues* values = &run;
+void tell_records(const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
+                  const RunValues& run, Teller& teller) {
   std::vector<const SourceRecord*> arguments;
   for (const auto& r : records) {
     if (r.kind == SourceRecord::kArgument) arguments.push_back(&r);
   }
-  const std::vector<std::string>* command_line = &args;
-  const AccountPart all_arguments{[=](Teller& t) { tell_arguments(arguments, *values, *command_line, t); },
-                                  false};
-  std::vector<AccountPart> parts;
-  bool arguments_placed = false;
-  for (const SourceRecord& record : records) {
-    const SourceRecord* r = &record;
-    const bool file = r->kind == SourceRecord::kFile;
-    const bool large = file && r->outcome == km5::FileOutcome::kRead && r->raw.size() >= kLargePart;
-    if (file && r->role == km5::FileRole::kUserLog) {
-      parts.push_back({[=](Teller& t) { tell_user_log(*r, *values, t); }, large});
-    } else if (file || r->kind == SourceRecord::kVariable) {
-      parts.push_back({[=](Teller& t) {
-                         const SourceReport s = file ? config_source(*r) : variable_source(*r);
-                         t.source(s);
-                         if (file || !r->name.empty()) tell_text_entries(*r, {r}, !file, *values, t);
-                       },
-                       large});
-    } else if (!arguments_placed) {
-      parts.push_back(all_arguments);
-      arguments_placed = true;
+  bool arguments_told = false;
+  for (const SourceRecord& r : records) {
+    const bool file = r.kind == SourceRecord::kFile;
+    if (file && r.role == km5::FileRole::kUserLog) {
+      tell_user_log(r, run, teller);
+    } else if (file || r.kind == SourceRecord::kVariable) {
+      const SourceReport s = file ? config_source(r) : variable_source(r);
+      teller.source(s);
+      if (file || !r.name.empty()) tell_text_entries(r, {&r}, !file, run, teller);
+    } else if (!arguments_told) {
+      tell_arguments(arguments, run, args, teller);
+      arguments_told = true;
     }
   }
-  if (!arguments_placed) parts.push_back(all_arguments);
-  return parts;
+  if (!arguments_told) tell_arguments(arguments, run, args, teller);
 }
 
 }  // namespace
 
-Summary& Summary::operator+=(const Summary& m) {
-  sources += m.sources;
-  entries += m.entries;
-  applied += m.applied;
-  overridden += m.overridden;
-  passed_over += m.passed_over;
-  not_needed += m.not_needed;
-  files_passed_over += m.files_passed_over;
-  files_not_read += m.files_not_read;
-  return *this;
-}
-
-void Teller::join(AccountSink& part, const Summary& counted) {
-  sink_.join(part);
-  summary_ += counted;
-}
-
 Summary tell_account(const std::string& block, const Branded& branded,
                      const std::vector<SourceRecord>& records, const std::vector<std::string>& args,
-                     std::vector<std::string>& owned, AccountSink& sink, PartWorkers* workers) {
+                     AccountSink& sink) {
   sink.begin(block);
   Teller teller(sink);
   const RunValues run(records, branded);
-  owned.reserve(owned.size() + km5::kSlotCount);
+  std::vector<std::string> owned;
+  owned.reserve(km5::kSlotCount);
   tell_branded(branded, run, owned, teller);
   auto has = [&](km5::FileRole role) {
     for (const auto& r : records) {
@@ -294,34 +272,9 @@ Summary tell_account(const std::string& block, const Branded& branded,
     teller.source(first);
   }
   if (!has(km5::FileRole::kUserLog)) teller.source(absent("user_log", "LOGFILE is not set"));
-  const std::vector<AccountPart> parts = record_parts(records, args, run);
-  if (workers) {
-    workers->tell(parts, teller);
-  } else {
-    PartWorkers own(account_threads());
-    own.tell(parts, teller);
-  }
+  tell_records(records, args, run, teller);
   sink.end(teller.summary());
   return teller.summary();
-}
-
-void retell(const Report& r, AccountSink& sink) {
-  sink.begin(r.block);
-  for (const SourceReport& s : r.sources) {
-    sink.source(s);
-    for (const EntryReport& e : s.entries) sink.entry(s, e);
-  }
-  sink.end(r.summary);
-}
-
-Report build_report(const std::string& block, const Branded& branded,
-                    std::vector<SourceRecord> taken, const std::vector<std::string>& args,
-                    PartWorkers* workers) {
-  Report report;
-  report.records = std::move(taken);
-  Keeper keeper(report);
-  tell_account(block, branded, report.records, args, report.owned, keeper, workers);
-  return report;
 }
 
 }  // namespace km5tool

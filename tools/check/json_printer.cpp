@@ -1,10 +1,10 @@
-// km5 check --json: the account as one JSON document, texts as km5's other JSON outputs give
-// them (a text that is not UTF-8 as null with its bytes in hex beside it).
-#include <cstdio>
+// km5 check --json: the account as one JSON document.
+#include "tools/check/json_printer.h"
+
 #include <string>
 
-#include "tools/check_fates.h"
-#include "tools/check_print.h"
+#include "settings/query.h"
+#include "tools/check/fates.h"
 #include "tools/json.h"
 
 namespace km5tool {
@@ -34,13 +34,14 @@ std::string entry_json(const EntryReport& e, const SourceReport& s) {
   std::string out;
   {
     Object o(out);
-    if (s.kind != "branded") o.number(e.line > 0 ? "line" : "position", e.line > 0 ? e.line : e.position);
+    if (s.kind != "branded")
+      o.number(e.line > 0 ? "line" : "position", e.line > 0 ? e.line : e.position);
     o.text("text", std::string(e.text));
     o.text("keyword", e.keyword);
     o.text("fate", fate_name(e.fate));
     if (e.slot >= 0) {
       o.number("slot", e.slot + 1);
-      o.text("slot_name", slot_label(e.slot));
+      o.text("slot_name", *km5::short_name(e.slot));
     }
     if (!e.by.empty()) o.text("by", e.by);
     if (e.fate == Fate::kCut) o.text("kept", e.kept);
@@ -63,6 +64,8 @@ std::string source_head(const SourceReport& s) {
     o.text("detail", s.detail);
     if (s.lines >= 0) o.number("lines", s.lines);
     if (s.lf_only) o.raw("lf_only", "true");
+    if (!s.tried.empty()) o.text("tried", s.tried);
+    if (!s.named) o.raw("named", "false");
   }
   out.pop_back();  // the entries follow before the object closes
   return out + ", \"entries\": [";
@@ -78,23 +81,9 @@ void JsonPrinter::close_source() {
   if (any_source_) doc_ += "]}";
 }
 
-std::unique_ptr<AccountSink> JsonPrinter::part() { return std::unique_ptr<JsonPrinter>(new JsonPrinter()); }
-
-void JsonPrinter::join(AccountSink& part) {
-  auto& p = static_cast<JsonPrinter&>(part);  // made by part()
-  if (p.doc_.empty()) return;
-  close_source();
-  doc_ += any_source_ ? ",\n  " : "\n  ";
-  doc_ += p.doc_;
-  any_source_ = true;  // the part's last source, left open
-  any_entry_ = p.any_entry_;
-  p.doc_.clear();
-}
-
 void JsonPrinter::source(const SourceReport& s) {
   close_source();
-  // A part's first source follows whatever the part is joined after: join puts the comma.
-  if (!part_ || any_source_) doc_ += any_source_ ? ",\n  " : "\n  ";
+  doc_ += any_source_ ? ",\n  " : "\n  ";
   doc_ += source_head(s);
   any_source_ = true;
   any_entry_ = false;
@@ -120,19 +109,9 @@ void JsonPrinter::end(const Summary& m) {
     s.number("not_needed", m.not_needed);
     s.number("files_passed_over", m.files_passed_over);
     s.number("files_not_read", m.files_not_read);
+    s.number("read_otherwise", m.read_otherwise);
   }
   doc_ += ", \"summary\": " + summary + ", \"status\": " + std::to_string(account_status(m)) + "}";
-}
-
-std::string json_document(const Report& r) {
-  std::string doc;
-  JsonPrinter printer(doc);
-  retell(r, printer);
-  return doc;
-}
-
-void print_json(const Report& r, std::FILE* out) {
-  std::fprintf(out, "%s\n", json_document(r).c_str());
 }
 
 }  // namespace km5tool

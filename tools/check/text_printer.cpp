@@ -1,12 +1,13 @@
-// km5 check's two outputs: lines for people, one JSON document for scripts.
-#include "tools/check_print.h"
+// km5 check's account for people, a line for each source and entry.
+#include "tools/check/text_printer.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "tools/check_fates.h"
+#include "settings/query.h"
+#include "tools/check/fates.h"
 #include "tools/commands.h"
 
 namespace km5tool {
@@ -32,7 +33,7 @@ void append_slot(Out& out, int slot) {
   out += "slot ";
   out += std::to_string(slot + 1);
   out += " (";
-  out += slot_label(slot);
+  out += *km5::short_name(slot);
   out += ')';
 }
 
@@ -71,17 +72,30 @@ void append_fate(Out& out, const EntryReport& e) {
       out.append(" kept \"").append(e.kept).append("\"");
       note();
       return;
-    case Fate::kDuplicate: out.append("duplicate: ").append(e.by).append(" won (").append(e.why).append(")"); return;
-    case Fate::kNotAllowed: out += "not allowed from this source"; note(); return;
-    case Fate::kNotSearched: out += "not searched"; note(); return;
-    case Fate::kOtherId: out += "passed by"; note(); return;
+    case Fate::kDuplicate:
+      out.append("duplicate: ").append(e.by).append(" won (").append(e.why).append(")");
+      return;
+    case Fate::kNotAllowed:
+      out += "not allowed from this source";
+      note();
+      return;
+    case Fate::kNotSearched:
+      out += "not searched";
+      note();
+      return;
+    case Fate::kOtherId:
+      out += "passed by";
+      note();
+      return;
   }
 }
 
 std::string header(const SourceReport& s, const std::string& block) {
   if (s.kind == "branded") return "branded values (the block of " + block + ")";
-  std::string what = s.kind == "config" ? "configuration file" : s.kind == "user_log" ? "user log"
-                     : s.kind == "variable" ? "variable" : "argument " + std::to_string(s.number);
+  std::string what = s.kind == "config"     ? "configuration file"
+                     : s.kind == "user_log" ? "user log"
+                     : s.kind == "variable" ? "variable"
+                                            : "argument " + std::to_string(s.number);
   return what + (s.name.empty() ? "" : " " + s.name) + ": " + s.detail;
 }
 
@@ -120,7 +134,8 @@ bool printable(std::string_view text) { return text.empty() || host::printable_a
 // Whether e's fate words are printable as they stand and name no slot, as those of nearly
 // every entry are: then they are written straight into the buffer.
 bool plain_fate(const EntryReport& e) {
-  return e.slot < 0 && printable(e.by) && printable(e.kept) && printable(e.why) && printable(e.nearest);
+  return e.slot < 0 && printable(e.by) && printable(e.kept) && printable(e.why) &&
+         printable(e.nearest);
 }
 
 }  // namespace
@@ -130,34 +145,8 @@ TextPrinter::TextPrinter(std::FILE* out)
 
 void TextPrinter::flush() {
   if (used_ == 0) return;
-  if (out_) {
-    std::fwrite(text_.get(), 1, used_, out_);
-  } else {
-    // A part keeps each full buffer as it is: no copy until it is written out.
-    kept_.push_back({std::move(text_), used_});
-    text_.reset(new char[size_]);
-  }
+  std::fwrite(text_.get(), 1, used_, out_);
   used_ = 0;
-}
-
-std::unique_ptr<AccountSink> TextPrinter::part() {
-  auto p = std::make_unique<TextPrinter>(nullptr);
-  p->block_ = block_;
-  return p;
-}
-
-void TextPrinter::join(AccountSink& part) {
-  auto& p = static_cast<TextPrinter&>(part);  // made by part()
-  p.flush();
-  flush();
-  for (Piece& piece : p.kept_) {
-    if (out_) {
-      std::fwrite(piece.text.get(), 1, piece.used, out_);
-    } else {
-      kept_.push_back(std::move(piece));
-    }
-  }
-  p.kept_.clear();
 }
 
 char* TextPrinter::room(std::size_t n) {
@@ -193,7 +182,8 @@ void TextPrinter::entry(const SourceReport&, const EntryReport& e) {
   }
   const std::string_view shown = shown_as(e.text, spare_text_);
   char number[16];
-  const auto [end, ec] = std::to_chars(number, number + sizeof number, branded_ || e.line <= 0 ? e.position : e.line);
+  const auto [end, ec] =
+      std::to_chars(number, number + sizeof number, branded_ || e.line <= 0 ? e.position : e.line);
   const std::string_view at(number, ec == std::errc() ? static_cast<std::size_t>(end - number) : 0);
   const std::string_view label = branded_ ? "slot " : e.line > 0 ? "line " : "position ";
   char* p = room(2 + label.size() + at.size() + 12 + 1 + shown.size() + 26 + 2 +
@@ -221,8 +211,9 @@ void TextPrinter::entry(const SourceReport&, const EntryReport& e) {
 }
 
 void TextPrinter::end(const Summary& m) {
-  std::string text = "summary: " + std::to_string(m.sources) + " sources, " + std::to_string(m.entries) + " entries: " +
-                     std::to_string(m.applied) + " applied, " + std::to_string(m.overridden) + " overridden, " +
+  std::string text = "summary: " + std::to_string(m.sources) + " sources, " +
+                     std::to_string(m.entries) + " entries: " + std::to_string(m.applied) +
+                     " applied, " + std::to_string(m.overridden) + " overridden, " +
                      std::to_string(m.passed_over) + " passed over";
   if (m.not_needed) text += ", " + std::to_string(m.not_needed) + " not needed";
   auto files = [&](int n, const char* what) {
@@ -230,13 +221,12 @@ void TextPrinter::end(const Summary& m) {
   };
   files(m.files_passed_over, "passed over");
   files(m.files_not_read, "not read");
+  if (int n = m.read_otherwise) {
+    text +=
+        "; " + std::to_string(n) + (n == 1 ? " number" : " numbers") + " the host reads otherwise";
+  }
   put_line(text);
   flush();
-}
-
-void print_text(const Report& r, std::FILE* out) {
-  TextPrinter printer(out);
-  retell(r, printer);
 }
 
 }  // namespace km5tool

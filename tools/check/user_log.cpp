@@ -1,10 +1,12 @@
-// km5 check's account of the user log (which entry chose the configuration file, and why) and of
-// the branded values.
+// km5 check's account of the user log: which entry chose the configuration file, and why.
+#include "tools/check/user_log.h"
+
 #include <cstdlib>
 
-#include "settings/refblock.h"
-#include "tools/check_fates.h"
-#include "tools/check_report.h"
+#include "settings/search.h"
+#include "tools/check/entries.h"
+#include "tools/check/sources.h"
+#include "tools/check/text_fates.h"
 
 namespace km5tool {
 namespace {
@@ -14,7 +16,8 @@ std::string id_words(const SourceRecord& r) {
   if (r.user_variable.empty()) return "no user id: USERID is not set";
   if (!r.user_id.empty()) return "user id " + r.user_id + " (variable " + r.user_variable + ")";
   bool set = std::getenv(r.user_variable.c_str()) != nullptr;
-  return "no user id: the variable " + r.user_variable + (set ? " holds only blanks" : " is not set");
+  return "no user id: the variable " + r.user_variable +
+         (set ? " holds only blanks" : " is not set");
 }
 
 const StoredValue* value_at(const SourceRecord& r, const TextEntry& e) {
@@ -34,8 +37,8 @@ std::string default_reason(const SourceRecord& r, bool user_entry_used) {
 struct LogWalk {
   const SourceRecord& r;
   const RunValues& run;
-  NameHints id_name;  // the id, as the one name a hint may give
-  std::string other_id;  // the words for another id's entry
+  km5brand::NameHints id_name;            // the id, as the one name a hint may give
+  std::string other_id;                   // the words for another id's entry
   std::string user_first, default_first;  // where the first entry of each stands
 };
 
@@ -44,7 +47,8 @@ bool user_entry_used(const SourceRecord& r) {
   bool used = false;
   if (r.user_id.empty()) return used;
   EntryReader reader(r.text, false);
-  for (TextEntry e; !used && reader.next(e);) used = keyword_matches(e.keyword, r.user_id) && value_at(r, e);
+  for (TextEntry e; !used && reader.next(e);)
+    used = km5::keyword_matches(e.keyword, r.user_id) && value_at(r, e);
   return used;
 }
 
@@ -52,8 +56,9 @@ bool user_entry_used(const SourceRecord& r) {
 void log_entry_fate(LogWalk& w, const TextEntry& e, EntryReport& out) {
   fill_entry(w.r, e, out);
   const std::string& id = w.r.user_id;
-  bool user = !id.empty() && keyword_matches(e.keyword, id) && e.value != kNoValue && reaches(e, id);
-  bool is_default = !user && keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue &&
+  bool user =
+      !id.empty() && km5::keyword_matches(e.keyword, id) && e.value != kNoValue && reaches(e, id);
+  bool is_default = !user && km5::keyword_matches(e.keyword, "DEFAULT") && e.value != kNoValue &&
                     reaches(e, "DEFAULT");
   std::string& first = user ? w.user_first : w.default_first;
   if (!user && !is_default) {
@@ -68,13 +73,14 @@ void log_entry_fate(LogWalk& w, const TextEntry& e, EntryReport& out) {
     out.why = "the first entry for an id wins";
   } else if (const StoredValue* v = (first = where(w.r, e.start), value_at(w.r, e))) {
     fate_from_value(*v, value_text(w.r, e), false, w.run, out);
-    std::string note = user ? "chooses the configuration file of " + id
-                            : "the DEFAULT entry, used because " + default_reason(w.r, user_entry_used(w.r));
+    std::string note =
+        user ? "chooses the configuration file of " + id
+             : "the DEFAULT entry, used because " + default_reason(w.r, user_entry_used(w.r));
     out.why = out.why.empty() ? note : note + "; " + out.why;
   } else {
     out.fate = is_default ? Fate::kNotSearched : Fate::kUnusable;
-    out.why = is_default ? id + "'s own entry chose a file that opened"
-                         : "the search did not take it";
+    out.why =
+        is_default ? id + "'s own entry chose a file that opened" : "the search did not take it";
   }
 }
 
@@ -85,16 +91,26 @@ void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller) 
   out.kind = "user_log";
   out.name = r.name;
   file_status(r, out);
-  if (out.not_read) {
+  if (out.status == "missing" && run.shipped_unchanged(km5::LOGFILE)) {
+    // Nobody named this file: a program that ships without a user log reads none.
+    out.named = false;
+    out.not_read = false;
+    out.detail += ", the shipped LOGFILE, which nobody branded: no user log is read";
+  }
+  if (out.not_read || !out.named) {
     teller.source(out);
     return;
   }
   if (std::string ids = id_words(r); !ids.empty()) out.detail += "; " + ids;
   if (r.values.empty()) out.detail += "; no entry chose a configuration file";
   teller.source(out);
-  LogWalk walk{r, run, NameHints({r.user_id.substr(0, r.user_id.find(' '))}),
-               r.user_id.empty() ? "no user id: only the DEFAULT entry is looked for" : "not the entry of " + r.user_id,
-               {}, {}};
+  LogWalk walk{r,
+               run,
+               km5brand::NameHints({std::string(km5::sought_keyword(r.user_id))}),
+               r.user_id.empty() ? "no user id: only the DEFAULT entry is looked for"
+                                 : "not the entry of " + r.user_id,
+               {},
+               {}};
   EntryReport fate;
   LineWalk lines(r.line_starts);
   EntryReader reader(r.text, false);
@@ -102,34 +118,6 @@ void tell_user_log(const SourceRecord& r, const RunValues& run, Teller& teller) 
     e.line = lines.line_of(e.start);
     log_entry_fate(walk, e, fate);
     teller.entry(fate);
-  }
-}
-
-void tell_branded(const Branded& branded, const RunValues& run, std::vector<std::string>& owned,
-                  Teller& teller) {
-  SourceReport out;
-  out.kind = "branded";
-  out.status = "read";
-  out.detail = "the block as stored";
-  teller.source(out);
-  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    const BrandedSlot& b = branded[static_cast<std::size_t>(i)];
-    if (!b.flag) continue;
-    bool is_switch = km5::slot_is_switch(i);
-    EntryReport e;
-    e.position = i + 1;
-    e.slot = i;
-    e.keyword = slot_label(i);
-    owned.push_back(is_switch ? e.keyword + " ON" : b.text.empty() ? e.keyword : e.keyword + "=" + b.text);
-    e.text = owned.back();  // owned has room for every slot: it never moves
-    e.last = run.first_change(i) == nullptr;
-    if (e.last) e.why = number_trouble(i, b.text);
-    if (const StoredValue* w = run.first_change(i)) {
-      overridden_by(*w, !is_switch && !b.text.empty() && run.text_kept(i, 0), e);
-    } else if (i == km5::CFGFILE) {
-      e.why = cfgfile_note();
-    }
-    teller.entry(e);
   }
 }
 

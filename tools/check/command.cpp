@@ -3,20 +3,16 @@
 #include <cstdio>
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "host/env.h"
 #include "host/startup.h"
 #include "host/text.h"
 #include "settings/observer.h"
 #include "settings/refblock.h"
-#include "tools/check_fates.h"
-#include "tools/check_parts.h"
-#include "tools/check_print.h"
-#include "tools/check_record.h"
-#include "tools/check_report.h"
+#include "tools/check/fates.h"
+#include "tools/check/json_printer.h"
+#include "tools/check/record.h"
+#include "tools/check/sources.h"
+#include "tools/check/text_printer.h"
 #include "tools/commands.h"
 #include "tools/filelist.h"
 #include "tools/listed.h"
@@ -46,10 +42,6 @@ Branded branded_slots() {
 int checked(const std::string& block, const std::vector<std::string>& program, AccountSink& sink) {
   Branded branded = branded_slots();
   Recorder recorder;
-  // Threads for large files start as soon as the resolution reads one, and are ready by the time
-  // the account is told.
-  PartWorkers workers(account_threads());
-  recorder.when_read(kLargePart, [&] { workers.start(); });
   {
     km5::ScopedObserver watching(recorder);
     host::set_args(program);
@@ -59,14 +51,12 @@ int checked(const std::string& block, const std::vector<std::string>& program, A
   // SERIAL is kept scrambled in the block until the resolution restores it.
   if (branded[km5::SERIAL].flag) branded[km5::SERIAL].text = km5::slot_text(km5::SERIAL);
   const std::vector<SourceRecord> records = recorder.take();
-  std::vector<std::string> owned;
-  return account_status(tell_account(block, branded, records, program, owned, sink, &workers));
+  return account_status(tell_account(block, branded, records, program, sink));
 }
 
-// The account printed to standard output as it is told, as text or as one JSON document (on
-// one line when lined is true); gives the exit status.
-int print_checked(const std::string& block, const std::vector<std::string>& program, bool json,
-                  bool lined) {
+// The account printed to standard output as it is told, as text or as one JSON document on one
+// line (the same for one file as for each of a list); gives the exit status.
+int print_checked(const std::string& block, const std::vector<std::string>& program, bool json) {
   if (!json) {
     TextPrinter printer(stdout);
     return checked(block, program, printer);
@@ -74,31 +64,19 @@ int print_checked(const std::string& block, const std::vector<std::string>& prog
   std::string doc;
   JsonPrinter printer(doc);
   int status = checked(block, program, printer);
-  std::printf("%s\n", (lined ? one_line(std::move(doc)) : doc).c_str());
+  std::printf("%s\n", one_line(std::move(doc)).c_str());
   return status;
 }
 
 // The account is of a run here and now, by the caller; a program that lends its runs privileges
 // runs differently for the users it lends them to, and the note says how.
 void note_privileges(const std::string& file) {
-  std::fprintf(stderr,
-               "km5: note: %s is set-id or has a file capability: run by a user it lends privileges "
-               "to, it takes nothing from the variable, the user id's variable or the arguments, "
-               "and reads only files named from /\n",
-               escaped(file).c_str());
-}
-
-// An account of large files takes about a megabyte, all of it freed once the account is told.
-// Given back to the system, it would be taken afresh by the next account of a list (or the next
-// check in the same process), and first touching fresh pages costs about as much as telling the
-// entries; so what km5 check frees stays with the process.
-void keep_freed_memory() {
-#if defined(__GLIBC__)
-  static const bool kept = [] {
-    return mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 8 << 20) == 1;
-  }();
-  static_cast<void>(kept);
-#endif
+  std::fprintf(
+      stderr,
+      "km5: note: %s is set-id or has a file capability: run by a user it lends privileges "
+      "to, it takes nothing from the variable, the user id's variable or the arguments, "
+      "and reads only files named from /\n",
+      escaped(file).c_str());
 }
 
 int usage_error(const std::string& why) { return km5tool::usage_error("check", why, kUsageLine); }
@@ -111,7 +89,7 @@ int check_list(const std::vector<std::string>& files, bool json, const Args& arg
     program.insert(program.end(), arguments.begin(), arguments.end());
     km5::load_stored_body(block.body());
     if (block.lends_privileges) note_privileges(file);
-    int status = print_checked(file, program, json, true);
+    int status = print_checked(file, program, json);
     if (!json) std::printf("\n");
     return status;
   });
@@ -120,7 +98,6 @@ int check_list(const std::vector<std::string>& files, bool json, const Args& arg
 }  // namespace
 
 int check_command(const Args& args) {
-  keep_freed_memory();
   bool json = false;
   std::vector<std::string> files;
   FileListOptions list;
@@ -146,7 +123,9 @@ int check_command(const Args& args) {
     if (!list.from.empty() && !read_file_list(list, files, why)) {
       return usage_error(why);
     }
-    return check_list(files, json, Args(args.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, args.size())), args.end()));
+    return check_list(
+        files, json,
+        Args(args.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, args.size())), args.end()));
   }
   std::vector<std::string> program{"km5"};
   if (!files.empty()) {
@@ -155,7 +134,7 @@ int check_command(const Args& args) {
     if (lends) note_privileges(files[0]);
   }
   for (++i; i < args.size(); ++i) program.push_back(args[i]);
-  return print_checked(files.empty() ? "km5" : files[0], program, json, false);
+  return print_checked(files.empty() ? "km5" : files[0], program, json);
 }
 
 void check_help() {
@@ -167,7 +146,7 @@ void check_help() {
       "order the resolution met it: the branded values, each configuration file, the user log,\n"
       "the variable named by EVAR and each \"//\" argument, with whether it was read and why\n"
       "not, and under it each entry it holds (line or position) with what became of it.\n\n"
-      "  --json   the same as one JSON document\n"
+      "  --json   the same as one JSON document on one line\n"
       "  --files-from LIST, -z\n"
       "           many files: the names in LIST ('-' standard input), one a line or ended\n"
       "           by zero bytes with -z; several FILE arguments do the same. Each account\n"
@@ -180,9 +159,10 @@ void check_help() {
       "edit (two for names of four or more characters). Lines end in CR LF: a file of LF line\n"
       "ends is the one entry the resolution reads, and is passed over.\n\n"
       "Exit status: 0 when nothing was passed over, 1 when an entry was passed over (not a slot\n"
-      "name, unusable, cut, a duplicate, not allowed from its source, a file of LF lines) or a\n"
-      "named file was not read, 64 on usage errors, 2 to 8 as km5 show when FILE's block cannot\n"
-      "be read.\n",
+      "name, unusable, cut, a duplicate, not allowed from its source, a file of LF lines), a\n"
+      "number was applied that the host reads as another, or a named file was not read (the\n"
+      "shipped user log, which nobody named, may be absent), 64 on usage errors, 2 to 8 as\n"
+      "km5 show when FILE's block cannot be read.\n",
       kUsageLine);
 }
 

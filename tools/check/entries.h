@@ -1,10 +1,7 @@
-// km5 check's view of a settings text's entries, read by the settings core's own splitter, and
-// the nearest slot name for a keyword that names no slot.
+// km5 check's view of a settings text's entries, read by the settings core's own splitter.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +22,7 @@ struct TextEntry {
   // A CR LF pair inside an earlier entry's keyword ends the text for every keyword sought but
   // those that begin with that keyword's bytes before the pair (upper-cased here).
   std::string only_for;
-  int line = 0;  // a file's line of the keyword, from 1, once number_lines has run
+  int line = 0;  // a file's line of the keyword, from 1, once its reader has numbered it
 };
 
 // Whether the search for sought gets as far as the entry.
@@ -64,35 +61,5 @@ class LineWalk {
   const std::vector<std::size_t>& starts_;
   std::size_t next_ = 0;  // the first line start past the last offset
 };
-
-// Gives each entry, in the order split_entries gives them, the line of its keyword.
-void number_lines(std::vector<TextEntry>& entries, const std::vector<std::size_t>& line_starts);
-
-// Whether an entry's keyword is the keyword sought by the search's rule: a space ends the one
-// sought, and a letter of the entry counts as its upper case.
-bool keyword_matches(std::string_view entry_keyword, std::string_view sought);
-
-// Damerau-Levenshtein distance (adjacent transpositions count one), ignoring ASCII case.
-std::size_t edit_distance(std::string_view a, std::string_view b);
-
-// How many edits a keyword may be from a name to be taken for a slip of it: one for names of up
-// to 3 characters, two for longer ones.
-std::size_t hint_distance(std::size_t name_length);
-
-// Names that a keyword may be a slip of, ready to be compared with many keywords.
-class NameHints {
- public:
-  explicit NameHints(std::vector<std::string> names);
-  // The one name within the hint distance of keyword; "" when none is, or more than one.
-  std::string nearest(std::string_view keyword) const;
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::uint64_t> bits_;  // the characters of each name
-  std::array<bool, 256> held_{};     // the characters some name holds, in either case
-};
-
-// The one of names within the hint distance of keyword; "" when none is, or more than one.
-std::string nearest_name(std::string_view keyword, const std::vector<std::string>& names);
 
 }  // namespace km5tool

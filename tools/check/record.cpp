@@ -1,5 +1,5 @@
 // Recording the resolution's events for km5 check.
-#include "tools/check_record.h"
+#include "tools/check/record.h"
 
 #include "settings/refblock.h"
 
@@ -25,7 +25,6 @@ void Recorder::file_tried(const km5::FileReport& file) {
     }
   }
   sources_.push_back(std::move(r));
-  if (large_read_ && file.outcome == km5::FileOutcome::kRead && file.raw.size() >= large_) large_read_();
 }
 
 void Recorder::file_prepared(std::string_view text) {
@@ -36,7 +35,8 @@ void Recorder::file_prepared(std::string_view text) {
 
 void Recorder::complete() {
   for (SourceRecord& r : sources_) {
-    if (r.kind != SourceRecord::kFile || r.outcome != km5::FileOutcome::kRead || r.prepared) continue;
+    if (r.kind != SourceRecord::kFile || r.outcome != km5::FileOutcome::kRead || r.prepared)
+      continue;
     // The same preparing the library does, so that positions agree; it ends in " ;".
     r.text.reserve(r.raw.size() + 3);
     r.text.assign(r.raw).append("   ");
@@ -91,8 +91,7 @@ SourceRecord* Recorder::owner_of(const km5::Source& from) {
       case km5::Source::kArgument:
         if (it->kind == SourceRecord::kArgument && it->index == from.number) return &*it;
         break;
-      default:
-        return nullptr;
+      default: return nullptr;
     }
   }
   return nullptr;
@@ -101,7 +100,8 @@ SourceRecord* Recorder::owner_of(const km5::Source& from) {
 void Recorder::value_stored(int slot, const km5::Source& from, km5::Stored what) {
   SourceRecord* owner = owner_of(from);
   if (!owner) return;
-  bool text = what == km5::Stored::kWhole || what == km5::Stored::kCut || what == km5::Stored::kMarked;
+  bool text =
+      what == km5::Stored::kWhole || what == km5::Stored::kCut || what == km5::Stored::kMarked;
   owner->values.push_back({slot, from, what, text ? km5::slot_text(slot) : "", ++order_,
                            static_cast<int>(owner - sources_.data())});
 }

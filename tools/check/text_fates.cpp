@@ -1,39 +1,27 @@
-// Building km5 check's account: the entries of each source and what became of them.
-#include "tools/check_report.h"
+// The fates of a settings text's entries for km5 check.
+#include "tools/check/text_fates.h"
 
 #include <algorithm>
 
+#include "settings/query.h"
 #include "settings/refblock.h"
-#include "tools/check_entries.h"
-#include "tools/check_fates.h"
+#include "settings/search.h"
 
 namespace km5tool {
-
-const char* fate_name(Fate f) {
-  static const char* const kNames[] = {"applied",   "overridden",  "not_a_slot",
-                                       "unusable",  "cut",         "duplicate",
-                                       "not_allowed", "not_searched", "other_id"};
-  return kNames[static_cast<int>(f)];
-}
-
-bool passed_over(Fate f) {
-  return f == Fate::kNotASlot || f == Fate::kUnusable || f == Fate::kCut || f == Fate::kDuplicate ||
-         f == Fate::kNotAllowed;
-}
-
-bool not_needed(Fate f) { return f == Fate::kNotSearched || f == Fate::kOtherId; }
 
 namespace {
 
 // The words for a refusal the resolution reported.
 std::string refusal_words(km5::Refusal why, int slot) {
   switch (why) {
-    case km5::Refusal::kBrandingOnly: return "only branding sets " + slot_label(slot);
-    case km5::Refusal::kNotFromFiles: return "a configuration file never sets " + slot_label(slot);
+    case km5::Refusal::kBrandingOnly: return "only branding sets " + *km5::short_name(slot);
+    case km5::Refusal::kNotFromFiles:
+      return "a configuration file never sets " + *km5::short_name(slot);
     case km5::Refusal::kFirstFileOnly:
-      return "only the configuration file named by the branded CFGFILE sets " + slot_label(slot);
+      return "only the configuration file named by the branded CFGFILE sets " +
+             *km5::short_name(slot);
     case km5::Refusal::kNotFromOutside:
-      return "the variable and the arguments never set " + slot_label(slot);
+      return "the variable and the arguments never set " + *km5::short_name(slot);
     case km5::Refusal::kNone: break;
   }
   return {};
@@ -44,7 +32,7 @@ std::uint32_t slots_named(std::string_view keyword, const RunValues& run) {
   std::uint32_t slots = 0;
   for (std::uint32_t left = run.sought_of_length(keyword.size()); left != 0; left &= left - 1) {
     const int i = __builtin_ctz(left);
-    if (keyword_matches(keyword, run.sought(i))) slots |= std::uint32_t{1} << i;
+    if (km5::keyword_matches(keyword, run.sought(i))) slots |= std::uint32_t{1} << i;
   }
   return slots;
 }
@@ -58,11 +46,6 @@ std::string_view entry_value(const SourceRecord& r, const TextEntry& e) {
 // Where, in the group, the resolution took an entry for slot, as "line 3" or "argument 2
 // position 1"; "" when it took none.
 std::string taken_where(const std::vector<const SourceRecord*>& group, int slot);
-
-int line_of(const SourceRecord& r, std::size_t offset) {
-  auto it = std::upper_bound(r.line_starts.begin(), r.line_starts.end(), offset);
-  return static_cast<int>(it - r.line_starts.begin()) + 1;
-}
 
 }  // namespace
 
@@ -89,8 +72,10 @@ void not_taken(const TextEntry& e, int slot, const std::vector<const SourceRecor
   if (!reaches(e, km5::slot_name(slot))) {
     out.why = "the search never gets here: a CR LF pair in an earlier keyword ends the text";
   } else if (e.value == kNoValue) {
-    out.why = "\";\" right after the keyword: outside the variable such an entry is never found (write \"" +
-              std::string(e.keyword) + " ;\")";
+    out.why =
+        "\";\" right after the keyword: outside the variable such an entry is never found (write "
+        "\"" +
+        std::string(e.keyword) + " ;\")";
   } else if (std::string first = taken_where(group, slot); !first.empty()) {
     out.fate = Fate::kDuplicate;
     out.by = first;
@@ -103,7 +88,8 @@ void not_taken(const TextEntry& e, int slot, const std::vector<const SourceRecor
 }  // namespace
 
 std::string where(const SourceRecord& r, std::size_t offset) {
-  if (r.kind == SourceRecord::kFile) return "line " + std::to_string(line_of(r, offset));
+  if (r.kind == SourceRecord::kFile)
+    return "line " + std::to_string(km5::line_at(r.line_starts, offset));
   std::string at = "position " + std::to_string(offset + 1);
   return r.kind == SourceRecord::kArgument ? "argument " + std::to_string(r.index) + " " + at : at;
 }
@@ -116,7 +102,7 @@ void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out) {
   out.line = 0;
   out.position = 0;
   if (r.kind == SourceRecord::kFile) {
-    out.line = e.line > 0 ? e.line : line_of(r, e.start);
+    out.line = e.line > 0 ? e.line : km5::line_at(r.line_starts, e.start);
   } else {
     out.position = static_cast<int>(e.start) + 1;
   }
@@ -127,12 +113,7 @@ void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out) {
   out.why.clear();
   out.nearest.clear();
   out.last = false;
-}
-
-EntryReport entry_report(const SourceRecord& r, const TextEntry& e) {
-  EntryReport out;
-  fill_entry(r, e, out);
-  return out;
+  out.misread = false;
 }
 
 void text_entry_fates(const SourceRecord& r, const TextEntry& e,
@@ -163,7 +144,8 @@ void text_entry_fates(const SourceRecord& r, const TextEntry& e,
     o.why = refusal_words(v.why, v.slot);
   }
   if (out.size() > 0) {
-    std::sort(out.begin(), out.end(), [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
+    std::sort(out.begin(), out.end(),
+              [](const EntryReport& a, const EntryReport& b) { return a.slot < b.slot; });
     return;
   }
   const std::uint32_t slots = slots_named(e.keyword, run);

@@ -1,5 +1,5 @@
 // File layer over the system calls of the seam.
-#include "host/files.h"
+#include "host/dosfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,8 +137,8 @@ std::optional<DosTime> file_time(int handle) {
   time_t t = st.st_mtim.tv_sec;
   if (!localtime_r(&t, &tm) || tm.tm_year < 80) return DosTime{};
   DosTime when;
-  when.date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) |
-                                         tm.tm_mday);
+  when.date =
+      static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
   when.time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
   return when;
 }

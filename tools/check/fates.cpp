@@ -1,5 +1,5 @@
 // Fates of stored values for km5 check.
-#include "tools/check_fates.h"
+#include "tools/check/fates.h"
 
 #include <algorithm>
 
@@ -9,13 +9,38 @@
 
 namespace km5tool {
 
+namespace {
+
+// Every slot name a keyword can reach (fixed names and named user keywords).
+std::vector<std::string> reachable_names() {
+  std::vector<std::string> names;
+  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
+    if (std::string name = *km5::short_name(i); !name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
+// "C.CFG line 3", "user log USER.LOG line 2", "variable DIREVA", "argument 2".
+std::string describe(const km5::Source& from) {
+  switch (from.kind) {
+    case km5::Source::kConfig: return from.name + " line " + std::to_string(from.number);
+    case km5::Source::kUserLog:
+      return "user log " + from.name + " line " + std::to_string(from.number);
+    case km5::Source::kEnvironment: return "variable " + from.name;
+    case km5::Source::kArgument: return "argument " + std::to_string(from.number);
+    default: return "branded";
+  }
+}
+
+}  // namespace
+
 RunValues::RunValues(const std::vector<SourceRecord>& records, const Branded& branded)
     : branded_(branded), hints_(reachable_names()) {
   for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    std::string name = km5::slot_name(i);
     std::string& sought = sought_[static_cast<std::size_t>(i)];
-    sought = name.substr(0, name.find(' '));  // a space ends it
-    (sought.size() < by_length_.size() ? by_length_[sought.size()] : longer_) |= std::uint32_t{1} << i;
+    sought = *km5::short_name(i);
+    (sought.size() < by_length_.size() ? by_length_[sought.size()] : longer_) |= std::uint32_t{1}
+                                                                                 << i;
   }
   for (const auto& r : records) {
     for (const auto& v : r.values) all_.push_back(&v);
@@ -39,14 +64,21 @@ std::string switch_trouble(std::string_view value, bool outside) {
   bool off = value.size() >= 3 && ascii_upper(value[0]) == 'O' && ascii_upper(value[1]) == 'F' &&
              ascii_upper(value[2]) == 'F';
   bool on = value.size() >= 2 && ascii_upper(value[0]) == 'O' && ascii_upper(value[1]) == 'N';
-  if (outside && off) return "OFF turns a switch off only at the very end of the text; here \"" + std::string(value.substr(3, 1)) + "\" follows it: the switch stays as it was";
-  if (outside && on) return "ON must be followed by a space or the end of the text: the switch stays as it was";
+  if (outside && off)
+    return "OFF turns a switch off only at the very end of the text; here \"" +
+           std::string(value.substr(3, 1)) + "\" follows it: the switch stays as it was";
+  if (outside && on)
+    return "ON must be followed by a space or the end of the text: the switch stays as it was";
   return "a switch takes ON, OFF or nothing; \"" + shown + "\" leaves it as it was";
 }
 
+// Why the slot kept its text: only a configuration file stores it (the slot's takes), or only
+// branding does.
 std::string marked_note(int slot) {
-  if (km5::slot_kind(slot) == km5::kUdkValue) {
-    return "a user keyword takes its text from configuration files only: the slot is only marked set";
+  const km5::Takes& takes = km5::kSlots[static_cast<std::size_t>(slot)].takes;
+  if (takes.first_config == km5::Take::kStored || takes.later_config == km5::Take::kStored) {
+    return "a user keyword takes its text from configuration files only: the slot is only marked "
+           "set";
   }
   return "only branding writes this slot's text: the slot is only marked set";
 }
@@ -92,6 +124,12 @@ std::string shown_text(const std::string& slot_text) {
   return std::string(km5::without_cell_padding(slot_text));
 }
 
+bool RunValues::shipped_unchanged(int slot) const {
+  const km5::SlotDef& def = km5::kSlots[static_cast<std::size_t>(slot)];
+  const BrandedSlot& b = branded_[static_cast<std::size_t>(slot)];
+  return b.flag == def.shipped_set && b.text == def.shipped && first_change(slot) == nullptr;
+}
+
 const StoredValue* RunValues::first_change(int slot) const {
   for (const StoredValue* w : all_) {
     if (w->slot == slot && changes(*w)) return w;
@@ -99,34 +137,11 @@ const StoredValue* RunValues::first_change(int slot) const {
   return nullptr;
 }
 
-std::string slot_label(int slot) {
-  std::string name = km5::slot_name(slot);
-  return name.substr(0, name.find(' '));
-}
-
-std::vector<std::string> reachable_names() {
-  std::vector<std::string> names;
-  for (int i = 0; i < static_cast<int>(km5::kSlotCount); ++i) {
-    if (!slot_label(i).empty()) names.push_back(slot_label(i));
-  }
-  return names;
-}
-
-std::string describe(const km5::Source& from) {
-  switch (from.kind) {
-    case km5::Source::kConfig: return from.name + " line " + std::to_string(from.number);
-    case km5::Source::kUserLog: return "user log " + from.name + " line " + std::to_string(from.number);
-    case km5::Source::kEnvironment: return "variable " + from.name;
-    case km5::Source::kArgument: return "argument " + std::to_string(from.number);
-    default: return "branded";
-  }
-}
-
 std::string number_trouble(int slot, const std::string& text) {
   if (km5::slot_kind(slot) != km5::kNumber) return {};
-  std::string digits(host::drop_trailing_spaces(text));
-  bool all_digits = !digits.empty() &&
-                    std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  std::string digits(km5::without_cell_padding(text));
+  bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
   unsigned long n = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') break;
@@ -164,20 +179,24 @@ void fate_from_value(const StoredValue& v, std::string_view value, bool outside,
   }
   e.last = true;
   e.fate = Fate::kApplied;
-  // A number the host reads otherwise is still what the slot holds: applied, with a note.
+  // A number the host reads otherwise is still what the slot holds: applied, with a note, and
+  // the account's status says so.
   e.why = number_trouble(v.slot, v.text);
   if (v.what == km5::Stored::kCut) {
     e.fate = Fate::kCut;
     e.kept = shown_text(v.text);
   } else if (v.what == km5::Stored::kMarked) {
     std::string origin = run.text_origin(v);
-    e.why = marked_note(v.slot) + (origin.empty() ? "; it holds no text" : "; its text is " + origin);
+    e.why =
+        marked_note(v.slot) + (origin.empty() ? "; it holds no text" : "; its text is " + origin);
     if (!value.empty() && value[0] != ';' && value[0] != ' ') {
       e.why += "; \"" + std::string(value.substr(0, value.find_first_of(outside ? ";" : " ;"))) +
                "\" is not taken";
     }
   } else if (v.slot == km5::CFGFILE) {
     e.why = cfgfile_note();
+  } else {
+    e.misread = !e.why.empty();
   }
 }
 

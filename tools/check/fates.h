@@ -8,29 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/check_entries.h"
-#include "tools/check_record.h"
-#include "tools/check_report.h"
+#include "brander/nearest.h"
+#include "tools/check/account.h"
+#include "tools/check/record.h"
 
 namespace km5tool {
-
-// Tells each source and entry to a sink as soon as it is judged, and counts them for the summary.
-class Teller {
- public:
-  explicit Teller(AccountSink& sink);
-  // s stays as it is while its entries are told.
-  void source(const SourceReport& s);
-  void entry(const EntryReport& e);
-  // Adds a part of the account told apart (made by sink().part()), with its summary.
-  void join(AccountSink& part, const Summary& counted);
-  AccountSink& sink() { return sink_; }
-  const Summary& summary() const { return summary_; }
-
- private:
-  AccountSink& sink_;
-  const SourceReport* current_ = nullptr;
-  Summary summary_;
-};
 
 // Everything the run stored, in order, over the block as branded.
 class RunValues {
@@ -44,9 +26,12 @@ class RunValues {
   bool text_kept(int slot, int order) const;
   // Where the text of a slot that v only marked set came from: "" when it holds none.
   std::string text_origin(const StoredValue& v) const;
+  // Whether the slot holds the value a freshly built program ships with, as branded, and no
+  // source set it.
+  bool shipped_unchanged(int slot) const;
   // Every slot name a keyword can reach, and each slot's stored name up to its first space, as
   // the search seeks it, taken once for the whole account.
-  const NameHints& hints() const { return hints_; }
+  const km5brand::NameHints& hints() const { return hints_; }
   std::string_view sought(int slot) const { return sought_[static_cast<std::size_t>(slot)]; }
   // The slots (a bit each) whose name, as sought, is n characters long.
   std::uint32_t sought_of_length(std::size_t n) const {
@@ -56,7 +41,7 @@ class RunValues {
  private:
   std::vector<const StoredValue*> all_;
   const Branded& branded_;
-  NameHints hints_;
+  km5brand::NameHints hints_;
   std::array<std::string, km5::kSlotCount> sought_;
   static_assert(km5::kSlotCount <= 32, "a slot a bit");
   std::array<std::uint32_t, 16> by_length_{};
@@ -88,13 +73,6 @@ class EntryFates {
   EntryReport base_;
 };
 
-// The slot's name as KM5NAME gives it (up to its first space).
-std::string slot_label(int slot);
-// Every slot name a keyword can reach (fixed names and named user keywords).
-std::vector<std::string> reachable_names();
-// "C.CFG line 3", "user log USER.LOG line 2", "variable DIREVA", "argument 2".
-std::string describe(const km5::Source& from);
-
 // Why a number slot's text is of no use to the host ("" when it is a number it reads).
 std::string number_trouble(int slot, const std::string& text);
 
@@ -111,23 +89,5 @@ std::string shown_text(const std::string& slot_text);
 
 // A note for an applied CFGFILE that the run left not set.
 std::string cfgfile_note();
-
-// An entry of a source with its line or position and text, its fate not yet known.
-EntryReport entry_report(const SourceRecord& r, const TextEntry& e);
-// The same into out, every member refilled (its texts keep their room).
-void fill_entry(const SourceRecord& r, const TextEntry& e, EntryReport& out);
-// The fates of one entry of a configuration file, the variable or an argument, one for each
-// slot it names (a hand-made block may give two slots one name), into out. group holds the
-// records searched together with r (all the arguments).
-void text_entry_fates(const SourceRecord& r, const TextEntry& e,
-                      const std::vector<const SourceRecord*>& group, const RunValues& run,
-                      EntryFates& out);
-// The entry's value as the search gives it, to the end of the text ("" when it has none).
-std::string_view value_text(const SourceRecord& r, const TextEntry& e);
-// A file's header: read with its lines, or why it gave nothing.
-void file_status(const SourceRecord& r, SourceReport& out);
-
-// The lines or positions of a source, as entry_report gives them.
-std::string where(const SourceRecord& r, std::size_t offset);
 
 }  // namespace km5tool
