@@ -147,7 +147,7 @@ std::string demo_intro() {
       "this folder. Esc or Ctrl-C leaves the form without saving anything.",
       "",
       "The brander can also be run from the shell:",
-      "   km5 brand <filename> KEYWORD=VALUE [all the keywords and values you want] ",
+      "   km5 brand <filename> [KEYWORD=VALUE for all the settings you want] ",
       "",
       "The brander km5 stands in this folder beside the demo, so it can brand ",
       "copies of the demo and programs of your own: ./km5 brand FILE F=40 E=0",

@@ -45,13 +45,17 @@ Source::Kind kind_of(km5::Source::Kind k) {
 
 }  // namespace
 
-void init(int argc, const char* const* argv, Options options) {
+InitStatus init(int argc, const char* const* argv, Options options) {
+  // The slots are resolved once: arguments or a source record given now would describe a
+  // resolution that never ran.
+  if (!km5::state().first_query) return InitStatus::resolved;
   std::vector<std::string> args;
   for (int i = 0; i < argc && argv && argv[i]; ++i) args.emplace_back(argv[i]);
   host::set_args(std::move(args));
   if (options.sources || options.source_lines) remember_sources(options.source_lines);
   started = false;
   start_if_needed();
+  return InitStatus::ok;
 }
 
 void remember_sources(bool with_lines) { km5::remember_sources(with_lines); }

@@ -31,7 +31,7 @@ TEST_F(DemoTexts, HowToPageWithFilesMissing) {
   EXPECT_EQ(t.rfind("To learn even more about Kalimor, just type ./rundemo at the shell prompt."),
             t.size() - 74);
   // The instructions are this system's: the shell, the brander beside the demo, the form's keys.
-  for (const char* part : {"   km5 brand <filename> KEYWORD=VALUE ", "./km5 brand FILE F=40",
+  for (const char* part : {"   km5 brand <filename> [KEYWORD=VALUE ", "./km5 brand FILE F=40",
                            "PgDn saves", "Esc or Ctrl-C leaves the form without saving"}) {
     EXPECT_NE(t.find(part), std::string::npos) << part;
   }

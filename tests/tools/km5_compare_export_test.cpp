@@ -30,7 +30,8 @@ Outcome run(std::vector<std::string> argv) {
 Outcome km5(const std::vector<std::string>& args) { return testing_support::km5(args, {}); }
 
 void brand(const std::string& file, std::vector<kalimor::Pair> pairs) {
-  kalimor::BrandResult r = kalimor::brand(file, pairs, kalimor::name(24).value_or(""));
+  kalimor::BrandResult r = kalimor::brand(file, pairs, kalimor::name(24).value_or(""),
+                                          {.new_keywords = true});
   ASSERT_TRUE(r) << file << ": " << r.cause;
 }
 

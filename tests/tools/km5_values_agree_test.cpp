@@ -119,7 +119,7 @@ TEST(ValuesAgree, ShowQueryAndBothInterfacesGiveTheSameValueForEverySlot) {
     testing_support::TempDir dir;
     std::filesystem::copy_file(KM5_EXE, "prog");
     std::vector<kalimor::Pair> pairs = random_pairs(r);
-    kalimor::BrandResult b = kalimor::brand("prog", pairs, "DIREVA");
+    kalimor::BrandResult b = kalimor::brand("prog", pairs, "DIREVA", {.new_keywords = true});
     ASSERT_TRUE(b) << "seed " << seed << ": " << b.cause;
     km5brand::StoredBlock block;
     ASSERT_TRUE(km5brand::read_stored("prog", block).ok());
