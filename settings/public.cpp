@@ -1,9 +1,10 @@
-// kalimor::init, value, name and source: the C++ interface for programs, over the same answers
+// kalimor::init, value, path, name and source: the C++ interface for programs, over the same answers
 // that KM5VALUE and KM5NAME give the host.
 #include <string>
 #include <vector>
 
 #include "host/env.h"
+#include "host/files.h"
 #include "host/state.h"
 #include "host/text.h"
 #include "kalimor/settings.h"
@@ -79,6 +80,19 @@ Value value(int number) {
   start_if_needed();
   return km5::without_cell_padding(km5::answer(number - 1));
 }
+
+namespace {
+
+std::optional<std::string> path_of(const Value& v) {
+  if (v.kind != Value::Kind::text) return std::nullopt;
+  return host::dos_path_to_make(v.text);
+}
+
+}  // namespace
+
+std::optional<std::string> path(std::string_view keyword) { return path_of(value(keyword)); }
+
+std::optional<std::string> path(int number) { return path_of(value(number)); }
 
 std::optional<std::string> name(int number) { return km5::short_name(number - 1); }
 

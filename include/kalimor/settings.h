@@ -74,6 +74,16 @@ KALIMOR_API Value value(int number);
 // number outside 1 to 28.
 KALIMOR_API std::optional<std::string> name(int number);
 
+// A slot's value taken as the name of a file or folder (SWAPPATH, TEMPPATH, CFGFILE, LOGFILE, or
+// a user keyword that holds one), given as the library opens its own files: values are stored
+// in capitals, so /tmp/myapp comes back as /TMP/MYAPP, which a Linux program could not open.
+// The name as written when it exists; else "\" as "/" and each component matched in its folder
+// regardless of case, the existing one's own spelling given (/tmp/myapp). Past the first
+// component that exists in no case the rest stays as stored (/tmp/myapp/NEW), the name under
+// which the program may make it. nullopt when the slot holds no text (null, on, off).
+KALIMOR_API std::optional<std::string> path(std::string_view keyword);
+KALIMOR_API std::optional<std::string> path(int number);
+
 // Which source set a slot last, as km5 query --explain names it.
 struct Source {
   enum class Kind {

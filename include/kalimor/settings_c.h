@@ -62,6 +62,12 @@ KALIMOR_API int kalimor_init(int argc, const char* const* argv, unsigned options
 KALIMOR_API int kalimor_value(const char* keyword, char* buf, size_t size, size_t* length);
 KALIMOR_API int kalimor_value_n(int number, char* buf, size_t size, size_t* length);
 
+/* A slot's value as the name of an existing file or folder, matched as the library opens its
+ * own files (see kalimor::path): the buffer receives it and KALIMOR_TEXT is returned; a slot
+ * without a text value gives KALIMOR_NULL ("NULL"), as does a NULL keyword; KALIMOR_ERROR. */
+KALIMOR_API int kalimor_path(const char* keyword, char* buf, size_t size, size_t* length);
+KALIMOR_API int kalimor_path_n(int number, char* buf, size_t size, size_t* length);
+
 /* The name of slot number 1 to 28 up to its first space (empty for a user keyword without a
  * name): returns 1; 0 (buffer "NULL") for any other number; KALIMOR_ERROR. */
 KALIMOR_API int kalimor_name(int number, char* buf, size_t size, size_t* length);

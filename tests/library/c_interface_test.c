@@ -165,6 +165,13 @@ int main(int argc, char** argv) {
   const char* args[] = {argv[0], "-x", "//X:3", NULL};
   CHECK(kalimor_init(3, args, KALIMOR_SOURCES | KALIMOR_SOURCE_LINES) == 0);
   check_values();
+  {
+    char buf[64];
+    CHECK(kalimor_path("CFGFILE", buf, sizeof buf, NULL) == KALIMOR_TEXT && strcmp(buf, "A.CFG") == 0);
+    CHECK(kalimor_path_n(23, buf, sizeof buf, NULL) == KALIMOR_TEXT && strcmp(buf, "A.CFG") == 0);
+    CHECK(kalimor_path("NOIDLE", buf, sizeof buf, NULL) == KALIMOR_NULL && strcmp(buf, "NULL") == 0);
+    CHECK(kalimor_path(NULL, buf, sizeof buf, NULL) == KALIMOR_NULL);
+  }
   /* Once resolved, a second init is refused and changes nothing. */
   const char* late[] = {argv[0], "//X:9", NULL};
   CHECK(kalimor_init(2, late, 0) == KALIMOR_RESOLVED);

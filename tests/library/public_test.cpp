@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brander/brand.h"
 #include "host/extend.h"
+#include "host/text.h"
 #include "host/state.h"
 #include "kalimor/settings.h"
 #include "settings/refblock.h"
@@ -88,6 +90,36 @@ TEST_F(Typed, InitAfterTheResolutionChangesNothing) {
   EXPECT_EQ(kalimor::value("F").str(), "33");
   EXPECT_EQ(kalimor::source(14).str(), "unknown");
   EXPECT_EQ(kalimor::source(13).str(), "unknown") << "E came from DIREVA, not from the block";
+}
+
+// Values come back in capitals; path gives the name of the file or folder that exists, matched
+// component by component regardless of case, as the library opens its own files.
+TEST_F(Typed, PathGivesTheExistingNameOfAValue) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "MyApp" / "tmp");
+  dir.write("MyApp/Data.cfg", "");
+  const std::string root = dir.path().string();
+  struct Case {
+    std::string temppath;  // as DIREVA gives it
+    std::optional<std::string> want;
+  } cases[] = {
+      {root + "/myapp/TMP", root + "/MyApp/tmp"},
+      {"myapp\\data.CFG", "MyApp/Data.cfg"},  // relative, with DOS separators
+      {root + "/MyApp/tmp/", root + "/MyApp/tmp/"},
+      {root + "/myapp/new/x", root + "/MyApp/NEW/X"},  // the rest as stored, to be made
+      {root + "\\nosuch", root + "/NOSUCH"},
+  };
+  for (const Case& c : cases) {
+    testing_support::ScopedEnv env{"DIREVA", "TEMPPATH:" + c.temppath};
+    testing_support::fresh_start();
+    EXPECT_EQ(kalimor::path("TEMPPATH"), c.want) << c.temppath;
+    EXPECT_EQ(kalimor::path(20), c.want) << c.temppath;
+  }
+  EXPECT_EQ(kalimor::value("TEMPPATH").str(), host::ascii_upper(root + "\\nosuch"));
+  EXPECT_EQ(kalimor::path("LOGFILE"), "USER.LOG");
+  EXPECT_EQ(kalimor::path("NOIDLE"), std::nullopt);  // a switch holds no name
+  EXPECT_EQ(kalimor::path("F"), std::nullopt);       // not set
+  EXPECT_EQ(kalimor::path(29), std::nullopt);
 }
 
 // A program that never called init answers from the slots, also after the host's reset put the
