@@ -1,5 +1,6 @@
 // kalimor::init, value, path, name and source: the C++ interface for programs, over the same answers
 // that KM5VALUE and KM5NAME give the host.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,24 @@ std::string Value::str() const {
   }
 }
 
+namespace {
+
+// The lookup leaves the matched slot's kind in the library's state for the answer to read, so
+// queries from several threads take turns; the slots themselves no longer change.
+std::mutex query_turn;
+
+}  // namespace
+
 Value value(std::string_view keyword) {
-  start_if_needed();
   // The lookup takes a zero-terminated keyword, so a zero byte ends it.
-  return km5::without_cell_padding(km5::answer(std::string(host::up_to_zero(keyword)).c_str()));
+  const std::string k(host::up_to_zero(keyword));
+  std::lock_guard<std::mutex> turn(query_turn);
+  start_if_needed();
+  return km5::without_cell_padding(km5::answer(k.c_str()));
 }
 
 Value value(int number) {
+  std::lock_guard<std::mutex> turn(query_turn);
   start_if_needed();
   return km5::without_cell_padding(km5::answer(number - 1));
 }

@@ -2,10 +2,12 @@
 // asked for them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brander/brand.h"
@@ -120,6 +122,32 @@ TEST_F(Typed, PathGivesTheExistingNameOfAValue) {
   EXPECT_EQ(kalimor::path("NOIDLE"), std::nullopt);  // a switch holds no name
   EXPECT_EQ(kalimor::path("F"), std::nullopt);       // not set
   EXPECT_EQ(kalimor::path(29), std::nullopt);
+}
+
+// After the resolution the queries may run on several threads at once: each answer is its own
+// slot's, switch or text, however the threads interleave.
+TEST_F(Typed, QueriesFromSeveralThreadsAfterTheResolution) {
+  testing_support::ScopedEnv env{"DIREVA", "NOIDLE;F:40;SWAPPATH:c:\\swap"};
+  testing_support::fresh_start();
+  const char* argv[] = {"prog", nullptr};
+  kalimor::init(1, argv, {.sources = true});
+  ASSERT_EQ(kalimor::value("F").str(), "40");
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&wrong, t] {
+      for (int i = 0; i < 5000; ++i) {
+        const bool ok = (t % 2 ? kalimor::value("NOIDLE").kind == Kind::on
+                               : kalimor::value("F") == kalimor::Value{Kind::text, "40"}) &&
+                        kalimor::value(2).kind == Kind::off && kalimor::name(14) == "F" &&
+                        kalimor::source(14).str() == "env:DIREVA" &&
+                        kalimor::path("SWAPPATH") == "C:/SWAP";
+        if (!ok) ++wrong;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 // A program that never called init answers from the slots, also after the host's reset put the
