@@ -1,7 +1,8 @@
 // Kalimor's interface for C++ programs: the program's start-up settings (28 slots, filled once
 // from the values branded into the executable, configuration files, the user log, the EVAR
 // variable and the "//" arguments), where each came from, and the brander that writes new values
-// into an executable on disk. One thread; nothing here prints anything.
+// into an executable on disk. Nothing here prints anything. After the resolution value, path,
+// name and source may be called from several threads at once; the rest wants one at a time.
 //
 // A freshly linked program holds the shipped block: EVAR DIREVA, USERID USER, LOGFILE USER.LOG,
 // the first user keyword (slot 24) named and holding DIREVA (the brand identifier), every switch

@@ -1,6 +1,7 @@
 /* Kalimor's interface for C programs and foreign-function interfaces: the program's start-up
  * settings, where each came from, and the brander. Plain C types only; no function lets a
- * C++ exception out, and none prints anything. One thread.
+ * C++ exception out, and none prints anything. After the resolution the queries (value, path,
+ * name, source) may be called from several threads at once; the rest wants one at a time.
  *
  * Strings come back in the caller's buffer, as snprintf writes them: at most size - 1 bytes and
  * a zero byte (nothing at all when size is 0). buf may be NULL whatever size is: nothing is
