@@ -205,7 +205,7 @@ TEST_F(Demo, SwitchesKeepTheirValueInInsertMode) {
 
 // A save that would brand values the program only started with (from DEFAULT.CFG, the user log,
 // the variable) first lists them by source; Esc goes back to the edit with the typing kept.
-TEST_F(Demo, SaveAsksBeforeBrandingValuesFromFilesAndTheVariable) {
+TEST_F(Demo, SaveAsksBeforeBrandingValuesFromFiles) {
   testing_support::ScopedEnv var("DIREVA", "X:12");
   steps = {"<Esc>", "<PgDn>", kYes};
   run(to_field(5) + "c:\\tmp<Enter>" + times("<Enter>", 13) + "45<PgDn>");

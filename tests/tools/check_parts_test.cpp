@@ -61,7 +61,7 @@ std::string in_order(int count) {
   return names;
 }
 
-TEST(CheckParts, PartsAreHeardInOrderAndCountedOnceOnAnyNumberOfThreads) {
+TEST(CheckParts, InOrderAndOnceOnAnyNumberOfThreads) {
   const int count = 9;
   for (int threads : {1, 2, 3, 5, 8}) {
     for (bool early : {false, true}) {

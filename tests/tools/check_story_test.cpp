@@ -99,7 +99,7 @@ Resolved resolve(int variant, const std::vector<std::string>& program) {
 // km5 check's recorder takes a file's prepared text from the resolution; an observer in between
 // that passes on only the other events leaves it to prepare the text itself. Both ways give the
 // same records, for every kind of line end, comment, blank and case.
-TEST(CheckStory, RecordedTextsAreTheSameWhetherPreparedByTheLibraryOrTheRecorder) {
+TEST(CheckStory, LibraryAndRecorderPrepareTheSameTexts) {
   testing_support::TempDir dir;
   dir.write("USER.LOG", "# users\r\nbob=A.CFG\r\n");
   dir.write("A.CFG", "f=1 # one\r\n\tX:2\x1a\rE=3\nNOIDLE\r\r\nCFGFILE=B.CFG\r\n");
@@ -149,7 +149,7 @@ std::string printed(const std::function<void(std::FILE*)>& print) {
 
 // Large files are told on other threads and joined in order: the account is the same, byte for
 // byte, in text and JSON, streamed or kept whole, whatever the number of threads.
-TEST(CheckStory, LargeFilesToldOnSeveralThreadsGiveTheSameAccount) {
+TEST(CheckStory, LargeFilesGiveOneAccountOnAnyThreads) {
   testing_support::TempDir dir;
   std::mt19937 rng(2412);
   auto large = [&](std::vector<std::string> lines, int style) {

@@ -110,7 +110,7 @@ std::string received(const std::string& program) {
   return kept;
 }
 
-TEST(Km5Export, ConfigurationFileGivesAnotherProgramTheSameValues) {
+TEST(Km5Export, ConfigFileGivesAnotherProgramTheValues) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "a");
   brand("a", {{"F", "40"}, {"NOIDLE", "ON"}, {"NOALERT", "OFF"}, {"SWAPK", "12345"},
@@ -133,7 +133,7 @@ TEST(Km5Export, ConfigurationFileGivesAnotherProgramTheSameValues) {
   EXPECT_EQ(received("b"), received("a")) << cfg.out;
 }
 
-TEST(Km5Export, ValuesAndNamesThatAFormCannotCarryAreNamedAndLeftOut) {
+TEST(Km5Export, UncarriableValuesAreNamedAndLeftOut) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "prog");
   brand("prog", {{"F", "40"}, {"SWAPPATH", "C:\\MY FILES"}, {"A-B", "1"}, {"PATH", "/EVIL"},

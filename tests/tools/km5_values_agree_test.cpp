@@ -112,7 +112,7 @@ std::vector<kalimor::Pair> random_pairs(Random& r) {
   return pairs;
 }
 
-TEST(ValuesAgree, ShowQueryAndBothInterfacesGiveTheSameValueForEverySlot) {
+TEST(ValuesAgree, ShowQueryAndInterfacesAgreeOnEverySlot) {
   const unsigned seed = std::random_device{}();
   Random r(seed);
   for (int round = 0; round < 6; ++round) {
