@@ -80,9 +80,12 @@ else
     exit 77
   fi
   umount "$tmp/probe-merged"
-  trap 'umount -R "$tmp/merged" 2>/dev/null || umount -R -l "$tmp/merged" 2>/dev/null; rm -rf --one-file-system "$tmp"' EXIT
+  unmount() {
+    if mountpoint -q "$tmp/merged"; then umount -R "$tmp/merged" || umount -R -l "$tmp/merged" || true; fi
+  }
+  trap 'unmount; rm -rf --one-file-system "$tmp"' EXIT
   bash -euc "$in_root" _ "$root" "$tmp" || fail "in the fresh root"
-  umount -R "$tmp/merged"
+  unmount
 fi
 
 # What the packages left: the overlay's upper layer holds every change to the root.
