@@ -47,6 +47,9 @@ kalimor_public_library(kalimor_shared SHARED kalimor shared_library ${kalimor_co
 kalimor_public_library(kalimor_block_static STATIC kalimor_block block $<TARGET_OBJECTS:kalimor_block>)
 kalimor_public_library(kalimor_static STATIC kalimor settings_static ${kalimor_core_objects}
   $<TARGET_OBJECTS:kalimor_block>)
+# The archive's objects are C++: a program linked by the C driver (a project of C alone) needs
+# the C++ run time named, which the C++ driver brings by itself.
+target_link_libraries(kalimor_static INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:stdc++;m>")
 # For a foreign-function interface (a program loads the library at run time, as Python's ctypes
 # does), one shared library that carries its own block: branding that file gives such programs
 # their settings.

@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "demo/edit_sources.h"
 #include "demo/fields.h"
 #include "demo/palette.h"
 #include "demo/panel.h"
@@ -26,6 +28,13 @@ using toolkit::WindowRecord;
 constexpr const char* kTitle = "Branded with Kalimor for Clipper 5.2";
 
 std::optional<Stuff>& table() {
+  static std::optional<Stuff> t;
+  return t;
+}
+
+// The table as it was built from the slots, to tell the values the user typed from those the
+// program started with.
+std::optional<Stuff>& built() {
   static std::optional<Stuff> t;
   return t;
 }
@@ -90,6 +99,32 @@ bool brand(const Stuff& s) {
   return result.is_number() && result.num() == 0;
 }
 
+// Rows and columns of the question inside the edit window, and its keys.
+constexpr int kAskTop = 4, kAskLeft = 3, kAskBottom = 12, kAskRight = 76;
+constexpr std::size_t kAskRows = 5;
+constexpr const char* kAskHead = " Saving also brands these, which you neither typed nor found branded:";
+constexpr const char* kAskKeys = " Enter: brand them with the rest        Esc: back to the edit";
+
+// Lists the values a save would brand unasked, with their sources, and waits for Enter (brand)
+// or Esc (back to the edit); true for Enter.
+bool brand_untyped(const std::vector<Untyped>& list) {
+  const std::string warn = warning_colour();
+  const int cursor = host::setcursor();
+  WindowRecord w = tw_makewnd(kAskTop, kAskLeft, kAskBottom, kAskRight, Item{}, Item::text(warn));
+  host::setcursor(0);
+  host::setcolor(warn);
+  const std::size_t width = static_cast<std::size_t>(kAskRight - kAskLeft - 3);
+  say(kAskTop + 1, kAskLeft + 1, kAskHead);
+  int row = kAskTop + 2;
+  for (const std::string& line : untyped_lines(list, width, kAskRows)) say(row++, kAskLeft + 2, line);
+  say(kAskBottom - 1, kAskLeft + 1, kAskKeys);
+  int key = 0;
+  while (key != host::key::kEnter && key != host::key::kEsc) key = host::inkey(0);
+  tw_closwnd(w);
+  host::setcursor(cursor);
+  return key == host::key::kEnter;
+}
+
 void show_result(bool ok) {
   const std::string warn = warning_colour();
   if (!ok) {
@@ -108,11 +143,17 @@ void show_result(bool ok) {
 }  // namespace
 
 Stuff& stuff() {
-  if (!table()) table() = build_stuff();
+  if (!table()) {
+    table() = build_stuff();
+    built() = table();
+  }
   return *table();
 }
 
-void forget_stuff() { table().reset(); }
+void forget_stuff() {
+  table().reset();
+  built().reset();
+}
 
 void kmget() {
   WindowRecord w = tw_makewnd(3, 1, 13, 78, Item::text(kTitle), Item{});
@@ -120,13 +161,20 @@ void kmget() {
   blank_unusable(s);
   host::set(host::setting::kConfirm, Item::logical(true));
   draw_edit_labels();
-  {
-    host::GetList gets = define_fields(s);
-    host::readmodal(gets);
-  }
-  if (host::lastkey() != host::key::kEsc) {
+  // A user presses Ctrl-C to get out, so here it leaves as Esc does rather than save as PgDn.
+  host::CtrlCReadsAs leaves(host::key::kEsc);
+  for (;;) {
+    {
+      host::GetList gets = define_fields(s);
+      host::readmodal(gets);
+    }
+    if (host::lastkey() == host::key::kEsc) break;
+    // Values the program merely started with would reach every later user once branded.
+    std::vector<Untyped> unasked = untyped_values(s, *built());
+    if (!unasked.empty() && !brand_untyped(unasked)) continue;
     show_result(brand(s));
     host::inkey(2);
+    break;
   }
   // Closing the edit window also takes away the result window inside it.
   tw_closwnd(w);

@@ -137,23 +137,25 @@ std::string demo_intro() {
   std::string t;
   t += std::string(14, ' ') + "Kalimor for Clipper 5 Demonstration Program " + kEol + kEol;
   t += lines({
-      "This demonstration program and its companion batch file RUNDEMO show how",
+      "This demonstration program and its companion script rundemo show how",
       "Kalimor works: what a program receives, and where each value comes from.",
       "",
       "The top half of the screen repeats the branding menu of the Kalimor",
       "brander: it shows all 28 slots of this program, and the Edit item lets you",
-      "change them in a form similar to the Clipper GET system.",
+      "change them in a form similar to the Clipper GET system. In that form",
+      "PgDn saves (so does Enter on the last field): it brands direva.exe in",
+      "this folder. Esc or Ctrl-C leaves the form without saving anything.",
       "",
-      "The brander can also be run from the command line:",
-      "   KM5 <filename> [all the SET CLIPPER keywords and values you want] ",
+      "The brander can also be run from the shell:",
+      "   km5 brand <filename> [KEYWORD=VALUE for all the settings you want] ",
       "",
-      "This demo disk does not include the Kalimor brander, so it can't actually ",
-      "brand other programs: the Edit item brands only this demo's own program.",
+      "The brander km5 stands in this folder beside the demo, so it can brand ",
+      "copies of the demo and programs of your own: ./km5 brand FILE F=40 E=0",
       "",
       "The rest of this text explains configuration files, the user log file and",
       "the USERID variable, using the files this copy of the demo reads.",
       "",
-      "RUNDEMO shows the library in action, running the demo as different users",
+      "./rundemo shows the library in action, running the demo as different users",
       "and passing values through EVAR, the variable that replaces CLIPPER.",
       "",
       "We hope you enjoy using these demos of Kalimor for Clipper 5.",
@@ -179,28 +181,29 @@ std::string demo_users(const std::string& user) {
   std::string t;
   t += "The USERID slot (upper right) contains the value " + user + ". " +
        "Kalimor reads the environment variable of that name and looks its value up in the "
-       "user log. Each line of the log names a user and a configuration file, as follows: " +
-       kEol + "    SET <USERID>=<LOGFILE_ENTRY>" + kEol + kEol;
+       "user log. Each line of the log names a user and a configuration file, and the shell "
+       "chooses a line as follows: " + kEol + "    export <USERID>=<LOGFILE_ENTRY>" + kEol + kEol;
   t += "Go back up and notice that our Log File contains an entry for CLERK. "
        "If you want to use his Configuration File, just type the following:" + std::string(kEol) +
-       "     SET " + user + "=CLERK" + kEol + kEol +
-       "Or, if you want to use the configuration file for TEST, type:" + kEol + "     SET " +
+       "     export " + user + "=CLERK" + kEol + kEol +
+       "Or, if you want to use the configuration file for TEST, type:" + kEol + "     export " +
        user + "=TEST" + kEol + kEol;
   t += lines({
-      "Then start the demo again, and you will see two changes:",
+      "Then start the demo again (./direva.exe), and you will see two changes:",
       "  1) the CFGFILE slot shows us the name of the new Configuration File.",
       "  2) every slot that the new file names shows the file's value instead of",
       "     the value branded into the program.",
-      "(By the way, RUNDEMO does exactly what we're describing above.)",
+      "(By the way, ./rundemo does exactly what we're describing above.)",
       "",
   });
-  t += "On a network, you'd usually add a line to the System Login Script that "
-       "looks something like like this:" + std::string(kEol) + "    SET " + user + "=USER_NAME" +
-       kEol + " or SET " + user + "=P_STATION" + kEol + kEol;
+  t += "On a network, you'd usually add a line to the login script of the shell (such as "
+       "a file in /etc/profile.d) that looks something like this:" + std::string(kEol) +
+       "    export " + user + "=USER_NAME" + kEol + " or export " + user + "=P_STATION" + kEol +
+       kEol;
   t += "Every workstation then finds its own entry in the user log, and with it its own "
        "configuration file, while all of them run the very same program.";
   t += std::string(kEol) + kEol;
-  t += "To learn even more about Kalimor, just type RUNDEMO at the DOS prompt.";
+  t += "To learn even more about Kalimor, just type ./rundemo at the shell prompt.";
   return t;
 }
 

@@ -39,7 +39,11 @@ std::optional<std::string> match_in(const std::string& dir, std::string_view com
 
 }  // namespace
 
-std::string dos_path(std::string_view name) {
+namespace {
+
+// dos_path's matching; past the first component that matches nothing, the rest as written when
+// keep_rest holds, else the whole name as written.
+std::string matched_path(std::string_view name, bool keep_rest) {
   std::string written(name);
   if (written.empty() || exists(written)) return written;
   std::string slashed = written;
@@ -58,7 +62,7 @@ std::string dos_path(std::string_view name) {
       std::string candidate = path + std::string(component);
       if (!exists(candidate)) {
         auto hit = match_in(path, component);
-        if (!hit) return slashed;
+        if (!hit) return keep_rest ? path + slashed.substr(pos) : slashed;
         candidate = path + *hit;
       }
       path = candidate;
@@ -68,6 +72,12 @@ std::string dos_path(std::string_view name) {
   }
   return path;
 }
+
+}  // namespace
+
+std::string dos_path(std::string_view name) { return matched_path(name, false); }
+
+std::string dos_path_to_make(std::string_view name) { return matched_path(name, true); }
 
 // Only regular files are files: a FIFO, device, socket or directory is refused as a missing file
 // is. The open does not block (a FIFO without a writer would wait for ever, a device may

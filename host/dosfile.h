@@ -14,6 +14,10 @@ namespace host {
 // "\" is taken as a separator and each component is matched case-insensitively in its directory.
 // Gives the name as written (with "\" turned into "/") when nothing matches.
 std::string dos_path(std::string_view name);
+// The same, except that past the first component that matches nothing the rest stays as
+// written: the name under which a missing file or folder would be made in the folders that do
+// exist.
+std::string dos_path_to_make(std::string_view name);
 
 enum class OpenMode { kRead, kReadWrite };
 

@@ -1,9 +1,11 @@
-// kalimor::init, value, name and source: the C++ interface for programs, over the same answers
+// kalimor::init, value, path, name and source: the C++ interface for programs, over the same answers
 // that KM5VALUE and KM5NAME give the host.
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "host/env.h"
+#include "host/dosfile.h"
 #include "host/state.h"
 #include "host/text.h"
 #include "kalimor/settings.h"
@@ -45,13 +47,17 @@ Source::Kind kind_of(km5::Source::Kind k) {
 
 }  // namespace
 
-void init(int argc, const char* const* argv, Options options) {
+InitStatus init(int argc, const char* const* argv, Options options) {
+  // The slots are resolved once: arguments or a source record given now would describe a
+  // resolution that never ran.
+  if (!km5::state().first_query) return InitStatus::resolved;
   std::vector<std::string> args;
   for (int i = 0; i < argc && argv && argv[i]; ++i) args.emplace_back(argv[i]);
   host::set_args(std::move(args));
   if (options.sources || options.source_lines) remember_sources(options.source_lines);
   started = false;
   start_if_needed();
+  return InitStatus::ok;
 }
 
 void remember_sources(bool with_lines) { km5::remember_sources(with_lines); }
@@ -65,16 +71,40 @@ std::string Value::str() const {
   }
 }
 
+namespace {
+
+// The lookup leaves the matched slot's kind in the library's state for the answer to read, so
+// queries from several threads take turns; the slots themselves no longer change.
+std::mutex query_turn;
+
+}  // namespace
+
 Value value(std::string_view keyword) {
-  start_if_needed();
   // The lookup takes a zero-terminated keyword, so a zero byte ends it.
-  return km5::without_cell_padding(km5::answer(std::string(host::up_to_zero(keyword)).c_str()));
+  const std::string k(host::up_to_zero(keyword));
+  std::lock_guard<std::mutex> turn(query_turn);
+  start_if_needed();
+  return km5::without_cell_padding(km5::answer(k.c_str()));
 }
 
 Value value(int number) {
+  std::lock_guard<std::mutex> turn(query_turn);
   start_if_needed();
   return km5::without_cell_padding(km5::answer(number - 1));
 }
+
+namespace {
+
+std::optional<std::string> path_of(const Value& v) {
+  if (v.kind != Value::Kind::text) return std::nullopt;
+  return host::dos_path_to_make(v.text);
+}
+
+}  // namespace
+
+std::optional<std::string> path(std::string_view keyword) { return path_of(value(keyword)); }
+
+std::optional<std::string> path(int number) { return path_of(value(number)); }
 
 std::optional<std::string> name(int number) { return km5::short_name(number - 1); }
 

@@ -46,14 +46,20 @@ int put_value(const kalimor::Value& v, char* buf, std::size_t size, std::size_t*
   return kind_code(v.kind);
 }
 
+int put_path(const std::optional<std::string>& path, char* buf, std::size_t size,
+             std::size_t* length) {
+  put(path ? *path : "NULL", buf, size, length);
+  return path ? KALIMOR_TEXT : KALIMOR_NULL;
+}
+
 }  // namespace
 
 extern "C" {
 
 int kalimor_init(int argc, const char* const* argv, unsigned options) {
   try {
-    kalimor::init(argc, argv, {(options & KALIMOR_SOURCES) != 0, (options & KALIMOR_SOURCE_LINES) != 0});
-    return 0;
+    const kalimor::Options o{(options & KALIMOR_SOURCES) != 0, (options & KALIMOR_SOURCE_LINES) != 0};
+    return kalimor::init(argc, argv, o) == kalimor::InitStatus::ok ? 0 : KALIMOR_RESOLVED;
   } catch (...) {
     return KALIMOR_ERROR;
   }
@@ -69,6 +75,18 @@ int kalimor_value(const char* keyword, char* buf, size_t size, size_t* length) {
 int kalimor_value_n(int number, char* buf, size_t size, size_t* length) {
   return guarded(buf, size, length,
                  [&] { return put_value(kalimor::value(number), buf, size, length); });
+}
+
+int kalimor_path(const char* keyword, char* buf, size_t size, size_t* length) {
+  return guarded(buf, size, length, [&] {
+    return put_path(keyword ? kalimor::path(std::string_view(keyword)) : std::nullopt, buf, size,
+                    length);
+  });
+}
+
+int kalimor_path_n(int number, char* buf, size_t size, size_t* length) {
+  return guarded(buf, size, length,
+                 [&] { return put_path(kalimor::path(number), buf, size, length); });
 }
 
 int kalimor_name(int number, char* buf, size_t size, size_t* length) {

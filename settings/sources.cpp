@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "settings/refblock.h"
 #include "settings/slots.h"
 
 namespace km5 {
@@ -31,6 +32,8 @@ bool remembering = false;
 }  // namespace
 
 void remember_sources(bool with_lines) {
+  // Sources are known only to a recorder that watched the resolution.
+  if (!state().first_query) return;
   recorder.start(with_lines);
   remembering = true;
   set_observer(&recorder);

@@ -6,7 +6,8 @@
 
 namespace km5 {
 
-// Starts remembering, for the next resolution; with_lines asks the files for their lines.
+// Starts remembering, for the next resolution; with_lines asks the files for their lines. Does
+// nothing once the slots are resolved.
 void remember_sources(bool with_lines);
 // Whether remember_sources was called.
 bool remembering_sources();

@@ -115,6 +115,7 @@ int map_function_key(int code) {
 // A typed character as a host key code; 0 for characters code page 437 cannot show.
 int map_char(wint_t ch) {
   if (ch == 127) return key::kBackspace;
+  if (ch == 3) return key::kCtrlC;  // the host's keyboard decides what it reads as
   if (ch < 128) return static_cast<int>(ch);
   std::optional<std::uint8_t> b = unicode_to_cp437(static_cast<char32_t>(ch));
   return b ? *b : 0;

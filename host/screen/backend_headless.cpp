@@ -85,7 +85,8 @@ std::vector<int> parse_keys(std::string_view script) {
       {"BS", key::kBackspace},      {"Tab", key::kTab},           {"S-Tab", key::kShiftTab},
       {"Space", key::kSpace},       {"C-Home", key::kCtrlHome},   {"C-End", key::kCtrlEnd},
       {"C-PgUp", key::kCtrlPgUp},   {"C-PgDn", key::kCtrlPgDn},   {"C-Left", key::kCtrlLeft},
-      {"C-Right", key::kCtrlRight}, {"A-C", key::kAltC},      {"Lt", '<'}};
+      {"C-Right", key::kCtrlRight}, {"A-C", key::kAltC},      {"C-C", key::kCtrlC},
+      {"Lt", '<'}};
   std::vector<int> out;
   while (!script.empty()) {
     if (script.front() != '<') {

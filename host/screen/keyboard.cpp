@@ -17,6 +17,7 @@ struct KeyState {
   std::deque<int> typeahead;
   int last = 0;
   std::map<int, Block> handlers;
+  int ctrl_c = key::kPgDn;  // what Ctrl-C from the keyboard reads as
 };
 
 KeyState& keys() {
@@ -32,6 +33,7 @@ int took(int k) {
 std::optional<int> read_backend(int timeout_ms) {
   std::optional<int> key = detail::screen().backend->read_key(timeout_ms);
   if (key == key::kAltC) throw Cancelled{};
+  if (key == key::kCtrlC) return keys().ctrl_c;
   return key;
 }
 
@@ -62,6 +64,9 @@ int inkey(std::optional<double> seconds) {
   std::optional<int> key = read_backend(static_cast<int>(std::min(ms, 2.0e9)));
   return key ? took(*key) : 0;
 }
+
+CtrlCReadsAs::CtrlCReadsAs(int key) : previous_(keys().ctrl_c) { keys().ctrl_c = key; }
+CtrlCReadsAs::~CtrlCReadsAs() { keys().ctrl_c = previous_; }
 
 int lastkey() { return keys().last; }
 

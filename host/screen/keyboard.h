@@ -20,6 +20,10 @@ inline constexpr int kEnter = 13, kEsc = 27, kUp = 5, kDown = 24, kLeft = 19, kR
 // The cancel key; terminals send Alt-C as Esc then "c", and Ctrl-Break as a break, which the
 // terminal backend gives as this code too.
 inline constexpr int kAltC = 302;
+// Ctrl-C as a backend reads it from the terminal. The classic keyboard gives it the code of PgDn
+// (3), and so does the host, unless a screen asks for another reading (CtrlCReadsAs); no program
+// ever sees this code itself.
+inline constexpr int kCtrlC = 0x10003;
 // F2 to F10 are -1 to -9.
 constexpr int f(int n) { return n == 1 ? kF1 : 1 - n; }
 }  // namespace key
@@ -41,6 +45,20 @@ int nextkey();
 void keyboard(std::string_view text);
 // CLEAR TYPEAHEAD: drops every pending key, typed ones included.
 void clear_typeahead();
+
+// While one lives, Ctrl-C typed on the keyboard reads as `key` (a screen where a user presses it
+// to get out, not to page on); it reads as PgDn again once the last one is gone. Keys put in by
+// KEYBOARD are never read otherwise.
+class CtrlCReadsAs {
+ public:
+  explicit CtrlCReadsAs(int key);
+  ~CtrlCReadsAs();
+  CtrlCReadsAs(const CtrlCReadsAs&) = delete;
+  CtrlCReadsAs& operator=(const CtrlCReadsAs&) = delete;
+
+ private:
+  int previous_;
+};
 
 // SETKEY: the handler bound to key (an empty Block when none), and binding one (an empty Block
 // unbinds); the second form returns the handler it replaced.

@@ -1,7 +1,8 @@
 // Kalimor's interface for C++ programs: the program's start-up settings (28 slots, filled once
 // from the values branded into the executable, configuration files, the user log, the EVAR
 // variable and the "//" arguments), where each came from, and the brander that writes new values
-// into an executable on disk. One thread; nothing here prints anything.
+// into an executable on disk. Nothing here prints anything. After the resolution value, path,
+// name and source may be called from several threads at once; the rest wants one at a time.
 //
 // A freshly linked program holds the shipped block: EVAR DIREVA, USERID USER, LOGFILE USER.LOG,
 // the first user keyword (slot 24) named and holding DIREVA (the brand identifier), every switch
@@ -30,14 +31,22 @@ struct Options {
   bool source_lines = false;
 };
 
+// What init did.
+enum class InitStatus {
+  ok,        // the command line and the options are taken, for the first query
+  resolved,  // the slots were resolved already (a query ran, or the host started): nothing changed
+};
+
 // Gives the library the program's command line. Call it once at the top of main, before any
 // query, in a program that does not start through the host run time. It resolves nothing: the
-// first query resolves the slots once, with these arguments; a later call changes no slot. argv
-// is read up to argc entries or its first nullptr; a null argv or a negative argc gives no
-// arguments at all. A program that queries without calling it resolves as if it had been given
-// only its name.
-KALIMOR_API void init(int argc, const char* const* argv, Options options = {});
+// first query resolves the slots once, with these arguments. A call after that changes nothing
+// (no argument, no option, no source record) and says so. argv is read up to argc entries or
+// its first nullptr; a null argv or a negative argc gives no arguments at all. A program that
+// queries without calling it resolves as if it had been given only its name.
+KALIMOR_API InitStatus init(int argc, const char* const* argv, Options options = {});
 // For a program that starts through the host run time: asks for sources before the host starts.
+// After the resolution it does nothing: sources are recorded as the resolution runs, or not at
+// all.
 KALIMOR_API void remember_sources(bool with_lines = false);
 
 // A slot's value. kind tells the answers apart that KM5VALUE gives as the texts "NULL", "ON" and
@@ -66,10 +75,21 @@ KALIMOR_API Value value(int number);
 // number outside 1 to 28.
 KALIMOR_API std::optional<std::string> name(int number);
 
+// A slot's value taken as the name of a file or folder (SWAPPATH, TEMPPATH, CFGFILE, LOGFILE, or
+// a user keyword that holds one), given as the library opens its own files: values are stored
+// in capitals, so /tmp/myapp comes back as /TMP/MYAPP, which a Linux program could not open.
+// The name as written when it exists; else "\" as "/" and each component matched in its folder
+// regardless of case, the existing one's own spelling given (/tmp/myapp). Past the first
+// component that exists in no case the rest stays as stored (/tmp/myapp/NEW), the name under
+// which the program may make it. nullopt when the slot holds no text (null, on, off).
+KALIMOR_API std::optional<std::string> path(std::string_view keyword);
+KALIMOR_API std::optional<std::string> path(int number);
+
 // Which source set a slot last, as km5 query --explain names it.
 struct Source {
   enum class Kind {
-    unknown,      // sources were not asked for, or the number is outside 1 to 28
+    unknown,      // sources were not recorded (not asked for before the resolution), or the
+                  // number is outside 1 to 28
     branded,      // the value stored in the executable (also when nothing else set it)
     config,       // a configuration file: name, and line (0 unless source_lines)
     user_log,     // the user log line that chose CFGFILE: name, line (0 unless source_lines)
@@ -116,10 +136,21 @@ struct Pair {
   std::string value;
 };
 
+struct BrandOptions {
+  bool keep_times = true;  // keep the file's modification time
+  // Take a keyword that names neither a slot nor a user keyword of the file as a new user
+  // keyword, as KM_BRAND does. Off by default: such a keyword is refused (pair_refused, the
+  // nearest name in the cause), so that a slip such as SWAPATH takes no free entry.
+  bool new_keywords = false;
+};
+
 // Writes the pairs into the settings block of the executable file, all or nothing; identifier
-// must equal the name of the file's first user keyword. keep_times keeps the file's modification
-// time. The running program's own settings do not change: branded values count from the next
-// start.
+// must equal the name of the file's first user keyword. A keyword that names neither a slot nor
+// a user keyword of the file is refused unless options.new_keywords asks for new user keywords.
+// The running program's own settings do not change: branded values count from the next start.
+KALIMOR_API BrandResult brand(const std::string& file, std::span<const Pair> pairs,
+                              const std::string& identifier, BrandOptions options);
+// The same with options.keep_times = keep_times and no new user keywords.
 KALIMOR_API BrandResult brand(const std::string& file, std::span<const Pair> pairs,
                               const std::string& identifier, bool keep_times = true);
 

@@ -1,6 +1,7 @@
 /* Kalimor's interface for C programs and foreign-function interfaces: the program's start-up
  * settings, where each came from, and the brander. Plain C types only; no function lets a
- * C++ exception out, and none prints anything. One thread.
+ * C++ exception out, and none prints anything. After the resolution the queries (value, path,
+ * name, source) may be called from several threads at once; the rest wants one at a time.
  *
  * Strings come back in the caller's buffer, as snprintf writes them: at most size - 1 bytes and
  * a zero byte (nothing at all when size is 0). buf may be NULL whatever size is: nothing is
@@ -48,9 +49,11 @@ extern "C" {
 #define KALIMOR_SOURCE_ARGUMENT 5
 
 /* Gives the library the program's command line; call it once at the top of main, before any
- * query. The first query resolves the slots once, with these arguments; a later call changes no
- * slot. argv is read up to argc entries or its first NULL; a NULL argv or a negative argc gives
- * no arguments at all. Unknown option bits are ignored. 0, or KALIMOR_ERROR. */
+ * query. The first query resolves the slots once, with these arguments; a call after that
+ * changes nothing (no argument, no option, no source record) and returns KALIMOR_RESOLVED. argv
+ * is read up to argc entries or its first NULL; a NULL argv or a negative argc gives no
+ * arguments at all. Unknown option bits are ignored. 0, KALIMOR_RESOLVED or KALIMOR_ERROR. */
+#define KALIMOR_RESOLVED (-2) /* kalimor_init: the slots were resolved already */
 KALIMOR_API int kalimor_init(int argc, const char* const* argv, unsigned options);
 
 /* A slot by keyword (case-sensitive, "F", "SWAPPATH", a user keyword's name) or by number
@@ -59,6 +62,12 @@ KALIMOR_API int kalimor_init(int argc, const char* const* argv, unsigned options
  * first user keyword without a name. */
 KALIMOR_API int kalimor_value(const char* keyword, char* buf, size_t size, size_t* length);
 KALIMOR_API int kalimor_value_n(int number, char* buf, size_t size, size_t* length);
+
+/* A slot's value as the name of an existing file or folder, matched as the library opens its
+ * own files (see kalimor::path): the buffer receives it and KALIMOR_TEXT is returned; a slot
+ * without a text value gives KALIMOR_NULL ("NULL"), as does a NULL keyword; KALIMOR_ERROR. */
+KALIMOR_API int kalimor_path(const char* keyword, char* buf, size_t size, size_t* length);
+KALIMOR_API int kalimor_path_n(int number, char* buf, size_t size, size_t* length);
 
 /* The name of slot number 1 to 28 up to its first space (empty for a user keyword without a
  * name): returns 1; 0 (buffer "NULL") for any other number; KALIMOR_ERROR. */
@@ -84,11 +93,22 @@ typedef struct kalimor_brand_result {
  * must equal the name of the file's first user keyword; keep_times non-zero keeps the file's
  * modification time. Returns the code, and fills result when it is not NULL. A NULL file or
  * identifier, or NULL pairs with count above 0, is refused with -1 (bad arguments); a NULL
- * keyword or value with -10 and the pair's place. count 0 writes nothing and returns 0 for the
- * right file and identifier; a wrong identifier, "" included, gives -8. */
+ * keyword or value with -10 and the pair's place; so is a keyword that names neither a slot nor
+ * a user keyword of the file, with the nearest name in the cause (kalimor_brand_ex with
+ * KALIMOR_BRAND_NEW_KEYWORDS adds it as a new user keyword instead). count 0 writes nothing and
+ * returns 0 for the right file and identifier; a wrong identifier, "" included, gives -8. */
 KALIMOR_API int kalimor_brand(const char* file, const kalimor_pair* pairs, size_t count,
                               const char* identifier, int keep_times,
                               kalimor_brand_result* result);
+
+/* Flags of kalimor_brand_ex, or-ed together; unknown bits are ignored. */
+#define KALIMOR_BRAND_KEEP_TIMES 1   /* keep the file's modification time */
+#define KALIMOR_BRAND_NEW_KEYWORDS 2 /* an unknown keyword becomes a new user keyword */
+
+/* kalimor_brand with flags in place of keep_times. */
+KALIMOR_API int kalimor_brand_ex(const char* file, const kalimor_pair* pairs, size_t count,
+                                 const char* identifier, unsigned flags,
+                                 kalimor_brand_result* result);
 
 /* Takes count keywords' values out of the settings block of the file, as kalimor::unset does:
  * all or nothing, each slot back to its shipped value, a user keyword's entry freed. Codes and

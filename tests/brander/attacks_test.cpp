@@ -262,7 +262,7 @@ TEST_F(Attacks, SwappedFolderNeverTakesACopyOrAJournalElsewhere) {
 
 // A journal planted beside a file that was since replaced by a new file of the same inode number
 // (ext4 gives a freed number to the next file) describes another file: it is left alone.
-TEST_F(Attacks, JournalOfAFileWhoseInodeNumberANewFileTookIsLeftAlone) {
+TEST_F(Attacks, JournalOfAReusedInodeIsLeftAlone) {
   fs::create_directory("ext4");
   if (shell("command -v mkfs.ext4") != 0 || shell("truncate -s 48M ext4.img") != 0 ||
       shell("mkfs.ext4 -q -F ext4.img") != 0 || shell("mount -o loop ext4.img ext4") != 0) {
@@ -293,7 +293,7 @@ TEST_F(Attacks, JournalOfAFileWhoseInodeNumberANewFileTookIsLeftAlone) {
 
 // Who wrote a journal, who may write it, and who finishes it: a table of journals beside a file
 // of nobody's in a shared folder, each finished (or not) by root and by the owner.
-TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteIt) {
+TEST_F(Attacks, JournalAppliedOnlyFromATrustedWriter) {
   ::chmod(".", 01777);
   struct Case {
     const char* what;
@@ -352,7 +352,7 @@ TEST_F(Attacks, JournalIsAppliedOnlyWhenItsWriterIsTrustedAndNobodyElseMayWriteI
 
 // A reader that may not write the file sees the change a trusted journal describes, under its
 // shared lock, without opening the file for writing; the journal stays for one who may.
-TEST_F(Attacks, ReaderThatMayNotWriteSeesTheJournalsChangeUnderItsSharedLock) {
+TEST_F(Attacks, ReadOnlyReaderSeesTheJournalsChange) {
   ::chmod(".", 0755);
   write_bytes("prog", original_);
   ::chown("prog", kNobody, kNogroup);
@@ -380,7 +380,7 @@ TEST_F(Attacks, ReaderThatMayNotWriteSeesTheJournalsChangeUnderItsSharedLock) {
 // but keeps only what the owner could have kept: the set-user-id bit, not the set-group-id bit of
 // a group it is not in, never a file capability. Root's own journal, from a brand killed between
 // the write and putting the capability back, brings the recorded capability back.
-TEST_F(Attacks, FinishedJournalKeepsOnlyThePrivilegesItsWriterCouldHaveKept) {
+TEST_F(Attacks, FinishedJournalKeepsOnlyWritersRights) {
   struct Case {
     const char* what;
     uid_t writer;
@@ -457,7 +457,7 @@ int km5_limited(rlim_t bytes, std::vector<const char*> args, std::string& err) {
 // km5 with SIGXFSZ: code 7, the journal removed, the file unchanged, and the next show does not
 // finish the failed brand. A limit of 0 fails the journal itself; 8192 lets the journal through
 // and fails the write in place.
-TEST_F(Attacks, WriteOverTheFileSizeLimitFailsCleanlyAndIsNeverFinishedLater) {
+TEST_F(Attacks, OverFileSizeLimitFailsAndStaysUndone) {
   for (rlim_t limit : {rlim_t{0}, rlim_t{8192}}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     write_bytes("prog", original_);
@@ -638,7 +638,7 @@ TEST_F(Attacks, ReadOnlyAdviceOnlyWhereTheCallerCouldTakeIt) {
 
 // With every descriptor but a few in use, a brand fails or succeeds, and never speaks of a
 // journal that does not exist.
-TEST_F(Attacks, TooManyOpenFilesNeverTellsOfAJournalThatDoesNotExist) {
+TEST_F(Attacks, TooManyOpenFilesInventsNoJournal) {
   for (int spare = 0; spare < 8; ++spare) {
     write_bytes("prog", original_);
     int rc = as_user(0, 0, {0}, [&] {
@@ -667,7 +667,7 @@ TEST_F(Attacks, TooManyOpenFilesNeverTellsOfAJournalThatDoesNotExist) {
 
 // The copy of a running program, by a user who may write it but not own it: the copy keeps
 // the file's group where the user belongs to it, and the brand says that the owner changed.
-TEST_F(Attacks, CopyOfARunningProgramKeepsItsGroupAndSaysTheOwnerChanged) {
+TEST_F(Attacks, RunningCopyKeepsGroupAndTellsOwner) {
   ::chmod(".", 0777);
   for (bool member : {true, false}) {
     write_bytes("prog", original_);
@@ -747,7 +747,7 @@ class FailAfterHalf : public host::SysOps {
   int writes = 0;
 };
 
-TEST(InPlace, NewBytesAndTheirUndoBothFailingLeaveTheJournalThatFinishesIt) {
+TEST(InPlace, WriteAndUndoFailingLeaveAJournal) {
   testing_support::TempDir dir;
   Bytes original = read_bytes(KM5_EXE);
   write_bytes("prog", original);
@@ -782,7 +782,7 @@ class DieAfterAPage : public host::SysOps {
   }
 };
 
-TEST(InPlace, ChangeOfSeveralPagesCutOffIsFinishedByTheNextOpening) {
+TEST(InPlace, CutOffPagesAreFinishedAtTheNextOpen) {
   testing_support::TempDir dir;
   Bytes old_bytes(64 * 1024), new_bytes(3 * 4096 + 100);
   for (std::size_t i = 0; i < old_bytes.size(); ++i) old_bytes[i] = static_cast<std::uint8_t>(i * 7);
@@ -819,7 +819,7 @@ class DieWhenPuttingBack : public host::SysOps {
   int futimens(int, const struct timespec*) override { ::_exit(0); }
 };
 
-TEST(InPlace, KilledAfterTheFlushTheNextOpeningPutsBackCapabilityAndTimes) {
+TEST(InPlace, KilledAfterFlushGetsCapsAndTimesBack) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a file capability";
   for (bool capability : {true, false}) {
     SCOPED_TRACE(capability ? "with a capability" : "times only");

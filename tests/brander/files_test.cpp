@@ -133,7 +133,7 @@ TEST_F(Files, DirectoryThatTakesNoNewFilesFailsWithCannotOpen) {
   ::chmod("ro", 0755);
 }
 
-TEST_F(Files, LeftoverCopiesOfKilledRunsAreRemovedByTheNextSuccess) {
+TEST_F(Files, CopiesOfKilledRunsGoAtTheNextSuccess) {
   std::string prefix = host::replacement_prefix("prog");
   // A process number that runs no process (beyond the largest the system hands out), and ours.
   std::string dead = prefix + "99999999-0", mine = prefix + std::to_string(::getpid()) + "-999";
@@ -443,9 +443,16 @@ std::set<int> chosen_calls(int count) {
 }
 
 // In place, or (the file running) by a copy made in the kernel or through a buffer.
-class Faults : public Files, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+struct Way {
+  bool busy, kernel_copy;
+};
+// The way's name, which the test's name ends in.
+std::ostream& operator<<(std::ostream& os, const Way& w) {
+  return os << (!w.busy ? "InPlace" : w.kernel_copy ? "KernelCopy" : "BufferCopy");
+}
+class Faults : public Files, public ::testing::WithParamInterface<Way> {};
 
-TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
+TEST_P(Faults, FailingCallsLeaveOldOrNewFile) {
   const auto [busy, kernel_copy] = GetParam();
   // Give the file an attribute, so that the copy has one to copy.
   ::setxattr("prog", "user.kalimor", "1", 1, 0);
@@ -510,9 +517,8 @@ TEST_P(Faults, EveryCallFailingOrComingShortLeavesTheOldFileOrTheNewOne) {
   EXPECT_GT(failures, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(InPlaceOrCopy, Faults,
-                         ::testing::Values(std::tuple{false, true}, std::tuple{true, true},
-                                           std::tuple{true, false}));
+INSTANTIATE_TEST_SUITE_P(Write, Faults,
+                         ::testing::Values(Way{false, true}, Way{true, true}, Way{true, false}));
 
 // A running file on a file system that shares extents: the copy is a clone, nothing is copied.
 class CloneWatch : public host::SysOps {
@@ -564,7 +570,7 @@ TEST_F(Files, RunningFileIsClonedWhereTheFileSystemSharesExtents) {
 // Somebody who may write the file but does not own it cannot give it back its times, so a brand
 // that must keep them fails before touching it; a running file's copy is the caller's own and
 // takes them.
-TEST_F(Files, TimesOnlyTheOwnerMayKeepFailTheBrandInPlaceButNotTheCopy) {
+TEST_F(Files, OwnersTimesFailInPlaceButNotTheCopy) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to brand as another user";
   ::chmod(".", 0777);
   ::chmod("prog", 0666);
@@ -641,7 +647,7 @@ class AfterTheWrite : public host::SysOps {
   }
 };
 
-TEST_F(Files, InPlaceFlushesTheBytesThenPutsBackCapabilityThenTimes) {
+TEST_F(Files, InPlaceFlushesThenCapabilityThenTimes) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a file capability";
   const unsigned char cap[] = {0x00, 0x00, 0x00, 0x02, 0x00, 0x20, 0x00, 0x00, 0, 0, 0, 0,
                                0, 0, 0, 0, 0, 0, 0, 0};  // version 2, CAP_NET_RAW permitted

@@ -243,7 +243,7 @@ int lock_prog(int how) {
   return fd;
 }
 
-TEST_F(Lock, HeldLockMakesBrandAndShowFailWithinTheBoundAndChangeNothing) {
+TEST_F(Lock, HeldLockFailsBrandAndShowInTimeUnchanged) {
   for (int how : {LOCK_EX, LOCK_SH}) {
     int fd = lock_prog(how);
     ASSERT_GE(fd, 0);
@@ -259,7 +259,7 @@ TEST_F(Lock, HeldLockMakesBrandAndShowFailWithinTheBoundAndChangeNothing) {
   }
 }
 
-TEST_F(Lock, BrandWaitsForTheLockAndThenBrandsTheFileTheNameLeadsTo) {
+TEST_F(Lock, BrandWaitsThenBrandsWhereTheNameLeads) {
   host::set_lock_wait(std::chrono::milliseconds(3000));
   // The replacement a brand by copy would make: the same program with X branded.
   write_bytes("next", original_);

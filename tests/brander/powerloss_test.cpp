@@ -155,7 +155,7 @@ bool tools_here() {
   return run({"losetup", "-f"}) == 0;
 }
 
-TEST(PowerLoss, CopiesOfTheDiskTakenAtRandomHoldTheOldBlockOrANewOne) {
+TEST(PowerLoss, RandomDiskCopiesHoldOldOrNewBlock) {
   if (::geteuid() != 0 || !tools_here()) GTEST_SKIP() << "needs root, loop devices and e2fsprogs";
   testing_support::TempDir dir;
   const Bytes original = read_bytes(KM5_EXE);

@@ -115,7 +115,7 @@ pid_t start_stopped_brand(StopAt::Step step, const std::string& value) {
   return pid;
 }
 
-TEST_F(Processes, BrandStoppedHoldingTheLockMakesAnotherFailClearlyAndOverwritesNothing) {
+TEST_F(Processes, StoppedLockHolderFailsOthersCleanly) {
   Bytes before = read_bytes("prog");
   pid_t stopped = start_stopped_brand(StopAt::kWriteInPlace, "A");
   ASSERT_GT(stopped, 0);
@@ -168,7 +168,7 @@ TEST_F(Processes, KmBrandWaitsOnceForALockAndSaysItWasHeld) {
   EXPECT_EQ(read_bytes("prog"), before);
 }
 
-TEST_F(Processes, BrandWaitingForAStoppedOneGoesOnWhenItIsResumedAndLosesNothing) {
+TEST_F(Processes, WaiterGoesOnWhenTheStoppedOneResumes) {
   for (auto step : {StopAt::kJournal, StopAt::kWriteInPlace, StopAt::kFlush}) {
     fresh();
     pid_t stopped = start_stopped_brand(step, "A");
@@ -202,7 +202,7 @@ std::map<std::string, std::string> attributes(const std::string& path) {
   return out;
 }
 
-TEST_F(Processes, AttributesAclAndCapabilitySurviveBothWaysOfWriting) {
+TEST_F(Processes, XattrsAclAndCapsSurviveBothWays) {
   if (!have("setfattr") || !have("setfacl") || !have("setcap") || ::geteuid() != 0) {
     GTEST_SKIP() << "needs root and setfattr, setfacl, setcap (attr, acl, libcap2-bin)";
   }
@@ -237,7 +237,7 @@ TEST_F(Processes, AttributesAclAndCapabilitySurviveBothWaysOfWriting) {
 
 // Copies left by killed brands can fill a disk; every later brand removes them before it writes
 // anything, in place (its journal needs room) or by a copy (which needs room for the file).
-TEST_F(Processes, DeadCopiesFillingTheDiskAreRemovedBeforeAnythingIsWritten) {
+TEST_F(Processes, DeadCopiesFillingTheDiskGoFirst) {
   ::mkdir("small", 0755);
   // Room for the program and one copy of it, not for the copies killed brands left.
   const Bytes program = read_bytes(SELFBRAND_EXE);

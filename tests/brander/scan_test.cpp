@@ -36,7 +36,7 @@ TEST(MzHeader, LoadImageEndComesFromPagesAndLastPageBytes) {
   EXPECT_EQ(image_end(Bytes{'M', 'Z', 1, 0, 0}), std::nullopt) << "header cut short";
 }
 
-TEST(ElfHeader, RealExecutableEndsWithItsLastLoadableSegmentsFileBytes) {
+TEST(ElfHeader, ImageEndsWithTheLastLoadableSegment) {
   Bytes exe = read_bytes(KM5_EXE);
   Elf64_Ehdr eh;
   std::memcpy(&eh, exe.data(), sizeof eh);

@@ -166,7 +166,7 @@ class CountingReads : public host::SysOps {
 
 // A sparse file of 1 GiB: the load image fills it, the block lies near its start and the section
 // table at its end.
-TEST(BlockSection, AGibibyteFileIsBrandedReadingOnlyItsHeadersAndBlock) {
+TEST(BlockSection, GibibyteFileReadsOnlyHeadersAndBlock) {
   testing_support::TempDir dir;
   constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
   ElfLayout l = two_blocks({{".kalimor", kInSection}});

@@ -120,13 +120,30 @@ TEST_F(Folder, BrandOnARealTerminalAndSeeItAfterARestart) {
     EXPECT_EQ(t.cell(5, 52), "'3' 93/44");
     EXPECT_EQ(t.row(8), "░│ SWAPPATH: NULL                                    UDK1:DIREVA  : DIREVA    │░");
 
-    // Edit: past the four switches to SWAPPATH, type a path, PgDn saves.
+    // Ctrl-C leaves the edit window as Esc does, and brands nothing.
+    const std::string exe = run_command("cksum < " + (dir.path() / "direva.exe").string());
+    t.keys("e");
+    ASSERT_TRUE(t.wait_for("Space bar toggles entry")) << t.text();
+    t.keys("C-c");
+    ASSERT_TRUE(t.wait_gone("Space bar toggles entry")) << t.text();
+    EXPECT_EQ(t.row(3).find("░┌Branded with"), 0u) << t.text();
+    EXPECT_EQ(run_command("cksum < " + (dir.path() / "direva.exe").string()), exe);
+    // Edit: past the four switches to SWAPPATH, type a path, PgDn saves; it asks first about
+    // the values of DEFAULT.CFG, which Esc keeps out and Enter brands.
     t.keys("e");
     ASSERT_TRUE(t.wait_for("Space bar toggles entry")) << t.text();
     t.keys("Space Enter Enter Enter Enter");
     ASSERT_TRUE(t.wait_gone("Space bar toggles entry")) << t.text();
     t.type("c:\\swap");
     t.keys("PgDn");
+    ASSERT_TRUE(t.wait_for("neither typed nor found branded")) << t.text();
+    EXPECT_NE(t.text().find("file DEFAULT.CFG: NOALERT=ON E=0 F=30"), std::string::npos) << t.text();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("Space bar toggles entry")) << t.text();
+    EXPECT_EQ(t.row(8).find("░║ SWAPPATH: C:\\SWAP "), 0u) << t.row(8);
+    t.keys("PgDn");
+    ASSERT_TRUE(t.wait_for("neither typed nor found branded")) << t.text();
+    t.keys("Enter");
     ASSERT_TRUE(t.wait_for("Sucessfully Branded")) << t.text();
     EXPECT_EQ(t.cell(7, 31), "'S' 97/41");
     EXPECT_NE(t.text().find("Quit and re-start"), std::string::npos);

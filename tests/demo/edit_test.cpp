@@ -22,8 +22,11 @@ std::string times(const std::string& key, int n) {
   return out;
 }
 
-// Through all 33 fields with Enter: the last Enter ends the form.
-const std::string kWalk = "e" + times("<Enter>", 31);
+// With the shipped folder DEFAULT.CFG is in use: a save asks before it brands its values, and
+// Enter says yes.
+const std::string kYes = "<Enter>";
+// Through all 33 fields with Enter: the last Enter ends the form; then yes to the question.
+const std::string kWalk = "e" + times("<Enter>", 31) + kYes;
 // To a field by its place in the form (1-33), UDK1's two skipped.
 std::string to_field(int n) { return "e" + times("<Enter>", n <= 24 ? n - 1 : n - 3); }
 
@@ -56,7 +59,7 @@ Pairs expected(const Pairs& changes = {}, const Pairs& more_keywords = {}) {
 }
 
 TEST_F(Demo, SaveBrandsDirevaExeWithEveryUsablePair) {
-  for (const std::string& keys : {kWalk, std::string("e<PgDn>"), std::string("e<PgUp>")}) {
+  for (const std::string& keys : {kWalk, "e<PgDn>" + kYes, "e<PgUp>" + kYes}) {
     BrandSpy::calls.clear();
     run(keys);
     ASSERT_EQ(BrandSpy::calls.size(), 1u) << keys;
@@ -91,7 +94,7 @@ TEST_F(Demo, SaveWithoutEditsBrandsBackExactlyWhatIsStored) {
 }
 
 TEST_F(Demo, ChangeAValueToggleASwitchAndSave) {
-  run("e<Space><Enter><Enter><Enter><Enter>c:\\tmp<PgDn>");
+  run("e<Space><Enter><Enter><Enter><Enter>c:\\tmp<PgDn>" + kYes);
   ASSERT_EQ(BrandSpy::calls.size(), 1u);
   EXPECT_EQ(last_pairs(), expected({{"U", "ON"}, {"SWAPPATH", "C:\\TMP"}}));
   // The success message stood inside the edit window during the wait.
@@ -110,18 +113,18 @@ TEST_F(Demo, ChangeAValueToggleASwitchAndSave) {
 }
 
 TEST_F(Demo, NewUserKeywordAndDigitFields) {
-  run(to_field(26) + "color<Enter>blue<PgDn>");
+  run(to_field(26) + "color<Enter>blue<PgDn>" + kYes);
   EXPECT_EQ(last_pairs(), expected({}, {{"COLOR", "BLUE"}}));
-  run(to_field(16) + "1a2b345<PgDn>");  // SWAPK takes five digits, nothing else
+  run(to_field(16) + "1a2b345<PgDn>" + kYes);  // SWAPK takes five digits, nothing else
   EXPECT_EQ(last_pairs(), expected({{"SWAPK", "12345"}}));
-  run(to_field(19) + "4<PgDn>");  // F: the first character clears the field
+  run(to_field(19) + "4<PgDn>" + kYes);  // F: the first character clears the field
   EXPECT_EQ(last_pairs(), expected({{"F", "4"}}));
 }
 
 TEST_F(Demo, FailuresShowOneMessage) {
   for (Item result : {Item::number(-2), Item::number(-10), Item{}}) {
     BrandSpy::result = result;
-    run("e<PgDn>");
+    run("e<PgDn>" + kYes);
     ASSERT_FALSE(shots.empty());
     const demo_test::Shot& s = shots.front();
     EXPECT_EQ(s.at(5, 29, 1), "╔");
@@ -164,7 +167,7 @@ TEST_F(Demo, EscBrandsNothingAndEditsStay) {
   EXPECT_EQ(at(8, 13, 7), "C:\\TMP ");
   EXPECT_EQ(at(9, 13, 5), "     ");  // the field being edited at Esc lost its change
   // Esc on a switch field cancels as well; a later save sends the earlier edits.
-  run("e<Space><Esc>e<PgDn>");
+  run("e<Space><Esc>e<PgDn>" + kYes);
   ASSERT_EQ(BrandSpy::calls.size(), 1u);
   EXPECT_EQ(last_pairs(), expected({{"U", "ON"}}));
 }
@@ -173,7 +176,7 @@ TEST_F(Demo, HelpFromATextFieldButNotFromASwitch) {
   run(to_field(5) + "<F1>");
   EXPECT_EQ(at(23, 20, 8), "────────");
   EXPECT_EQ(at(23, 28, 26), "(↑↓ to View   ESC to exit)");
-  run(to_field(5) + "<F1><Esc>x<PgDn>");  // back in the field, which takes the typing
+  run(to_field(5) + "<F1><Esc>x<PgDn>" + kYes);  // back in the field, which takes the typing
   EXPECT_EQ(at(23, 20, 20), "────────────────────");
   EXPECT_EQ(last_pairs(), expected({{"SWAPPATH", "X"}}));
   run("e<F1>");  // on a switch F1 is ignored
@@ -188,9 +191,9 @@ TEST_F(Demo, SwitchesKeepTheirValueInInsertMode) {
     std::string keys;
     Pairs changes;
   } cases[] = {
-      {to_field(5) + "<Ins>" + times("<Enter>", 5) + "<Space><Enter><PgDn>", {{"SQUAWK", "ON"}}},
-      {to_field(5) + "<Ins>" + times("<Enter>", 7) + "<Space><Down><PgDn>", {{"NOALERT", "OFF"}}},
-      {to_field(5) + "<Ins><Up><Space><Up><Space><Enter><PgDn>",
+      {to_field(5) + "<Ins>" + times("<Enter>", 5) + "<Space><Enter><PgDn>" + kYes, {{"SQUAWK", "ON"}}},
+      {to_field(5) + "<Ins>" + times("<Enter>", 7) + "<Space><Down><PgDn>" + kYes, {{"NOALERT", "OFF"}}},
+      {to_field(5) + "<Ins><Up><Space><Up><Space><Enter><PgDn>" + kYes,
        {{"NOIDLE", "ON"}, {"XSAFE", "ON"}}},
   };
   for (const Case& c : cases) {
@@ -198,6 +201,57 @@ TEST_F(Demo, SwitchesKeepTheirValueInInsertMode) {
     run(c.keys);
     EXPECT_EQ(last_pairs(), expected(c.changes)) << c.keys;
   }
+}
+
+// A save that would brand values the program only started with (from DEFAULT.CFG, the user log,
+// the variable) first lists them by source; Esc goes back to the edit with the typing kept.
+TEST_F(Demo, SaveAsksBeforeBrandingValuesFromFiles) {
+  testing_support::ScopedEnv var("DIREVA", "X:12");
+  steps = {"<Esc>", "<PgDn>", kYes};
+  run(to_field(5) + "c:\\tmp<Enter>" + times("<Enter>", 13) + "45<PgDn>");
+  ASSERT_GE(shots.size(), 3u);
+  const demo_test::Shot& ask = shots[0];
+  EXPECT_EQ(ask.at(4, 3, 1), "╔");
+  EXPECT_EQ(ask.at(12, 76, 1), "╝");
+  EXPECT_EQ(ask.at(5, 4, 69), " Saving also brands these, which you neither typed nor found branded:");
+  // F was typed over the file's value, SWAPPATH typed: neither is listed.
+  EXPECT_EQ(ask.at(6, 5, 70), "user log USER.LOG: CFGFILE=DEFAULT.CFG" + std::string(32, ' '));
+  EXPECT_EQ(ask.at(7, 5, 70), "file DEFAULT.CFG: NOALERT=ON E=0" + std::string(38, ' '));
+  EXPECT_EQ(ask.at(8, 5, 70), "variable DIREVA: X=12" + std::string(49, ' '));
+  EXPECT_EQ(ask.at(11, 4, 61), " Enter: brand them with the rest        Esc: back to the edit");
+  // Esc: the edit again, on its first field, with what was typed; nothing branded yet.
+  const demo_test::Shot& back = shots[1];
+  EXPECT_TRUE(BrandSpy::calls.size() == 1u);  // the one save at the end
+  EXPECT_EQ(back.at(11, 24, 25), " Space bar toggles entry ");
+  EXPECT_EQ(back.at(8, 13, 7), "C:\\TMP ");
+  EXPECT_EQ(back.at(5, 52, 4), "45  ");
+  EXPECT_EQ(back.utf8().find("Saving also brands"), std::string::npos);
+  EXPECT_EQ(last_pairs(), expected({{"SWAPPATH", "C:\\TMP"}, {"F", "45"}, {"X", "12"}}));
+}
+
+// With nothing but typed and branded values the save brands at once, as it always did.
+TEST_F(Demo, SaveWithoutFileValuesAsksNothing) {
+  std::filesystem::remove(dir.path() / "USER.LOG");
+  run(to_field(5) + "c:\\tmp<PgDn>");
+  ASSERT_EQ(BrandSpy::calls.size(), 1u);
+  EXPECT_EQ(last_pairs()[4], (std::pair<std::string, std::string>("SWAPPATH", "C:\\TMP")));
+  ASSERT_FALSE(shots.empty());
+  EXPECT_EQ(shots.front().at(7, 31, 19), "Sucessfully Branded");
+}
+
+// Ctrl-C leaves the edit window as Esc does, on a switch, in a text field and at the question,
+// and saves nothing; PgDn, the same code in the host, still saves.
+TEST_F(Demo, CtrlCLeavesTheEditWithoutSaving) {
+  for (const std::string& keys : {std::string("e<C-C>"), to_field(5) + "c:\\x<C-C>",
+                                  std::string("e<PgDn><C-C><C-C>")}) {
+    BrandSpy::calls.clear();
+    run(keys + "e");
+    EXPECT_TRUE(BrandSpy::calls.empty()) << keys;
+    EXPECT_EQ(at(8, 13, 4), "    ") << keys;  // the field being edited lost its change, as with Esc
+    EXPECT_EQ(at(11, 24, 25), " Space bar toggles entry ") << keys;
+  }
+  run("e<PgDn>" + kYes);
+  EXPECT_EQ(BrandSpy::calls.size(), 1u);
 }
 
 // ONOFF by itself over a field bound to a string, with the key left for the form.

@@ -20,6 +20,7 @@
 #include "host/screen/cp437.h"
 #include "host/extend.h"
 #include "host/screen/screen.h"
+#include "settings/sources.h"
 #include "support/fixtures.h"
 
 namespace demo_test {
@@ -72,6 +73,7 @@ class Demo : public ::testing::Test {
   void run(const std::string& keys, host::Item arg = {}, int rows = 25, bool colour = true,
            std::vector<std::string> args = {"direva.exe"}) {
     testing_support::fresh_start(args);
+    km5::remember_sources(false);  // as direva.exe does before its start
     if (setup) setup();
     direva::forget_stuff();
     auto backend = std::make_unique<host::HeadlessBackend>(rows, colour);

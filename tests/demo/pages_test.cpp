@@ -89,7 +89,7 @@ TEST_F(Demo, HowToPageQuotesTheFilesInUse) {
   std::string all = read_help(*this);
   EXPECT_NE(all.find("# CLERK.CFG: settings for the front-desk clerk"), std::string::npos);
   EXPECT_NE(all.find("TEST:TEST.CFG        # the test workstation"), std::string::npos);
-  EXPECT_NE(all.find("     SET USER=CLERK"), std::string::npos);
+  EXPECT_NE(all.find("     export USER=CLERK"), std::string::npos);
 }
 
 TEST_F(Demo, HowToPageWithTheFilesMissing) {

@@ -27,9 +27,16 @@ TEST_F(DemoTexts, HowToPageWithFilesMissing) {
                    "NULL is missing!!\r\n"), std::string::npos);
   EXPECT_NE(t.find("If we look at USER.LOG, we'll find the following: \r\n\r\nUSER.LOG is missing!!"),
             std::string::npos);
-  EXPECT_NE(t.find("     SET USER=CLERK\r\n"), std::string::npos);
-  EXPECT_EQ(t.rfind("To learn even more about Kalimor, just type RUNDEMO at the DOS prompt."),
-            t.size() - 70);
+  EXPECT_NE(t.find("     export USER=CLERK\r\n"), std::string::npos);
+  EXPECT_EQ(t.rfind("To learn even more about Kalimor, just type ./rundemo at the shell prompt."),
+            t.size() - 74);
+  // The instructions are this system's: the shell, the brander beside the demo, the form's keys.
+  for (const char* part : {"   km5 brand <filename> [KEYWORD=VALUE ", "./km5 brand FILE F=40",
+                           "PgDn saves", "Esc or Ctrl-C leaves the form without saving"}) {
+    EXPECT_NE(t.find(part), std::string::npos) << part;
+  }
+  for (const char* dos : {"SET USER", "RUNDEMO", "DOS prompt", "does not include the Kalimor brander"})
+    EXPECT_EQ(t.find(dos), std::string::npos) << dos;
   EXPECT_EQ(t.find(std::string(14, ' ') + "Kalimor for Clipper 5 Demonstration Program \r\n\r\n"), 0u);
 }
 

@@ -67,7 +67,7 @@ std::size_t mz_image_end(const Bytes& exe) {
   return last == 0 ? 512 * pages : 512 * (pages - 1) + last;
 }
 
-TEST(DosLoader, ProgramSeesTheBrandedBlockAndNothingAfterItsImageChanges) {
+TEST(DosLoader, SeesTheBrandAndNotWhatFollowsTheImage) {
   const std::string nasm = on_path("nasm"), dosbox = on_path("dosbox");
   if (nasm.empty() || dosbox.empty()) GTEST_SKIP() << "nasm or dosbox is not installed";
   testing_support::TempDir dir;

@@ -177,7 +177,7 @@ TEST_F(Viewer, RepaintsItsRegionAfterABoundHandler) {
   EXPECT_EQ(term_.cursor_col(), 6);
 }
 
-TEST_F(Viewer, AViewerOpenedFromAHandlerReturnsToTheOuterOneWhereItWas) {
+TEST_F(Viewer, NestedViewerReturnsToTheOuterOneWhereItWas) {
   // The how-to page over the information page: the inner viewer saves and restores what it
   // covers, and Esc in it leaves the outer viewer at its place.
   host::setkey(host::key::kF1, [&](const std::vector<Item>&) {

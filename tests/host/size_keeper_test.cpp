@@ -47,7 +47,7 @@ std::vector<host::Cell> cells(const std::string& text) {
   return out;
 }
 
-TEST(SizeKeeper, TooSmallShowsTheNoticeAndDrawsNothingUntilTheSizeIsBack) {
+TEST(SizeKeeper, TooSmallShowsTheNoticeUntilTheSizeIsBack) {
   FakeTerminal term;
   term.resize(25, 80);
   host::SizeKeeper keeper(25);

@@ -122,6 +122,17 @@ static void check_brand(void) {
   CHECK(kalimor_brand("missing", NULL, 0, id, 0, NULL) == -2);
   expect_copy_says("40\n");
 
+  /* A slip of a slot name is refused with the name it may mean; a new user keyword only when
+   * asked for. */
+  kalimor_pair slip[] = {{"F", "41"}, {"swapath", "c:\\swap"}};
+  CHECK(kalimor_brand("copy", slip, 2, id, 1, &r) == -10 && r.pair == 2 &&
+        strstr(r.cause, "(nearest: SWAPPATH)"));
+  CHECK(kalimor_brand_ex("copy", slip, 2, id, KALIMOR_BRAND_KEEP_TIMES, &r) == -10);
+  expect_copy_says("40\n");
+  kalimor_pair added[] = {{"COLOR", "BLUE"}};
+  CHECK(kalimor_brand_ex("copy", added, 1, id, KALIMOR_BRAND_NEW_KEYWORDS, &r) == 0);
+  CHECK(kalimor_brand("copy", added, 1, id, 1, &r) == 0); /* a user keyword of the file now */
+
   const char* unknown[] = {"F", "NOSUCH"};
   const char* with_null[] = {"F", NULL};
   const char* f_only[] = {"f"};
@@ -154,6 +165,16 @@ int main(int argc, char** argv) {
   const char* args[] = {argv[0], "-x", "//X:3", NULL};
   CHECK(kalimor_init(3, args, KALIMOR_SOURCES | KALIMOR_SOURCE_LINES) == 0);
   check_values();
+  {
+    char buf[64];
+    CHECK(kalimor_path("CFGFILE", buf, sizeof buf, NULL) == KALIMOR_TEXT && strcmp(buf, "A.CFG") == 0);
+    CHECK(kalimor_path_n(23, buf, sizeof buf, NULL) == KALIMOR_TEXT && strcmp(buf, "A.CFG") == 0);
+    CHECK(kalimor_path("NOIDLE", buf, sizeof buf, NULL) == KALIMOR_NULL && strcmp(buf, "NULL") == 0);
+    CHECK(kalimor_path(NULL, buf, sizeof buf, NULL) == KALIMOR_NULL);
+  }
+  /* Once resolved, a second init is refused and changes nothing. */
+  const char* late[] = {argv[0], "//X:9", NULL};
+  CHECK(kalimor_init(2, late, 0) == KALIMOR_RESOLVED);
   check_sources_and_names();
   check_buffers();
   check_brand();

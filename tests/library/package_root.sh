@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The package test's steps inside the fresh root (package_test.sh copies the packages to
-# /tmp/pkg and the small consumer project to /tmp/consumer): what a user and a programmer do
-# with the installed packages.
+# /tmp/pkg, the small consumer project to /tmp/consumer and debian/tests to /tmp/debian-tests):
+# what a user and a programmer do with the installed packages.
 set -euo pipefail
 fail() { echo "package test (in the root): $*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
@@ -84,6 +84,13 @@ cmake -S /tmp/consumer -B /tmp/screen -G Ninja >/dev/null && cmake --build /tmp/
 c++ -std=c++20 /tmp/consumer/main.cpp $(pkg-config --cflags --libs kalimor-screen) -o /tmp/screen-pc ||
   fail "pkg-config kalimor-screen: $(pkg-config --libs kalimor-screen)"
 [ "$(env -u CLIPPER DIREVA='F:35' /tmp/screen-pc)" = "F=35 EVAR=DIREVA" ] || fail "screen consumer (pkg-config)"
+
+# The packages' own tests, as a distribution's test runner runs them against what is installed.
+for t in examples brand-and-query; do
+  mkdir "/tmp/autopkgtest-$t"
+  AUTOPKGTEST_TMP=/tmp/autopkgtest-$t bash "/tmp/debian-tests/$t" >"/tmp/$t.log" 2>&1 ||
+    { cat "/tmp/$t.log" >&2; fail "debian/tests/$t"; }
+done
 
 # Removed, the packages leave no file and no library in ldconfig's cache.
 files=$(dpkg -L libkalimor5 libkalimor-ffi5 libkalimor-dev km5 kalimor-demo | sort -u)

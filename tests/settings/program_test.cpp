@@ -28,7 +28,7 @@ TEST(Program, HostTakesFFromTheEvarVariableNotClipper) {
   EXPECT_LT(out.find("host\tF"), out.find("KM5VALUE")) << "the record is printed before MAIN";
 }
 
-TEST(Program, ClipperAloneIsIgnoredAndNothingIsPrintedWithoutInfo) {
+TEST(Program, ClipperIsIgnoredAndSilentWithoutInfo) {
   std::string out = run("CLIPPER='F:99;INFO'");
   EXPECT_EQ(out, "KM5VALUE(F)=NULL\n");
 }

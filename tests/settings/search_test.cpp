@@ -14,13 +14,30 @@ struct Case {
   const char* value;  // the text from the value's first character, or nullptr for none
 };
 
+// A text as a test's name shows it: control characters escaped, a long run of blanks counted.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t run = text.find_first_not_of(' ', i);
+    run = (run == std::string::npos ? text.size() : run) - i;
+    if (run > 4) {
+      out += "<" + std::to_string(run) + " blanks>";
+      i += run;
+      continue;
+    }
+    const char c = text[i++];
+    out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : std::string(1, c);
+  }
+  return out;
+}
+
 std::ostream& operator<<(std::ostream& os, const Case& c) {
-  return os << "search «" << c.text << "» for «" << c.keyword << "»" << (c.env ? " (env)" : "");
+  return os << "«" << shown(c.text) << "»«" << shown(c.keyword) << "»" << (c.env ? " env" : "");
 }
 
 class Search : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Search, FindsTheValue) {
+TEST_P(Search, Finds) {
   const Case& c = GetParam();
   const char* found = km5::search_settings(c.text.c_str(), c.keyword.c_str(), c.env);
   if (!c.value) {
@@ -33,7 +50,7 @@ TEST_P(Search, FindsTheValue) {
 
 const std::string kBlanks513(513, ' ');
 
-INSTANTIATE_TEST_SUITE_P(Cases, Search, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Text, Search, ::testing::Values(
     Case{"F:20;X:100", "F", false, "20;X:100"},
     Case{"F:20;X:100", "X", false, "100"},
     Case{"F:20 X:100", "X", false, nullptr},

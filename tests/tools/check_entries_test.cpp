@@ -24,7 +24,7 @@ std::string random_text(std::mt19937& rng) {
   return t;
 }
 
-TEST(CheckEntries, FirstEntryForAKeywordIsWhereTheSearchFindsIt) {
+TEST(CheckEntries, FirstEntryIsWhereTheSearchFindsIt) {
   std::mt19937 rng(1405);
   int failures = 0;
   for (int n = 0; n < 40000 && failures < 5; ++n) {

@@ -99,7 +99,7 @@ Resolved resolve(int variant, const std::vector<std::string>& program) {
 // km5 check's recorder takes a file's prepared text from the resolution; an observer in between
 // that passes on only the other events leaves it to prepare the text itself. Both ways give the
 // same records, for every kind of line end, comment, blank and case.
-TEST(CheckStory, RecordedTextsAreTheSameWhetherPreparedByTheLibraryOrTheRecorder) {
+TEST(CheckStory, LibraryAndRecorderPrepareTheSameTexts) {
   testing_support::TempDir dir;
   dir.write("USER.LOG", "# users\r\nbob=A.CFG\r\n");
   dir.write("A.CFG", "f=1 # one\r\n\tX:2\x1a\rE=3\nNOIDLE\r\r\nCFGFILE=B.CFG\r\n");

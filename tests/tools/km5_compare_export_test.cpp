@@ -31,7 +31,8 @@ Outcome run(std::vector<std::string> argv) {
 Outcome km5(const std::vector<std::string>& args) { return testing_support::km5(args, {}); }
 
 void brand(const std::string& file, std::vector<kalimor::Pair> pairs) {
-  kalimor::BrandResult r = kalimor::brand(file, pairs, kalimor::name(24).value_or(""));
+  kalimor::BrandResult r = kalimor::brand(file, pairs, kalimor::name(24).value_or(""),
+                                          {.new_keywords = true});
   ASSERT_TRUE(r) << file << ": " << r.cause;
 }
 
@@ -186,7 +187,7 @@ std::string received(const std::string& program) {
   return kept;
 }
 
-TEST(Km5Export, ConfigurationFileGivesAnotherProgramTheSameValues) {
+TEST(Km5Export, ConfigFileGivesAnotherProgramTheValues) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "a");
   brand("a", {{"F", "40"}, {"NOIDLE", "ON"}, {"NOALERT", "OFF"}, {"SWAPK", "12345"},
@@ -209,7 +210,7 @@ TEST(Km5Export, ConfigurationFileGivesAnotherProgramTheSameValues) {
   EXPECT_EQ(received("b"), received("a")) << cfg.out;
 }
 
-TEST(Km5Export, ValuesAndNamesThatAFormCannotCarryAreNamedAndLeftOut) {
+TEST(Km5Export, UncarriableValuesAreNamedAndLeftOut) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "prog");
   brand("prog", {{"F", "40"}, {"SWAPPATH", "C:\\MY FILES"}, {"A-B", "1"}, {"PATH", "/EVIL"},

@@ -100,7 +100,7 @@ TEST(Km5Output, ReaderThatWentAwayKeepsTheWorkAndTheFailure) {
 
 // A brand whose report cannot be printed has still branded the file: the status says that the
 // output was lost, not that the brand was.
-TEST(Km5Output, BrandWithAClosedOutputStillBrandsAndKeepsItsFileApart) {
+TEST(Km5Output, BrandWithClosedOutputStillBrands) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "prog");
   Outcome r = km5({"brand", "prog", "SWAPPATH=c:\\swap"}, Output::kClosed);

@@ -112,14 +112,14 @@ std::vector<kalimor::Pair> random_pairs(Random& r) {
   return pairs;
 }
 
-TEST(ValuesAgree, ShowQueryAndBothInterfacesGiveTheSameValueForEverySlot) {
+TEST(ValuesAgree, ShowQueryAndInterfacesAgreeOnEverySlot) {
   const unsigned seed = std::random_device{}();
   Random r(seed);
   for (int round = 0; round < 6; ++round) {
     testing_support::TempDir dir;
     std::filesystem::copy_file(KM5_EXE, "prog");
     std::vector<kalimor::Pair> pairs = random_pairs(r);
-    kalimor::BrandResult b = kalimor::brand("prog", pairs, "DIREVA");
+    kalimor::BrandResult b = kalimor::brand("prog", pairs, "DIREVA", {.new_keywords = true});
     ASSERT_TRUE(b) << "seed " << seed << ": " << b.cause;
     km5brand::StoredBlock block;
     ASSERT_TRUE(km5brand::read_stored("prog", block).ok());
