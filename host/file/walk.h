@@ -4,7 +4,10 @@
 // protected_symlinks would not follow it), in any component.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
+#include <vector>
 
 #include "host/file/fd.h"
 #include "host/file/fileresult.h"
@@ -18,5 +21,17 @@ struct WalkedPath {
 };
 
 FileResult walk_path(const std::string& written, WalkedPath& out);
+
+// One name the walk looked up: the folder it stands in and the entry itself, a link not followed
+// (the last one is the file's). Who may replace each entry is told by these.
+struct WalkStep {
+  std::string folder;       // the folder's path
+  std::string name;         // the entry's name in it
+  struct stat folder_st {};
+  struct stat entry_st {};  // st_mode 0 when there is no such entry
+};
+
+// The same walk, adding every name looked up on the way to trail (when given), in order.
+FileResult walk_path(const std::string& written, WalkedPath& out, std::vector<WalkStep>* trail);
 
 }  // namespace host
