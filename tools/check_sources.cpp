@@ -10,6 +10,7 @@
 #include "tools/check_fates.h"
 #include "tools/check_parts.h"
 #include "tools/check_report.h"
+#include "tools/passed_over.h"
 
 namespace km5tool {
 namespace {
@@ -44,7 +45,10 @@ std::string role_words(km5::FileRole role) {
 // Why a file could not be opened, from the error the file layer gave: it refuses a directory
 // with EISDIR and every other file that is not regular (FIFO, device, socket) with ENXIO.
 void not_opened(const SourceRecord& r, SourceReport& out) {
-  if (r.error == EISDIR) {
+  if (r.passed) {
+    out.status = "passed_over";
+    out.detail = passed_over_words(r.passed);
+  } else if (r.error == EISDIR) {
     out.status = "not_regular";
     out.detail = "a directory, not a file";
   } else if (r.error == ENXIO) {
