@@ -53,6 +53,11 @@ int open_settings_file(std::string_view name, int& error, PassedOver& passed) {
   passed = {};
   error = 0;
   const std::string path = dos_path(name);
+  // A name that ends in "/" names a folder, as the kernel takes it; the walk would drop the "/".
+  if (!path.empty() && path.back() == '/') {
+    error = ENOTDIR;
+    return -1;
+  }
   const bool secure = secure_execution();
   WalkedPath walked;
   std::vector<WalkStep> trail;

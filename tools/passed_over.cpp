@@ -3,8 +3,6 @@
 
 #include <pwd.h>
 
-#include "tools/commands.h"
-
 namespace km5tool {
 namespace {
 
@@ -18,7 +16,8 @@ std::string user(uid_t uid) {
 
 std::string passed_over_words(const host::PassedOver& p) {
   using Why = host::PassedOver::Why;
-  const std::string path = escaped(p.path), owner = user(p.owner);
+  const std::string& path = p.path;
+  const std::string owner = user(p.owner);
   const std::string privileged = "passed over as if absent, as a program with privileges of its "
                                  "own reads only what nobody but root and its user could replace: ";
   switch (p.why) {
