@@ -208,3 +208,38 @@ TEST_F(Km5BadInput, StoredControlBytesArePrintedEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list run goes on past each file that fails and ends with the highest status of them all,
+// whichever came first: an account that passed an entry over (1), a missing file (2), one that
+// is no executable (3), one without a block (6).
+TEST_F(Km5BadInput, AListRunEndsWithTheHighestStatusOfItsFiles) {
+  std::string noblock = testing_support::read_file("prog");
+  noblock.replace(noblock.find(marker()), marker().size(), std::string(marker().size(), 'x'));
+  spit("noblock", noblock);
+  spit("passes", testing_support::read_file("prog"));
+  ASSERT_EQ(run({"brand", "passes", "CFGFILE=/nonexistent/A.CFG"}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"show", "missing", "text", "noblock", "prog"}, 6},
+      {{"show", "noblock", "text", "missing"}, 6},
+      {{"show", "--json", "prog", "missing", "text"}, 3},
+      {{"check", "passes", "missing", "prog"}, 2},
+      {{"check", "--json", "passes", "text", "noblock", "missing"}, 6},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
+    const std::string summary = c.args[1] == "--json"
+                                    ? "\"status\": " + std::to_string(c.status) + "}}\n"
+                                    : "worst status " + std::to_string(c.status) + "\n";
+    EXPECT_TRUE(r.out.ends_with(summary)) << shown << "\n" << r.out.substr(r.out.rfind('\n', r.out.size() - 2));
+  }
+}
+
+}  // namespace
