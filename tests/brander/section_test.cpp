@@ -174,7 +174,7 @@ TEST(BlockSection, ASectionNoSegmentLoadsIsRefusedByEveryCommand) {
     EXPECT_NE(r.err.find("its .kalimor section lies outside every loaded segment"), std::string::npos)
         << args[1] << "\n" << r.err;
   }
-  EXPECT_EQ(read_bytes("prog"), before);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), before));
 }
 
 // Counts the bytes read through the seam.

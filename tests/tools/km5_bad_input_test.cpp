@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "settings/slots.h"
+#include "support/bytes.h"
 #include "support/fixtures.h"
 #include "support/km5.h"
 
@@ -38,11 +39,13 @@ Outcome km5(const std::vector<std::string>& args, const fs::path& outputs) {
   return testing_support::captured(p);
 }
 
-// Every entry of a directory with its bytes ("<dir>" for a directory).
+// Every entry of a directory with the digest of its bytes ("<dir>" for a directory), which a
+// failure prints in place of executables.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = e.is_directory() ? "<dir>" : testing_support::read_file(e.path());
+    files[e.path().filename().string()] =
+        e.is_directory() ? "<dir>" : testing_support::digest(testing_support::read_file(e.path()));
   }
   return files;
 }
