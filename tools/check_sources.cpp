@@ -42,8 +42,9 @@ std::string role_words(km5::FileRole role) {
   }
 }
 
-// Why a file could not be opened, from the error the file layer gave: it refuses a directory
-// with EISDIR and every other file that is not regular (FIFO, device, socket) with ENXIO.
+// Why a file could not be opened: the rule that passed it over, or the error the file layer gave
+// (it refuses a directory with EISDIR and every other file that is not regular, FIFO, device or
+// socket, with ENXIO).
 void not_opened(const SourceRecord& r, SourceReport& out) {
   if (r.passed) {
     out.status = "passed_over";
