@@ -88,7 +88,8 @@ int MemFs::openat(int dir, const char* name, int flags, mode_t mode) {
 }
 
 int MemFs::fstatat(int dir, const char*, struct stat*, int) {
-  KF_CHECK(handle(dir) && !handle(dir)->file, "fstatat in a handle that is no open folder (%d)", dir);
+  KF_CHECK(handle(dir) && !handle(dir)->file, "fstatat in a handle that is no open folder (%d)",
+           dir);
   errno = ENOENT;  // no entry is a link; what is a file the open tells
   return -1;
 }

@@ -1,7 +1,8 @@
 // Synthetic ELF files with a section table, for finding the block through its section: the file
-// header, one loadable segment from offset 0 (or two, split around a gap that is not loaded), then after the load image the names of the
-// sections and, at the file's end, the table (a reserved entry 0, the sections asked for, the
-// names section last). Blocks are planted wherever asked, sections point wherever asked.
+// header, one loadable segment from offset 0 (or two, split around a gap that is not loaded),
+// then after the load image the names of the sections and, at the file's end, the table (a
+// reserved entry 0, the sections asked for, the names section last). Blocks are planted wherever
+// asked, sections point wherever asked.
 #pragma once
 
 #include <elf.h>

@@ -171,7 +171,8 @@ TEST(BlockSection, ASectionNoSegmentLoadsIsRefusedByEveryCommand) {
     args.insert(args.begin(), KM5_EXE);
     testing_support::Captured r = testing_support::run_captured(args);
     EXPECT_EQ(r.status, 6) << args[1] << "\n" << r.err;
-    EXPECT_NE(r.err.find("its .kalimor section lies outside every loaded segment"), std::string::npos)
+    EXPECT_NE(r.err.find("its .kalimor section lies outside every loaded segment"),
+              std::string::npos)
         << args[1] << "\n" << r.err;
   }
   EXPECT_TRUE(same_bytes(read_bytes("prog"), before));

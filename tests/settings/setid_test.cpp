@@ -190,7 +190,8 @@ TEST_F(SetUid, ProgramReadsNoFileOthersCouldPutThereOrReplace) {
     // X, DYNF and E are not named in any of the files.
     std::string got = run_as_nobody(probe, env, {}, d + "/out");
     for (const char* unset : {" X=NULL", " DYNF=NULL", " E=NULL"}) {
-      if (std::size_t at = got.find(unset); at != std::string::npos) got.erase(at, std::strlen(unset));
+      std::size_t at = got.find(unset);
+      if (at != std::string::npos) got.erase(at, std::strlen(unset));
     }
     EXPECT_EQ(got, want) << c.name;
   }

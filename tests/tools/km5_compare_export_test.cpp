@@ -231,7 +231,8 @@ TEST(Km5Export, ShellLinesSetNothingAShellOrTheUserActsOn) {
     Outcome r = testing_support::captured(p);
     const std::string shown = argv[0] + " " + argv.back();
     EXPECT_EQ(r.status, 0) << shown << "\n" << r.err;
-    EXPECT_EQ(r.out, "2|" + path + "|keep|/dev/null|/dev/null|true|unset|$(./EVIL)|X|X|.|$(./EVIL)|40|")
+    EXPECT_EQ(r.out, "2|" + path +
+                         "|keep|/dev/null|/dev/null|true|unset|$(./EVIL)|X|X|.|$(./EVIL)|40|")
         << shown << "\n" << r.err;
     EXPECT_FALSE(fs::exists("RAN")) << shown << ": a value ran as a command";
     fs::remove("RAN");
