@@ -132,8 +132,9 @@ std::string no_block_section(std::string_view file, const SectionLookup& lookup)
     case SectionLookup::kWrongSize:
       return head + "its " + section + " holds " + std::to_string(lookup.size) + " bytes, not " +
              std::to_string(km5::kBlockSize);
-    case SectionLookup::kOutsideImage:
-      return head + "its " + section + " lies outside the part of the file that is loaded";
+    case SectionLookup::kNotLoaded:
+      return head + "its " + section + " lies outside every loaded segment of the file, so the "
+             "program never reads it";
     default: return head + "its " + section + " holds something else";
   }
 }

@@ -64,6 +64,18 @@ std::optional<std::uint64_t> elf_image_end(Bytes table_bytes, const ElfTable& t,
   return end;
 }
 
+bool elf_loaded(Bytes table_bytes, const ElfTable& t, std::uint64_t offset, std::uint64_t length) {
+  if (table_bytes.size() < t.bytes()) return false;
+  for (std::size_t i = 0; i < t.count; ++i) {
+    Bytes e = table_bytes.subspan(i * t.entry_size, t.entry_size);
+    if (le(e, 0, 4) != kPtLoad) continue;
+    std::uint64_t start = t.is64 ? le(e, 8, 8) : le(e, 4, 4);
+    std::uint64_t filesz = t.is64 ? le(e, 32, 8) : le(e, 16, 4);
+    if (offset >= start && fits(offset - start, length, filesz)) return true;
+  }
+  return false;
+}
+
 std::optional<std::uint64_t> image_end(Bytes file) {
   Bytes head = file.first(file.size() < kHeaderBytes ? file.size() : kHeaderBytes);
   switch (classify(head)) {

@@ -52,6 +52,11 @@ std::optional<ElfTable> elf_table(Bytes head, std::uint64_t file_size);
 std::optional<std::uint64_t> elf_image_end(Bytes table_bytes, const ElfTable& table,
                                            std::uint64_t file_size);
 
+// Whether [offset, offset + length) lies whole in the file bytes of one loadable segment, which
+// the program has in memory when it runs; a gap between segments is never loaded.
+bool elf_loaded(Bytes table_bytes, const ElfTable& table, std::uint64_t offset,
+                std::uint64_t length);
+
 // All of the above on a whole file in memory.
 std::optional<std::uint64_t> image_end(Bytes file);
 

@@ -30,9 +30,19 @@ class WorkBuffer {
   host::MemHandle handle_;
 };
 
-// Where the load image ends; kNotExecutable (with the format the header announced) or
-// kReadFailed when it cannot be told.
-Result image_end_of(const Readable& file, std::string_view name, Bytes head, StoredBlock& out) {
+// An ELF file's program header table, read whole: what is loaded when the program runs.
+struct Segments {
+  ElfTable table;
+  std::vector<std::uint8_t> entries;
+  bool loaded(std::uint64_t offset, std::uint64_t length) const {
+    return elf_loaded(entries, table, offset, length);
+  }
+};
+
+// Where the load image ends, with an ELF file's segments; kNotExecutable (with the format the
+// header announced) or kReadFailed when it cannot be told.
+Result image_end_of(const Readable& file, std::string_view name, Bytes head, StoredBlock& out,
+                    Segments& segments) {
   auto damaged = [&] {
     return failure(Code::kNotExecutable, causes::not_executable(name, file.size, out.format));
   };
@@ -40,11 +50,12 @@ Result image_end_of(const Readable& file, std::string_view name, Bytes head, Sto
   if (out.format == Format::kMz) {
     end = mz_image_end(head, file.size);
   } else if (auto table = elf_table(head, file.size)) {
-    std::vector<std::uint8_t> entries(table->bytes());
-    if (!file.read(table->offset, entries.data(), entries.size())) {
+    segments.table = *table;
+    segments.entries.resize(table->bytes());
+    if (!file.read(table->offset, segments.entries.data(), segments.entries.size())) {
       return failure(Code::kReadFailed, causes::read_failed(name));
     }
-    end = elf_image_end(entries, *table, file.size);
+    end = elf_image_end(segments.entries, *table, file.size);
   }
   if (!end) return damaged();
   out.image_end = *end;
@@ -103,13 +114,17 @@ Result locate(const Readable& file, std::string_view name, StoredBlock& out) {
   if (out.format == Format::kNone) {
     return failure(Code::kNotExecutable, causes::not_executable(name, file.size, out.format));
   }
-  if (Result r = image_end_of(file, name, head_bytes, out); !r.ok()) return r;
+  Segments segments;
+  if (Result r = image_end_of(file, name, head_bytes, out, segments); !r.ok()) return r;
   WorkBuffer buffer;
   std::optional<Window> window = buffer.window();
   if (!window) return failure(Code::kNoBuffer, causes::no_buffer());
   if (out.format != Format::kMz) {
-    SectionLookup s = find_block_section(head_bytes, file.size, out.image_end, file.read,
-                                         out.bytes, out.layout);
+    auto loaded = [&](std::uint64_t offset, std::uint64_t length) {
+      return segments.loaded(offset, length);
+    };
+    SectionLookup s = find_block_section(head_bytes, file.size, loaded, file.read, out.bytes,
+                                         out.layout);
     if (s.status != SectionLookup::kNoTable) return from_section(s, name, out);
   }
   return scan_for_block(file, name, *window, out);

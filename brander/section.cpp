@@ -96,7 +96,7 @@ class Names {
 };
 
 // Where the found section's bytes lie.
-SectionLookup placed(const Entry& e, std::uint64_t file_size, std::uint64_t image_end) {
+SectionLookup placed(const Entry& e, std::uint64_t file_size, const Loaded& loaded) {
   SectionLookup r{SectionLookup::kFound, e.offset, e.size};
   if (e.type == kShtNobits) {
     r.status = SectionLookup::kNoFileBytes;
@@ -104,14 +104,14 @@ SectionLookup placed(const Entry& e, std::uint64_t file_size, std::uint64_t imag
     r.status = SectionLookup::kWrongSize;
   } else if (!fits(e.offset, e.size, file_size)) {
     r.status = SectionLookup::kOutsideFile;
-  } else if (!fits(e.offset, e.size, image_end)) {
-    r.status = SectionLookup::kOutsideImage;
+  } else if (!loaded(e.offset, e.size)) {
+    r.status = SectionLookup::kNotLoaded;
   }
   return r;
 }
 
 // The lookup without reading the section's bytes.
-SectionLookup look_up(Bytes head, std::uint64_t file_size, std::uint64_t image_end,
+SectionLookup look_up(Bytes head, std::uint64_t file_size, const Loaded& loaded,
                       const ReadAt& read) {
   const Fields& f = classify(head) == Format::kElf64 ? kElf64Fields : kElf32Fields;
   if (head.size() < f.header) return {SectionLookup::kBadTable};
@@ -157,14 +157,14 @@ SectionLookup look_up(Bytes head, std::uint64_t file_size, std::uint64_t image_e
     block = entry;
   }
   if (!found) return {SectionLookup::kMissing};
-  return placed(block, file_size, image_end);
+  return placed(block, file_size, loaded);
 }
 
 }  // namespace
 
-SectionLookup find_block_section(Bytes head, std::uint64_t file_size, std::uint64_t image_end,
+SectionLookup find_block_section(Bytes head, std::uint64_t file_size, const Loaded& loaded,
                                  const ReadAt& read, km5::Image& block, Layout& layout) {
-  SectionLookup r = look_up(head, file_size, image_end, read);
+  SectionLookup r = look_up(head, file_size, loaded, read);
   if (r.status != SectionLookup::kFound) return r;
   block.fill(0);
   if (!read(r.offset, block.data(), block.size())) return {SectionLookup::kReadFailed};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "brander/block.h"
 #include "brander/format.h"
@@ -33,16 +34,19 @@ struct SectionLookup {
     kNoFileBytes,    // it takes no room in the file (SHT_NOBITS)
     kWrongSize,      // size: not 628 bytes
     kOutsideFile,    // offset, size: its bytes do not lie whole in the file
-    kOutsideImage,   // offset, size: they lie in the file but past the end of the load image
+    kNotLoaded,      // offset, size: they lie in the file but in no loadable segment's bytes
     kNotABlock,      // offset: its 628 bytes are not a genuine block
   } status = kNoTable;
   std::uint64_t offset = 0, size = 0;  // of the section's bytes, once it was found
 };
 
+// Whether the bytes [offset, offset + length) of the file are loaded when the program runs.
+using Loaded = std::function<bool(std::uint64_t offset, std::uint64_t length)>;
+
 // Looks the section up in an ELF file of file_size bytes whose header is head (kHeaderBytes, or
-// the whole file when shorter) and whose load image ends at image_end, and reads its bytes into
+// the whole file when shorter) and whose loaded bytes loaded tells, and reads its bytes into
 // block; layout is filled when they are a genuine block.
-SectionLookup find_block_section(Bytes head, std::uint64_t file_size, std::uint64_t image_end,
+SectionLookup find_block_section(Bytes head, std::uint64_t file_size, const Loaded& loaded,
                                  const ReadAt& read, km5::Image& block, Layout& layout);
 
 }  // namespace km5brand

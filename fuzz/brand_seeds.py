@@ -131,11 +131,12 @@ def main():
 
 def section_seeds():
     """format: ELF files with a section table laid over them (control bytes 5-7), the section on
-    one of two planted blocks, with each way of spoiling the table once, and on a lone block."""
+    one of two planted blocks, with each way of spoiling the table once (field 9: a gap between
+    two loaded segments, around the section, across its end, before it), and on a lone block."""
     cases = [(0x01, 0, 0), (0x00, 0, 0), (0x11, 0, 0), (0x21, 0, 0), (0x41, 0, 0), (0x03, 0, 0),
              (0x05, 0, 0), (0x09, 0, 0), (0x81, 0, 200), (0x01, 1, 200), (0x01, 2, 3),
              (0x01, 3, 0), (0x01, 4, 250), (0x01, 5, 255), (0x01, 6, 255), (0x01, 7, 0),
-             (0x01, 8, 200)]
+             (0x01, 8, 200), (0x01, 9, 21), (0x01, 9, 15), (0x01, 9, 5), (0x00, 9, 21)]
     for flags, field, value in cases:
         write("format", bytes([0x13, 0x00, 0x08, 0x00, 0x02, flags, field, value]) + bytes(3000))
     for flags in (0x01, 0x11, 0x21):  # one block only: the scan must agree with the section

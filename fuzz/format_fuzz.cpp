@@ -14,7 +14,8 @@
 //      in entry 0, 40 no table (offset 0), 80 the section's size is byte 7
 //   6: which field byte 7 overwrites: 1 table offset, 2 entry size, 3 count, 4 names index,
 //      5 section offset, 6 names offset, 7 names size, 8 section name (byte 7: 0-127 times 97,
-//      128-255 counted down from the largest number)
+//      128-255 counted down from the largest number), 9 the load image split in two segments
+//      around a gap that is not loaded, from byte 7 times 97 for 700 bytes
 #include <elf.h>
 
 #include <cstdint>
@@ -63,7 +64,8 @@ std::uint64_t field_value(std::uint8_t v) {
   return v < 128 ? v * 97u : ~std::uint64_t{0} - (v - 128u);
 }
 
-// The file header, one loadable segment over the bytes so far, and appended after them the
+// The file header, one loadable segment over the bytes so far (or two around a gap), and
+// appended after them the
 // section names and a table of four entries: 0 reserved, 1 and 2 named .kalimor or .data,
 // 3 the names.
 void lay_elf(std::vector<std::uint8_t>& f, const std::uint8_t* c, std::size_t section_at) {
@@ -72,7 +74,7 @@ void lay_elf(std::vector<std::uint8_t>& f, const std::uint8_t* c, std::size_t se
   const std::size_t phdr = is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr);
   const std::size_t entry = is64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
   const std::size_t word = is64 ? 8 : 4;
-  if (f.size() < header + phdr) f.resize(header + phdr);
+  if (f.size() < header + 2 * phdr) f.resize(header + 2 * phdr);
   const std::size_t image = f.size();
   static const char kNames[] = "\0.kalimor\0.data\0.shstrtab";  // names at 1, 10, 16
   const std::size_t names_at = image, table_at = (image + sizeof kNames + 7) / 8 * 8;
@@ -91,6 +93,15 @@ void lay_elf(std::vector<std::uint8_t>& f, const std::uint8_t* c, std::size_t se
   put(f, is64 ? 62 : 50, c[5] & 0x04 ? 0 : c[5] & 0x20 ? SHN_XINDEX : 3, 2);
   put(f, header, PT_LOAD, 4);
   put(f, header + (is64 ? 32 : 16), image, word);     // file size of the segment
+  if (c[6] == 9) {  // [0, gap) and [gap + 700, image), the second one clipped to the image
+    const std::uint64_t gap = std::min<std::uint64_t>(c[7] * 97u, image),
+                        second = std::min<std::uint64_t>(gap + 700, image);
+    put(f, is64 ? 56 : 44, 2, 2);
+    put(f, header + (is64 ? 32 : 16), gap, word);
+    put(f, header + phdr, PT_LOAD, 4);
+    put(f, header + phdr + (is64 ? 8 : 4), second, word);
+    put(f, header + phdr + (is64 ? 32 : 16), image - second, word);
+  }
   auto sh = [&](std::size_t i, std::size_t field) { return table_at + i * entry + field; };
   const std::size_t name = 0, type = 4, offset = is64 ? 24 : 16, size = is64 ? 32 : 20,
                     link = is64 ? 40 : 24;

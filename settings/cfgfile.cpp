@@ -12,6 +12,7 @@
 #include "host/dosfile.h"
 #include "host/env.h"
 #include "host/memory.h"
+#include "host/settings_file.h"
 #include "host/text.h"
 #include "settings/refblock.h"
 #include "settings/search_all.h"
@@ -131,11 +132,8 @@ FileOutcome PreparedFile::read(FileReport& report, bool keep_lines) {
     report.error = EPERM;
     return FileOutcome::kNotOpened;
   }
-  Handle h{host::fopen(name_, host::OpenMode::kRead)};
-  if (h.fd < 0) {
-    report.error = host::ferror();
-    return FileOutcome::kNotOpened;
-  }
+  Handle h{host::open_settings_file(name_, report.error, report.passed)};
+  if (h.fd < 0) return FileOutcome::kNotOpened;
   status_ = kOpened;
   long long size = host::fseek(h.fd, 0, 2);
   if (size < 0 || host::fseek(h.fd, 0, 0) != 0) {  // opened, but gives nothing

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/settings_file.h"
 #include "settings/slots.h"
 
 namespace km5 {
@@ -47,6 +48,9 @@ struct FileReport {
   std::string_view name;  // as opened: trailing spaces are not part of it
   FileOutcome outcome = FileOutcome::kNotOpened;
   int error = 0;          // the host's last error when it could not be opened or read
+  // kNotOpened: a file passed over as if absent, as a link of another user or (under
+  // privilege) a file that others could replace; why and what it concerns.
+  host::PassedOver passed;
   long long size = -1;    // bytes, once known
   std::string_view raw;   // the bytes read, before preparing (kRead only)
   // Where lines 2, 3, ... of raw begin, and how many lines it has, when the observer wants lines.

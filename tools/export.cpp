@@ -1,9 +1,10 @@
 // The stored settings as a configuration file that gives the same values when a program reads
-// it, and as NAME='VALUE' lines that a shell can eval whatever bytes they hold.
+// it, and as KM5_NAME='VALUE' lines that a shell can eval whatever bytes they hold.
 #include "tools/export.h"
 
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "settings/slots.h"
 #include "tools/commands.h"
@@ -87,34 +88,19 @@ int each_set_slot(const std::vector<SlotView>& views, Give give) {
   return status;
 }
 
-bool is_shell_name(const std::string& name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+// Every name the shell lines set is the slot's name under this prefix, which no shell, loader
+// or common program acts on, so the block cannot steer the shell that evals the lines (PS0,
+// PATH, IFS, BASH_ENV, LD_PRELOAD, ...) nor replace the user's own variables (EVAR's, for one).
+constexpr std::string_view kShellPrefix = "KM5_";
+
+// The slot names a shell name can carry unchanged behind the prefix: letters, digits and "_".
+bool fits_shell_name(const std::string& name) {
   for (char c : name) {
     if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
       return false;
     }
   }
   return true;
-}
-
-// Names that the shell, the dynamic loader or the programs a script runs act on: whoever branded
-// the program must not steer the script that evals its settings (PATH=/x, IFS=X, LD_PRELOAD=...).
-bool steers_the_shell(const std::string& name) {
-  static constexpr std::string_view kNames[] = {
-      "PATH", "IFS", "ENV", "BASH_ENV", "CDPATH", "HOME", "SHELL", "SHELLOPTS", "BASHOPTS",
-      "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "GLOBIGNORE", "OPTIND", "OPTARG", "OPTERR",
-      "MAIL", "MAILPATH", "FPATH", "FIGNORE", "TMOUT", "PWD", "OLDPWD", "TMPDIR", "TERM",
-      "TERMINFO", "LANG", "LANGUAGE", "NLSPATH", "POSIXLY_CORRECT", "EXECIGNORE", "INPUTRC",
-      "ZDOTDIR", "PPID", "UID", "EUID", "GROUPS", "SECONDS", "RANDOM", "LINENO", "REPLY",
-      "EDITOR", "VISUAL", "PAGER", "BROWSER", "GCONV_PATH", "MALLOC_CHECK_"};
-  static constexpr std::string_view kPrefixes[] = {"LD_", "LC_", "BASH", "HIST", "COMP_", "GLIBC_"};
-  for (std::string_view n : kNames) {
-    if (name == n) return true;
-  }
-  for (std::string_view p : kPrefixes) {
-    if (name.starts_with(p)) return true;
-  }
-  return false;
 }
 
 // Single quotes hold every byte but the quote itself, which closes, is escaped, and reopens.
@@ -149,12 +135,12 @@ int print_cfg(const std::string& file, const std::vector<SlotView>& views) {
 int print_shell(const std::vector<SlotView>& views) {
   return each_set_slot(views, [](const SlotView& v, const std::set<std::string>& seen) {
     if (v.name.empty()) return left_out(v, "a user keyword without a name has no name to give");
-    if (!is_shell_name(v.name)) return left_out(v, "its name is not a shell variable name");
-    if (steers_the_shell(v.name)) {
-      return left_out(v, "the shell or the programs it runs act on that name");
+    if (!fits_shell_name(v.name)) {
+      return left_out(v, "its name holds a byte other than a letter, a digit or \"_\"");
     }
     if (seen.contains(v.name)) return left_out(v, "an earlier slot has the same name");
-    std::printf("%s=%s\n", v.name.c_str(),
+    std::printf("%.*s%s=%s\n", static_cast<int>(kShellPrefix.size()), kShellPrefix.data(),
+                v.name.c_str(),
                 v.is_switch ? (v.flag ? "ON" : "OFF") : shell_quoted(v.value).c_str());
     return true;
   });

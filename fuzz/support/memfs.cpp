@@ -58,6 +58,13 @@ MemFs::Handle* MemFs::handle(int fd) {
 int MemFs::open(const char* path, int flags, mode_t) {
   KF_CHECK((flags & O_ACCMODE) == O_RDONLY, "file «%s» opened for writing", shown(path).c_str());
   KF_CHECK(flags & O_CLOEXEC, "file «%s» opened without close-on-exec", shown(path).c_str());
+  // Every folder exists, whatever files share its name: names are only looked up.
+  if (flags & O_DIRECTORY) {
+    const std::string p = path;
+    int fd = next_fd_++;
+    handles_[fd] = {nullptr, 0, p == "." ? std::string() : p};
+    return fd;
+  }
   opened_.emplace_back(path);
   const MemFile* f = find(path);
   if (!f) {
@@ -69,9 +76,27 @@ int MemFs::open(const char* path, int flags, mode_t) {
   return fd;
 }
 
+int MemFs::openat(int dir, const char* name, int flags, mode_t mode) {
+  Handle* h = handle(dir);
+  KF_CHECK(h && !h->file, "openat in a handle that is no open folder (%d)", dir);
+  std::string path = std::string(name) == "." ? h->folder
+                     : h->folder.empty()      ? std::string(name)
+                     : h->folder == "/"       ? "/" + std::string(name)
+                                              : h->folder + "/" + name;
+  if (path.empty()) path = ".";
+  return open(path.c_str(), flags, mode);
+}
+
+int MemFs::fstatat(int dir, const char*, struct stat*, int) {
+  KF_CHECK(handle(dir) && !handle(dir)->file, "fstatat in a handle that is no open folder (%d)",
+           dir);
+  errno = ENOENT;  // no entry is a link; what is a file the open tells
+  return -1;
+}
+
 ssize_t MemFs::read(int fd, void* buf, std::size_t n) {
   Handle* h = handle(fd);
-  KF_CHECK(h, "read from a handle that is not open (%d)", fd);
+  KF_CHECK(h && h->file, "read from a handle that is not open (%d)", fd);
   if (h->file->read_fails) {
     errno = EIO;
     return -1;
@@ -91,7 +116,7 @@ ssize_t MemFs::write(int fd, const void*, std::size_t) {
 
 ssize_t MemFs::pread(int fd, void* buf, std::size_t n, off_t offset) {
   Handle* h = handle(fd);
-  KF_CHECK(h, "pread from a handle that is not open (%d)", fd);
+  KF_CHECK(h && h->file, "pread from a handle that is not open (%d)", fd);
   off_t keep = h->pos;
   h->pos = offset;
   ssize_t got = read(fd, buf, n);
@@ -101,7 +126,7 @@ ssize_t MemFs::pread(int fd, void* buf, std::size_t n, off_t offset) {
 
 off_t MemFs::lseek(int fd, off_t offset, int whence) {
   Handle* h = handle(fd);
-  KF_CHECK(h, "seek on a handle that is not open (%d)", fd);
+  KF_CHECK(h && h->file, "seek on a handle that is not open (%d)", fd);
   if (h->file->seek_fails) {
     errno = EIO;
     return -1;
@@ -125,6 +150,10 @@ int MemFs::fstat(int fd, struct stat* st) {
   Handle* h = handle(fd);
   KF_CHECK(h, "fstat on a handle that is not open (%d)", fd);
   std::memset(st, 0, sizeof *st);
+  if (!h->file) {
+    st->st_mode = S_IFDIR | 0755;
+    return 0;
+  }
   st->st_mode = S_IFREG | 0444;
   st->st_size = static_cast<off_t>(h->file->bytes.size());
   return 0;

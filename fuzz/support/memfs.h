@@ -1,6 +1,7 @@
 // Files served from memory through the host's system-call seam, so that every fuzz iteration
 // reads its own files without touching the disk, and checks on how the library uses them: read
-// only, close-on-exec, every handle closed once.
+// only, close-on-exec, every handle closed once. Folders are handles on a name, so that a path
+// is found one folder at a time as the real file system finds it; there are no links.
 #pragma once
 
 #include <map>
@@ -45,11 +46,14 @@ class MemFs : public host::SysOps {
   int fchown(int fd, uid_t uid, gid_t gid) override;
   int futimens(int fd, const struct timespec times[2]) override;
   ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, std::size_t n) override;
+  int openat(int dir, const char* name, int flags, mode_t mode) override;
+  int fstatat(int dir, const char* name, struct stat* st, int flags) override;
 
  private:
   struct Handle {
-    const MemFile* file;
+    const MemFile* file;  // nullptr for a folder
     off_t pos;
+    std::string folder;   // a folder's path as opened, "" for the current one
   };
   Handle* handle(int fd);
 

@@ -59,9 +59,26 @@ inline bool inside(std::uint64_t offset, std::uint64_t length, std::uint64_t siz
   return offset <= size && length <= size - offset;
 }
 
+// Whether [offset, offset + length) lies whole in the file bytes of one loadable segment; the
+// program header table is known to fit the file.
+template <class Ehdr, class Phdr>
+bool loaded(std::span<const std::uint8_t> file, std::uint64_t offset, std::uint64_t length) {
+  Ehdr eh;
+  std::memcpy(&eh, file.data(), sizeof eh);
+  for (std::uint64_t i = 0; i < eh.e_phnum; ++i) {
+    Phdr ph;
+    std::memcpy(&ph, file.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type == PT_LOAD && offset >= ph.p_offset &&
+        inside(offset - ph.p_offset, length, ph.p_filesz)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What the section table decides; nothing when the file has none.
-template <class Ehdr, class Shdr>
-std::optional<Expected> from_sections(std::span<const std::uint8_t> file, std::uint64_t image_end) {
+template <class Ehdr, class Phdr, class Shdr>
+std::optional<Expected> from_sections(std::span<const std::uint8_t> file) {
   using km5brand::Code;
   Ehdr eh;
   std::memcpy(&eh, file.data(), sizeof eh);
@@ -93,7 +110,7 @@ std::optional<Expected> from_sections(std::span<const std::uint8_t> file, std::u
   }
   if (!found || found->sh_type == SHT_NOBITS || found->sh_size != km5::kBlockSize) return none;
   if (!inside(found->sh_offset, found->sh_size, file.size())) return damaged;
-  if (!inside(found->sh_offset, found->sh_size, image_end)) return none;
+  if (!loaded<Ehdr, Phdr>(file, found->sh_offset, found->sh_size)) return none;
   if (!km5brand::check_block(km5brand::BlockView(file.data() + found->sh_offset, km5::kBlockSize))) {
     return none;
   }
@@ -109,8 +126,8 @@ inline Expected expected_location(std::span<const std::uint8_t> file, std::uint6
   using km5brand::Format;
   Format f = km5brand::classify(file.first(std::min(file.size(), km5brand::kHeaderBytes)));
   std::optional<Expected> s;
-  if (f == Format::kElf64) s = detail::from_sections<Elf64_Ehdr, Elf64_Shdr>(file, image_end);
-  if (f == Format::kElf32) s = detail::from_sections<Elf32_Ehdr, Elf32_Shdr>(file, image_end);
+  if (f == Format::kElf64) s = detail::from_sections<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(file);
+  if (f == Format::kElf32) s = detail::from_sections<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(file);
   if (s) return *s;
   auto at = expected_block(file, image_end);
   return at ? Expected{km5brand::Code::kOk, *at} : Expected{km5brand::Code::kNoMarker};

@@ -54,7 +54,7 @@ bool foreign_link(const struct stat& link, const struct stat& folder) {
          link.st_uid != sys().fsuid() && link.st_uid != folder.st_uid;
 }
 
-FileResult walk_path(const std::string& written, WalkedPath& out) {
+FileResult walk_path(const std::string& written, WalkedPath& out, std::vector<WalkStep>* trail) {
   if (written.empty()) return failed(ENOENT, written);
   std::vector<std::string> at;  // the components of the directory reached
   if (written[0] != '/') {
@@ -74,9 +74,14 @@ FileResult walk_path(const std::string& written, WalkedPath& out) {
     const bool last = rest.empty();
     if (part == "." && !last) continue;
     struct stat st {};
-    if (part != "." && part != ".." &&
-        sys().fstatat(dir.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(st.st_mode)) {
+    const bool looked_up = part != "." && part != ".." &&
+                           sys().fstatat(dir.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (trail && part != "." && part != "..") {
+      WalkStep step{joined(at), part, {}, st};
+      if (sys().fstat(dir.get(), &step.folder_st) != 0) return failed(errno, written);
+      trail->push_back(step);
+    }
+    if (looked_up && S_ISLNK(st.st_mode)) {
       struct stat folder {};
       if (sys().fstat(dir.get(), &folder) != 0) return failed(errno, written);
       if (foreign_link(st, folder)) {
@@ -127,6 +132,10 @@ FileResult walk_path(const std::string& written, WalkedPath& out) {
   out.path = joined(at);
   out.path = (out.path == "/" ? "" : out.path) + "/" + out.name;
   return FileResult::success();
+}
+
+FileResult walk_path(const std::string& written, WalkedPath& out) {
+  return walk_path(written, out, nullptr);
 }
 
 }  // namespace host

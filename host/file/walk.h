@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "host/file/fd.h"
 #include "host/file/fileresult.h"
@@ -30,5 +31,17 @@ FileResult walk_path(const std::string& written, WalkedPath& out);
 // The link rule: whether a link of status link in the folder of status folder is one the walk
 // does not follow.
 bool foreign_link(const struct stat& link, const struct stat& folder);
+
+// One name the walk looked up: the folder it stands in and the entry itself, a link not followed
+// (the last one is the file's). Who may replace each entry is told by these.
+struct WalkStep {
+  std::string folder;       // the folder's path
+  std::string name;         // the entry's name in it
+  struct stat folder_st {};
+  struct stat entry_st {};  // st_mode 0 when there is no such entry
+};
+
+// The same walk, adding every name looked up on the way to trail (when given), in order.
+FileResult walk_path(const std::string& written, WalkedPath& out, std::vector<WalkStep>* trail);
 
 }  // namespace host

@@ -36,6 +36,9 @@ class Backend {
   virtual std::optional<int> read_key(int timeout_ms) = 0;
   // Rings the bell for a tone of the given length; may return before the time is up.
   virtual void tone(double frequency, double seconds) = 0;
+  // What the run leaves once it is over, after its last drawing (a headless screen's dump);
+  // throws TerminalError when that cannot be written whole.
+  virtual void finish() {}
 };
 
 // The screen cannot be had: the terminal cannot be used (not a terminal, unknown type, no

@@ -72,6 +72,8 @@ class ScreenSession {
   ScreenSession(const ScreenSession&) = delete;
   ScreenSession& operator=(const ScreenSession&) = delete;
   Backend& backend();
+  // The last drawing shown and handed to the backend's finish(), whose TerminalError comes out.
+  void finish();
 };
 
 // The backend a program asks for: KALIMOR_SCREEN=headless gives the headless one, KALIMOR_ROWS

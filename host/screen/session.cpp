@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -20,22 +20,44 @@ namespace host {
 namespace {
 
 // The headless backend of a program run: its last screen goes to a file at the end. The file
-// is opened at the start, so that a name that cannot be written is said before anything runs.
+// is opened at the start, so that a name that cannot be written is said before anything runs;
+// a dump that cannot be written or flushed at the end fails the run, since whoever reads the
+// file would take what is left there for the screen.
 class DumpingHeadless : public HeadlessBackend {
  public:
-  DumpingHeadless(int rows, const std::string& path) : HeadlessBackend(rows) {
+  DumpingHeadless(int rows, const std::string& path) : HeadlessBackend(rows), path_(path) {
     if (path.empty()) return;
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_)
-      throw TerminalError("KALIMOR_SCREEN_DUMP: cannot write \"" + path + "\": " +
-                          std::strerror(errno));
+    out_.reset(std::fopen(path.c_str(), "wbe"));
+    if (!out_) throw failure(errno);
   }
+  // A run that ended by an error of the screen itself still leaves what it showed, if it can.
   ~DumpingHeadless() override {
-    if (out_.is_open()) out_ << dump();
+    if (!out_) return;
+    const std::string text = dump();
+    std::fwrite(text.data(), 1, text.size(), out_.get());
+  }
+  void finish() override {
+    if (!out_) return;
+    const std::string text = dump();
+    std::FILE* f = out_.release();
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    written = std::fflush(f) == 0 && written;
+    const int error = errno;
+    if (std::fclose(f) != 0 && written) throw failure(errno);
+    if (!written) throw failure(error);
   }
 
  private:
-  std::ofstream out_;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  TerminalError failure(int error) const {
+    return TerminalError("KALIMOR_SCREEN_DUMP: cannot write \"" + path_ + "\": " +
+                         std::strerror(error ? error : EIO));
+  }
+  std::string path_;
+  std::unique_ptr<std::FILE, Closer> out_;
 };
 
 const char* env(const char* name) {
@@ -65,6 +87,11 @@ ScreenSession::~ScreenSession() {
 }
 
 Backend& ScreenSession::backend() { return *detail::screen().backend; }
+
+void ScreenSession::finish() {
+  refresh();
+  backend().finish();
+}
 
 namespace {
 
@@ -108,7 +135,7 @@ std::unique_ptr<Backend> make_backend_from_env() {
 }
 
 int screen_main(const std::function<void()>& body) {
-  std::string message;
+  std::string message, finish_message;
   int status = 0;
   try {
     ScreenSession session(make_backend_from_env());
@@ -125,10 +152,18 @@ int screen_main(const std::function<void()>& body) {
       // A fault of the program itself: still one line after the terminal is given back.
       message = std::string("internal error: ") + e.what(), status = 1;
     }
+    // What the run leaves counts for its status, after whatever ended it.
+    try {
+      session.finish();
+    } catch (const TerminalError& e) {
+      finish_message = e.what(), status = 2;
+    }
   } catch (const TerminalError& e) {
     message = e.what(), status = 2;
   }
-  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
+  for (const std::string& m : {message, finish_message}) {
+    if (!m.empty()) std::fprintf(stderr, "%s: %s\n", program_name().c_str(), m.c_str());
+  }
   return status;
 }
 

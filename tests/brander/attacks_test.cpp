@@ -209,7 +209,8 @@ TEST_F(Attacks, SwappedNameNeverLeadsAWriteElsewhereNorAWait) {
   }
   ::kill(attacker, SIGKILL);
   ::waitpid(attacker, nullptr, 0);
-  EXPECT_EQ(read_bytes("b/victim"), original_) << "a write went through the swapped name";
+  EXPECT_TRUE(same_bytes(read_bytes("b/victim"), original_))
+      << "a write went through the swapped name";
   EXPECT_EQ(dir_entries("b"), std::vector<std::string>{"victim"});
   EXPECT_LT(slowest, std::chrono::seconds(2)) << "a command waited on the FIFO";
   EXPECT_GT(done, 0);
@@ -254,7 +255,8 @@ TEST_F(Attacks, SwappedFolderNeverTakesACopyOrAJournalElsewhere) {
   }
   ::kill(attacker, SIGKILL);
   ::waitpid(attacker, nullptr, 0);
-  EXPECT_EQ(read_bytes("root-only/prog"), original_) << "a brand went through the swapped folder";
+  EXPECT_TRUE(same_bytes(read_bytes("root-only/prog"), original_))
+      << "a brand went through the swapped folder";
   EXPECT_EQ(dir_entries("root-only"), std::vector<std::string>{"prog"});
   EXPECT_GT(done, 0);
   EXPECT_GT(refused, 0) << "the race never hit";
@@ -285,7 +287,8 @@ TEST_F(Attacks, JournalOfAReusedInodeIsLeftAlone) {
   if (shell("umount ext4") != 0) shell("umount -l ext4");
   if (!reused) GTEST_SKIP() << "the file system gave the new file another inode number";
   EXPECT_EQ(shown, 0);
-  EXPECT_EQ(now, original_) << "the journal of the old file was applied to the new one";
+  EXPECT_TRUE(same_bytes(now, original_))
+      << "the journal of the old file was applied to the new one";
   EXPECT_TRUE(journal_left);
   EXPECT_EQ(branded.value(), -2);
   EXPECT_NE(branded.cause.find("left alone"), std::string::npos) << branded.cause;
@@ -329,7 +332,7 @@ TEST_F(Attacks, JournalAppliedOnlyFromATrustedWriter) {
       if (c.linked) ::link(journal.c_str(), "kept");
       int rc = by_owner ? as_user(kNobody, kNogroup, {}, [] { return -show("prog"); }) : -show("prog");
       EXPECT_EQ(rc, 0) << what;
-      EXPECT_EQ(read_bytes("prog"), c.applied ? branded_ : original_) << what;
+      EXPECT_TRUE(same_bytes(read_bytes("prog"), c.applied ? branded_ : original_)) << what;
       // In the sticky folder the owner cannot remove root's journal: the next command by root
       // finds its bytes in the file and removes it.
       const bool stays = !c.applied || (by_owner && c.writer != kNobody);
@@ -369,10 +372,10 @@ TEST_F(Attacks, ReadOnlyReaderSeesTheJournalsChange) {
     return opens.writes == 0 && opens.exclusive == 0 ? 0 : 3;
   });
   EXPECT_EQ(rc, 0) << "1: not read; 2: the old bytes; 3: opened for writing or locked exclusively";
-  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), original_));
   EXPECT_TRUE(fs::exists(journal));
   EXPECT_EQ(show("prog"), 0);
-  EXPECT_EQ(read_bytes("prog"), branded_) << "root, who may write, finishes it";
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_)) << "root, who may write, finishes it";
   EXPECT_FALSE(fs::exists(journal));
 }
 
@@ -419,7 +422,7 @@ TEST_F(Attacks, FinishedJournalKeepsOnlyWritersRights) {
     plant(journal, host::encode_journal(r), 0644);
     ::chown(journal.c_str(), c.writer, 0);
     EXPECT_EQ(show("prog"), 0) << c.what;
-    EXPECT_EQ(read_bytes("prog"), branded_) << c.what;
+    EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_)) << c.what;
     EXPECT_EQ(fs::status("prog").permissions(), static_cast<fs::perms>(c.mode_after)) << c.what;
     EXPECT_EQ(has_capability("prog"), c.capability_after) << c.what;
     EXPECT_FALSE(fs::exists(journal)) << c.what;
@@ -470,9 +473,10 @@ TEST_F(Attacks, OverFileSizeLimitFailsAndStaysUndone) {
     EXPECT_NE(err.find("File too large"), std::string::npos) << err;
     EXPECT_NE(err.find("the file is unchanged"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(journal_of("prog")));
-    EXPECT_EQ(read_bytes("prog"), original_);
+    EXPECT_TRUE(same_bytes(read_bytes("prog"), original_));
     EXPECT_EQ(show("prog"), 0);
-    EXPECT_EQ(read_bytes("prog"), original_) << "the next command completed a brand reported failed";
+    EXPECT_TRUE(same_bytes(read_bytes("prog"), original_))
+        << "the next command completed a brand reported failed";
   }
 }
 
@@ -499,7 +503,7 @@ TEST_F(Attacks, CopyOverTheFileSizeLimitFailsCleanly) {
     return r.value() == -7 && r.cause.find("file-size limit") != std::string::npos ? 0 : 1;
   });
   EXPECT_EQ(rc, 0) << "1: not -7 with the limit named; above 128: killed by a signal";
-  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), original_));
   EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
 }
 
@@ -633,7 +637,7 @@ TEST_F(Attacks, ReadOnlyAdviceOnlyWhereTheCallerCouldTakeIt) {
     });
     EXPECT_EQ(rc, 0) << c.file << " as " << c.caller << " (2: not -2; 1: advice wrong)";
   }
-  EXPECT_EQ(read_bytes("roots"), original_);
+  EXPECT_TRUE(same_bytes(read_bytes("roots"), original_));
 }
 
 // With every descriptor but a few in use, a brand fails or succeeds, and never speaks of a
@@ -688,7 +692,7 @@ TEST_F(Attacks, RunningCopyKeepsGroupAndTellsOwner) {
     ::stat("prog", &st);
     EXPECT_EQ(st.st_uid, kNobody);
     EXPECT_EQ(st.st_gid, member ? kSpareGroup : kNogroup);
-    EXPECT_EQ(read_bytes("prog"), branded_);
+    EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_));
   }
 }
 
@@ -699,7 +703,7 @@ TEST_F(Attacks, RunningProgramIsKnownBeforeAnyJournalIsWritten) {
     host::ScopedSysOps scope(&busy);
     ASSERT_EQ(brand("prog", {{"F", "40"}}), 0);
   }
-  EXPECT_EQ(read_bytes("prog"), branded_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_));
   EXPECT_EQ(busy.created, 1) << "only the copy is created";
   EXPECT_EQ(busy.flushes, 3) << "the copy's bytes before the rename, its mode after, its directory";
 }
@@ -763,11 +767,11 @@ TEST(InPlace, WriteAndUndoFailingLeaveAJournal) {
   EXPECT_EQ(r.value(), -7);
   EXPECT_NE(r.cause.find("completes the change"), std::string::npos) << r.cause;
   EXPECT_TRUE(r.file.journal_kept && !r.file.unchanged);
-  EXPECT_NE(read_bytes("prog"), original) << "half of the new bytes are in";
+  EXPECT_FALSE(same_bytes(read_bytes("prog"), original)) << "half of the new bytes are in";
   EXPECT_TRUE(fs::exists(host::journal_path(fs::absolute("prog").string())));
   km5brand::StoredBlock block;
   EXPECT_EQ(km5brand::read_stored("prog", block).value(), 0);
-  EXPECT_EQ(read_bytes("prog"), branded);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), branded));
   EXPECT_FALSE(fs::exists(host::journal_path(fs::absolute("prog").string())));
 }
 
@@ -807,7 +811,7 @@ TEST(InPlace, CutOffPagesAreFinishedAtTheNextOpen) {
   ASSERT_TRUE(file.ok());
   Bytes expected = old_bytes;
   std::copy(new_bytes.begin(), new_bytes.end(), expected.begin() + at);
-  EXPECT_EQ(read_bytes("data"), expected);
+  EXPECT_TRUE(same_bytes(read_bytes("data"), expected));
   EXPECT_FALSE(fs::exists(host::journal_path(fs::absolute("data").string())));
 }
 
@@ -851,7 +855,7 @@ TEST(InPlace, KilledAfterFlushGetsCapsAndTimesBack) {
     ASSERT_EQ(::stat("prog", &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, past[1].tv_sec);
     EXPECT_EQ(st.st_mtim.tv_nsec, past[1].tv_nsec);
-    EXPECT_NE(read_bytes("prog"), read_bytes(KM5_EXE)) << "the new bytes stay";
+    EXPECT_FALSE(same_bytes(read_bytes("prog"), read_bytes(KM5_EXE))) << "the new bytes stay";
   }
 }
 

@@ -40,7 +40,9 @@ class Codes : public ::testing::Test {
     }
     return last;
   }
-  void expect_unchanged(const char* what) { EXPECT_EQ(read_bytes("prog"), before_) << what; }
+  void expect_unchanged(const char* what) {
+    EXPECT_TRUE(same_bytes(read_bytes("prog"), before_)) << what;
+  }
 
   testing_support::TempDir dir_;
   Bytes exe_, before_;

@@ -1,7 +1,8 @@
 // Synthetic ELF files with a section table, for finding the block through its section: the file
-// header, one loadable segment from offset 0, then after the load image the names of the
-// sections and, at the file's end, the table (a reserved entry 0, the sections asked for, the
-// names section last). Blocks are planted wherever asked, sections point wherever asked.
+// header, one loadable segment from offset 0 (or two, split around a gap that is not loaded),
+// then after the load image the names of the sections and, at the file's end, the table (a
+// reserved entry 0, the sections asked for, the names section last). Blocks are planted wherever
+// asked, sections point wherever asked.
 #pragma once
 
 #include <elf.h>
@@ -26,6 +27,8 @@ struct ElfLayout {
   bool is64 = true;
   std::size_t load = 40000;          // bytes of the loadable segment
   std::size_t after = 1000;          // bytes between the load image and the names
+  // When gap_size or gap_at is set, two segments: [0, gap_at) and [gap_at + gap_size, load).
+  std::size_t gap_at = 0, gap_size = 0;
   std::vector<std::size_t> blocks;   // genuine blocks planted at these offsets
   std::vector<Section> sections;     // entries 1, 2, ...
 };
@@ -64,11 +67,19 @@ ElfFile build_elf(const ElfLayout& l, unsigned char elf_class) {
   eh.e_shentsize = sizeof(Shdr);
   eh.e_shnum = static_cast<decltype(eh.e_shnum)>(f.count);
   eh.e_shstrndx = static_cast<decltype(eh.e_shstrndx)>(f.count - 1);
+  const bool split = l.gap_at != 0 || l.gap_size != 0;
+  eh.e_phnum = split ? 2 : 1;
   Phdr ph{};
   ph.p_type = PT_LOAD;
-  ph.p_filesz = ph.p_memsz = l.load;
+  ph.p_filesz = ph.p_memsz = split ? l.gap_at : l.load;
   std::memcpy(f.bytes.data(), &eh, sizeof eh);
   std::memcpy(f.bytes.data() + sizeof eh, &ph, sizeof ph);
+  if (split) {
+    ph.p_offset = ph.p_vaddr = l.gap_at + l.gap_size;
+    ph.p_vaddr += 0x10000;  // elsewhere in memory: the two segments are not one run of bytes
+    ph.p_filesz = ph.p_memsz = l.load - ph.p_offset;
+    std::memcpy(f.bytes.data() + sizeof eh + sizeof ph, &ph, sizeof ph);
+  }
 
   km5::Image block = shipped_block();
   for (std::size_t at : l.blocks) std::memcpy(f.bytes.data() + at, block.data(), block.size());

@@ -43,7 +43,7 @@ class Files : public ::testing::Test {
     // The result every successful call below must produce.
     ASSERT_EQ(brand("prog", {{"F", "40"}, {"SERIAL", "S1"}}), 0);
     branded_ = read_bytes("prog");
-    ASSERT_NE(branded_, original_);
+    ASSERT_FALSE(same_bytes(branded_, original_));
     reset();
   }
   void reset() {
@@ -101,7 +101,7 @@ TEST_F(Files, SymlinkStaysALinkAndItsTargetIsBranded) {
   struct stat st;
   ASSERT_EQ(::lstat("link", &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(read_bytes("real/prog"), branded_);
+  EXPECT_TRUE(same_bytes(read_bytes("real/prog"), branded_));
   EXPECT_EQ(dir_entries("real"), std::vector<std::string>{"prog"});
 }
 
@@ -111,8 +111,9 @@ TEST_F(Files, HardLinksShareTheBrandedFile) {
   ::stat("prog", &before);
   ASSERT_EQ(brand_prog(), 0);
   ::stat("prog", &after);
-  EXPECT_EQ(read_bytes("prog"), branded_);
-  EXPECT_EQ(read_bytes("other"), branded_) << "written in place, so every link sees it";
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_));
+  EXPECT_TRUE(same_bytes(read_bytes("other"), branded_))
+      << "written in place, so every link sees it";
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_nlink, 2u);
 }
@@ -121,7 +122,7 @@ TEST_F(Files, DosStyleNameFindsTheFile) {
   ::mkdir("Bin", 0755);
   ::rename("prog", "Bin/direva.exe");
   ASSERT_EQ(brand("BIN\\DIREVA.EXE", {{"F", "40"}, {"SERIAL", "S1"}}), 0);
-  EXPECT_EQ(read_bytes("Bin/direva.exe"), branded_);
+  EXPECT_TRUE(same_bytes(read_bytes("Bin/direva.exe"), branded_));
 }
 
 TEST_F(Files, DirectoryThatTakesNoNewFilesFailsWithCannotOpen) {
@@ -257,7 +258,7 @@ TEST_F(Files, ImmutableAndAppendOnlyFilesAreReportedAsSuch) {
     const std::string& cause = r.cause;
     EXPECT_NE(cause.find(says), std::string::npos) << cause;
     EXPECT_EQ(cause.find("chmod"), std::string::npos) << cause;
-    EXPECT_EQ(read_bytes("prog"), original_);
+    EXPECT_TRUE(same_bytes(read_bytes("prog"), original_));
   }
   EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
 }
@@ -462,7 +463,7 @@ TEST_P(Faults, FailingCallsLeaveOldOrNewFile) {
     host::ScopedSysOps scope(&counter);
     ASSERT_EQ(brand_prog(), 0);
   }
-  ASSERT_EQ(read_bytes("prog"), branded_);
+  ASSERT_TRUE(same_bytes(read_bytes("prog"), branded_));
   // The reads of the search: the header, the program headers, the windows and the block.
   FaultyOps reads(FaultyOps::kCount, -1, FaultyOps::kFail);
   {
@@ -496,13 +497,13 @@ TEST_P(Faults, FailingCallsLeaveOldOrNewFile) {
           EXPECT_TRUE(mode == FaultyOps::kShort || tolerated(call, busy) || !ops.fired())
               << what << ": a failing call the brand did not notice (expected "
               << expected_code(counter, call, n) << ")";
-          EXPECT_EQ(now, branded_) << what;
+          EXPECT_TRUE(same_bytes(now, branded_)) << what;
           char value[4] = {};
           EXPECT_EQ(::getxattr("prog", "user.kalimor", value, sizeof value), 1) << what;
         } else {
           ++failures;
           // A copy that failed once renamed into place holds the new bytes, and says so.
-          EXPECT_EQ(now, r.file.unchanged ? original_ : branded_) << what;
+          EXPECT_TRUE(same_bytes(now, r.file.unchanged ? original_ : branded_)) << what;
           EXPECT_EQ(rc, expected_code(counter, call, n)) << what;
           if (call == FaultyOps::kPread && n < reads.calls(FaultyOps::kPread)) {
             EXPECT_EQ(rc, -5) << what;
@@ -561,7 +562,7 @@ TEST_F(Files, RunningFileIsClonedWhereTheFileSystemSharesExtents) {
   std::vector<std::string> left = dir_entries("xfs");
   if (run("umount xfs") != 0) run("umount -l xfs");
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(now, branded_);
+  EXPECT_TRUE(same_bytes(now, branded_));
   EXPECT_EQ(watch.clones, 1);
   EXPECT_EQ(watch.copies, 0) << "nothing copied besides the clone";
   EXPECT_EQ(left, std::vector<std::string>{"prog"});
@@ -588,7 +589,7 @@ TEST_F(Files, OwnersTimesFailInPlaceButNotTheCopy) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 wrong result in place, 12 file changed, 13 copy failed";
-  EXPECT_EQ(read_bytes("prog"), branded_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_));
 }
 
 // Root keeps another user's times by CAP_FOWNER; without it in its effective set, root is told
@@ -619,7 +620,7 @@ TEST_F(Files, TimesOfAnotherUsersFileNeedCapFowner) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 capset, 11 wrong result, 12 file changed, 13 brand with CAP_FOWNER failed, "
                                        "14 the owner's brand failed";
-  EXPECT_EQ(read_bytes("prog"), branded_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_));
 }
 
 // The order after the bytes are written in place: their flush first, then the capability the
@@ -683,7 +684,7 @@ TEST_F(Files, TimesRefusedAfterTheWriteUndoIt) {
   }
   EXPECT_EQ(r.value(), -7) << r.cause;
   EXPECT_TRUE(r.file.unchanged) << r.cause;
-  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), original_));
   EXPECT_FALSE(std::filesystem::exists(host::journal_path(std::filesystem::absolute("prog").string())));
 }
 
@@ -693,7 +694,7 @@ TEST_F(Files, CopyThroughABufferWhereTheKernelCannotCopy) {
     host::ScopedSysOps scope(&no_copy);
     ASSERT_EQ(brand_prog(), 0);
   }
-  EXPECT_EQ(read_bytes("prog"), branded_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_));
   EXPECT_GT(no_copy.calls(FaultyOps::kWrite), 2) << "the copy went through read and write";
 }
 

@@ -161,7 +161,7 @@ TEST_F(Journal, NextCommandFinishesRemovesOrLeavesAlone) {
         EXPECT_EQ(rc, 0) << what;
         if (action == kBrandAgain) expected = branded_;
       }
-      EXPECT_EQ(read_bytes("prog"), expected) << what;
+      EXPECT_TRUE(same_bytes(read_bytes("prog"), expected)) << what;
       EXPECT_EQ(fs::exists(journal()), c.journal_left) << what;
       fs::remove(journal());
     }
@@ -175,7 +175,7 @@ TEST_F(Journal, JournalOfAnotherUserIsNeverApplied) {
     GTEST_SKIP() << "needs root to give the journal to another user";
   }
   EXPECT_EQ(show_prog(), 0);
-  EXPECT_EQ(read_bytes("prog"), original_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), original_));
   EXPECT_EQ(brand_result("prog", {{"F", "40"}}).value(), -2);
   EXPECT_TRUE(fs::exists(journal()));
 }
@@ -189,7 +189,7 @@ TEST_F(Journal, FinishingKeepsTheTimesTheKilledBrandWasToKeep) {
   ASSERT_EQ(show_prog(), 0);
   struct stat st;
   ::stat("prog", &st);
-  EXPECT_EQ(read_bytes("prog"), branded_);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), branded_));
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
   EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
 }
@@ -211,7 +211,7 @@ TEST_F(Journal, ReaderThatCannotWriteSeesTheFinishedBlock) {
   ::umount2("ro", MNT_DETACH);
   ASSERT_TRUE(ro) << "remounting read-only failed";
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(read_bytes("prog"), original_) << "nothing could be written";
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), original_)) << "nothing could be written";
   EXPECT_TRUE(fs::exists(journal()));
   write_bytes("other", branded_);
   ASSERT_EQ(km5brand::read_stored("other", expected).value(), 0);
@@ -253,7 +253,7 @@ TEST_F(Lock, HeldLockFailsBrandAndShowInTimeUnchanged) {
     EXPECT_NE(r.cause.find("held its lock"), std::string::npos) << r.cause;
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
     EXPECT_EQ(show_prog(), how == LOCK_SH ? 0 : -2) << "readers share the lock";
-    EXPECT_EQ(read_bytes("prog"), original_);
+    EXPECT_TRUE(same_bytes(read_bytes("prog"), original_));
     EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"});
     ::close(fd);
   }
@@ -277,7 +277,8 @@ TEST_F(Lock, BrandWaitsThenBrandsWhereTheNameLeads) {
   km5brand::Result r = brand_result("prog", {{"F", "40"}, {"SERIAL", "S1"}});
   holder.join();
   EXPECT_EQ(r.value(), 0) << r.cause;
-  EXPECT_EQ(read_bytes("prog"), read_bytes("expected")) << "the change of the replacement is kept";
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), read_bytes("expected")))
+      << "the change of the replacement is kept";
 }
 
 // A reader waits for the lock as a brand does, and must read what the name leads to once it has

@@ -58,7 +58,7 @@ TEST(Kill, FileIsAlwaysOldOrNewAndLeftoversAreRemovedLater) {
   auto clean_run = Clock::now() - t0;
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const Bytes new_file = read_bytes("prog");
-  ASSERT_NE(new_file, old_file);
+  ASSERT_FALSE(same_bytes(new_file, old_file));
 
   std::mt19937 random(12345);
   auto span_us = std::chrono::duration_cast<std::chrono::microseconds>(clean_run).count() * 3 / 2;
@@ -75,7 +75,7 @@ TEST(Kill, FileIsAlwaysOldOrNewAndLeftoversAreRemovedLater) {
     if (now == old_file) {
       ++old_seen;
     } else {
-      ASSERT_EQ(now, new_file) << "a mix after a kill in round " << i;
+      ASSERT_TRUE(same_bytes(now, new_file)) << "a mix after a kill in round " << i;
       ++new_seen;
     }
     if (!std::filesystem::exists(journal)) continue;
@@ -87,7 +87,8 @@ TEST(Kill, FileIsAlwaysOldOrNewAndLeftoversAreRemovedLater) {
     status = wait_for(start_km5("show"));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << i;
     EXPECT_FALSE(std::filesystem::exists(journal)) << "round " << i;
-    EXPECT_EQ(read_bytes("prog"), whole ? new_file : now) << "the journal left in round " << i;
+    EXPECT_TRUE(same_bytes(read_bytes("prog"), whole ? new_file : now))
+        << "the journal left in round " << i;
   }
   std::size_t leftovers = dir_entries(".").size() - 1;
   std::printf("clean run %lld us; after kills: %d old, %d new, %d journals finished by km5 show; "
@@ -99,7 +100,7 @@ TEST(Kill, FileIsAlwaysOldOrNewAndLeftoversAreRemovedLater) {
   write_bytes("prog", old_file);
   status = wait_for(start_brand());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(read_bytes("prog"), new_file);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), new_file));
   EXPECT_EQ(dir_entries("."), std::vector<std::string>{"prog"}) << "leftovers of killed runs";
 }
 

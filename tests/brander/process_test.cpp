@@ -128,7 +128,7 @@ TEST_F(Processes, StoppedLockHolderFailsOthersCleanly) {
   // Bounded: km5 brand waits once, for the lock it reads the identifier and brands under.
   EXPECT_GE(waited, 4s);
   EXPECT_LT(waited, 12s);
-  EXPECT_EQ(read_bytes("prog"), before) << "the waiting brand wrote nothing";
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), before)) << "the waiting brand wrote nothing";
 
   ::kill(stopped, SIGCONT);
   EXPECT_EQ(exit_status(stopped), 0);
@@ -165,7 +165,7 @@ TEST_F(Processes, KmBrandWaitsOnceForALockAndSaysItWasHeld) {
   EXPECT_EQ(status, 2) << err;
   EXPECT_NE(err.find("another process is branding it"), std::string::npos) << err;
   EXPECT_LT(waited, 6s);
-  EXPECT_EQ(read_bytes("prog"), before);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), before));
 }
 
 TEST_F(Processes, WaiterGoesOnWhenTheStoppedOneResumes) {

@@ -177,7 +177,7 @@ TEST_F(Tool, FailuresSayWhatWentWrongAndExitWithTheCode) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args << ": " << r.out;
   }
-  EXPECT_EQ(read_bytes("prog"), before);
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), before));
   ::chmod("prog", 0444);
   Outcome ro = run(km5 + " brand prog F=1");
   EXPECT_EQ(ro.status, 2);

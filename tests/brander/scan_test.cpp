@@ -183,7 +183,7 @@ TEST(Scan, BrandsMzFilesAtEachPlace) {
     Bytes after = read_bytes("prog.exe");
     if (!p.found) {
       EXPECT_EQ(rc, -6) << p.what;
-      EXPECT_EQ(after, file) << p.what;
+      EXPECT_TRUE(same_bytes(after, file)) << p.what;
       continue;
     }
     ASSERT_EQ(rc, 0) << p.what;

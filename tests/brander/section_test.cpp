@@ -14,6 +14,7 @@
 #include "host/file/sysops.h"
 #include "support.h"
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace {
 
@@ -29,6 +30,14 @@ ElfLayout two_blocks(std::vector<Section> sections = {{".text", 100, 1000}, {".k
   ElfLayout l;
   l.blocks = {kInSection, kScanned};
   l.sections = std::move(sections);
+  return l;
+}
+
+// The same with the load image split in two segments around [at, at + size).
+ElfLayout gap(std::size_t at, std::size_t size) {
+  ElfLayout l = two_blocks();
+  l.gap_at = at;
+  l.gap_size = size;
   return l;
 }
 
@@ -85,6 +94,10 @@ TEST(BlockSection, TheSectionDecidesWhereverTheFileHasATable) {
       {"a decoy section on bytes that are no block", two_blocks({{".kalimor", 5000}}), none,
        Code::kNoMarker},
       {"a section after the load image", two_blocks({{".kalimor", 40100}}), none, Code::kNoMarker},
+      {"a section between two loaded segments", gap(1500, 1500), none, Code::kNoMarker},
+      {"a section in the second of two segments", gap(1000, 500), none, Code::kOk, kInSection},
+      {"a section that runs into a gap", gap(2300, 100), none, Code::kNoMarker},
+      {"a section across two segments that meet", gap(2300, 0), none, Code::kNoMarker},
       {"a name that runs past the names", two_blocks(),
        [](ElfFile& f) { f.put(2, kShName, 0xFFFFFFFF, 4); }, Code::kNoMarker},
       // Damage.
@@ -143,6 +156,26 @@ TEST(BlockSection, CausesSayWhatIsWrongWithTheSection) {
     EXPECT_NE(r.cause.find(w.says), std::string::npos) << r.cause;
     EXPECT_EQ(r.cause.find("prog"), r.cause.rfind("prog")) << "the file is named once: " << r.cause;
   }
+}
+
+// A section that no segment loads: every command refuses the file alike, and says why.
+TEST(BlockSection, ASectionNoSegmentLoadsIsRefusedByEveryCommand) {
+  testing_support::TempDir dir;
+  write_bytes("prog", elf_file(gap(1500, 1500)).bytes);
+  const Bytes before = read_bytes("prog");
+  for (std::vector<std::string> args : {std::vector<std::string>{"show", "prog"},
+                                        {"show", "prog", "--json"},
+                                        {"query", "prog"},
+                                        {"check", "prog"},
+                                        {"brand", "prog", "F=1"}}) {
+    args.insert(args.begin(), KM5_EXE);
+    testing_support::Captured r = testing_support::run_captured(args);
+    EXPECT_EQ(r.status, 6) << args[1] << "\n" << r.err;
+    EXPECT_NE(r.err.find("its .kalimor section lies outside every loaded segment"),
+              std::string::npos)
+        << args[1] << "\n" << r.err;
+  }
+  EXPECT_TRUE(same_bytes(read_bytes("prog"), before));
 }
 
 // Counts the bytes read through the seam.

@@ -25,8 +25,12 @@
 #include "host/file/identity.h"
 #include "host/memory.h"
 #include "settings/refblock.h"
+#include "support/bytes.h"
 
 namespace brander_test {
+
+// Whole files are compared by their first difference and digests, never printed.
+using testing_support::same_bytes;
 
 using Bytes = std::vector<std::uint8_t>;
 using PairList = std::vector<std::pair<std::string, std::string>>;

@@ -86,6 +86,9 @@ TEST_F(Folder, WrongScreenSettingsAreOneMessageAndStatusTwo) {
        "KALIMOR_ROWS is \"5O\"; it must be a number of rows from 25 to 200"},
       {"KALIMOR_SCREEN=headless KALIMOR_SCREEN_DUMP=no/such/folder/screen.txt",
        "KALIMOR_SCREEN_DUMP: cannot write \"no/such/folder/screen.txt\": No such file or directory"},
+      // A dump that opens but cannot be written at the end fails the run all the same.
+      {"KALIMOR_SCREEN=headless KALIMOR_KEYS='<Esc>' KALIMOR_SCREEN_DUMP=/dev/full",
+       "KALIMOR_SCREEN_DUMP: cannot write \"/dev/full\": No space left on device"},
       {"KALIMOR_SCREEN=terminal",
        "standard input and output must be a terminal; for a run without a terminal set "
        "KALIMOR_SCREEN=headless"},
@@ -263,6 +266,27 @@ TEST(Rundemo, WalksThroughTheChainWithTheRealProgram) {
 }  // namespace
 
 namespace {
+
+// A program that fails, or ends well but leaves no screen in its dump, ends the walk at once with
+// one line that says which, and what the program said.
+TEST(Rundemo, FailsClearlyWhenTheProgramLeavesNoScreen) {
+  testing_support::TempDir dir;
+  for (const auto& e : fs::directory_iterator(fs::path(KALIMOR_SOURCE_DIR) / "demo/folder"))
+    fs::copy_file(e.path(), dir.path() / e.path().filename());
+  struct Case {
+    std::string program, says;
+  } cases[] = {
+      {kKm5, "km5 failed with status 64\nrundemo:   "},
+      {HOSTPROBE_PATH, "hostprobe left no screen in its dump\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out = run_command("KM5=" + kKm5 + " DIREVA_EXE=" + c.program + " " +
+                                  (dir.path() / "rundemo").string() + " 2>&1; echo status=$?");
+    EXPECT_TRUE(out.ends_with("status=1\n")) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_EQ(out.find("░"), std::string::npos) << "no panel is shown: " << out;
+  }
+}
 
 // The columns of a UTF-8 line, one character each.
 std::vector<std::string> columns(const std::string& line) {

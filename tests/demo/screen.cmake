@@ -10,8 +10,8 @@ target_include_directories(demo_screen_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests
 kalimor_test(direva_test SERIAL SOURCES ${CMAKE_CURRENT_LIST_DIR}/direva_test.cpp LIBS direva_core)
 target_include_directories(direva_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(direva_test PRIVATE DIREVA_PATH="$<TARGET_FILE:direva.exe>"
-                           KM5_PATH="$<TARGET_FILE:km5>")
-add_dependencies(direva_test direva.exe km5)
+                           KM5_PATH="$<TARGET_FILE:km5>" HOSTPROBE_PATH="$<TARGET_FILE:hostprobe>")
+add_dependencies(direva_test direva.exe km5 hostprobe)
 
 kalimor_test(nonregular_sources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/nonregular_sources_test.cpp
              LIBS kalimor_host)

@@ -29,7 +29,10 @@ names=$(for d in "${debs[@]}"; do dpkg-deb --field "$d" Package; done | grep -v 
 header=$(sed -n 's/^#define KALIMOR_VERSION_STRING "\(.*\)"/\1/p' "$source/include/kalimor/version.h")
 changelog=$(cd "$source" && dpkg-parsechangelog -S Version)
 [ "${changelog%-*}" = "$header" ] || fail "debian/changelog has $changelog, the header $header"
-lintian --fail-on error,warning "${debs[@]}" >"$tmp/lintian" 2>&1 || { cat "$tmp/lintian" >&2; fail lintian; }
+# Its temporary files (mldbm-elf-*, which it leaves) go into a folder that goes with $tmp.
+mkdir "$tmp/lintian-tmp"
+TMPDIR="$tmp/lintian-tmp" lintian --fail-on error,warning "${debs[@]}" >"$tmp/lintian" 2>&1 ||
+  { cat "$tmp/lintian" >&2; fail lintian; }
 
 # Every shipped program and shared library has each protection hardening-check looks for.
 command -v hardening-check >/dev/null || fail "hardening-check is missing (devscripts; scripts/deps)"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "brander/brand.h"
 #include "host/text.h"
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace {
 
@@ -127,6 +129,104 @@ TEST_F(SetUid, ProgramReadsNothingItsCallerNames) {
   }
   EXPECT_EQ(run_as_nobody(plain, env, args, d + "/out"),
             "secure=0 F=30 X=NULL DYNF=5 E=NULL SWAPPATH=NULL CFGFILE=NULL\n");
+}
+
+// Where a set-user-id-root program's branded CFGFILE leads, and what nobody, who starts it, may
+// have put there. The program reads a file only when nobody but root could have put it there or
+// could replace it; a link nobody put in the shared sticky folder is not followed, though it
+// leads to a file root may read.
+TEST_F(SetUid, ProgramReadsNoFileOthersCouldPutThereOrReplace) {
+  const std::string& d = dir_.path();
+  dir_.write("secret.cfg", dos_lines({"SWAPPATH=ROOT-ONLY"}), 0600);
+  dir_.write("own.cfg", dos_lines({"F=21"}), 0644);
+  dir_.write("gw.cfg", dos_lines({"F=22"}), 0664);
+  auto folder = [&](const std::string& name, mode_t mode, uid_t owner) {
+    const std::string p = d + "/" + name;
+    ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(p.c_str(), owner, kNobody), 0);
+    ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+  };
+  folder("s", 01777, 0);   // shared, as /tmp
+  folder("g", 0775, 0);    // nobody's group may write it
+  folder("n", 0755, kNobody);
+  dir_.write("s/root.cfg", dos_lines({"F=23"}), 0644);
+  dir_.write("g/a.cfg", dos_lines({"F=24"}), 0644);
+  dir_.write("n/a.cfg", dos_lines({"F=25"}), 0644);
+  dir_.write("s/nobody.cfg", dos_lines({"F=26"}), 0644);
+  ASSERT_EQ(::chown((d + "/s/nobody.cfg").c_str(), kNobody, kNobody), 0);
+  auto link = [&](const std::string& name, const std::string& to, uid_t owner) {
+    const std::string p = d + "/s/" + name;
+    ASSERT_EQ(::symlink((d + "/" + to).c_str(), p.c_str()), 0);
+    ASSERT_EQ(::lchown(p.c_str(), owner, owner), 0);
+  };
+  link("l.cfg", "secret.cfg", kNobody);
+  link("r.cfg", "own.cfg", 0);  // root's own link: followed
+  struct Case {
+    const char* name;  // in d
+    const char* gives;
+  } cases[] = {
+      {"own.cfg", "F=21 SWAPPATH=NULL CFGFILE=/OWN.CFG"},
+      {"s/root.cfg", "F=23 SWAPPATH=NULL CFGFILE=/S/ROOT.CFG"},
+      {"s/r.cfg", "F=21 SWAPPATH=NULL CFGFILE=/S/R.CFG"},
+      {"s/l.cfg", "F=NULL SWAPPATH=NULL CFGFILE=NULL"},
+      {"s/nobody.cfg", "F=NULL SWAPPATH=NULL CFGFILE=NULL"},
+      {"gw.cfg", "F=NULL SWAPPATH=NULL CFGFILE=NULL"},
+      {"g/a.cfg", "F=NULL SWAPPATH=NULL CFGFILE=NULL"},
+      {"n/a.cfg", "F=NULL SWAPPATH=NULL CFGFILE=NULL"},
+  };
+  const std::string probe = d + "/probe", up = host::ascii_upper(d);
+  const std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0"};
+  for (const Case& c : cases) {
+    std::filesystem::remove(probe);
+    std::filesystem::copy_file(SETID_PROBE, probe);
+    const std::vector<km5brand::Pair> names{{"CFGFILE", d + "/" + c.name}, {"LOGFILE", ""}};
+    ASSERT_TRUE(km5brand::brand_file_as_stored(probe, names, false).ok()) << c.name;
+    ASSERT_EQ(::chown(probe.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(probe.c_str(), 04755), 0);
+    std::string want = std::string("secure=1 ") + c.gives + "\n";
+    if (std::string_view(c.gives).ends_with(".CFG")) {
+      want.insert(want.find("CFGFILE=") + 8, up);
+    }
+    // X, DYNF and E are not named in any of the files.
+    std::string got = run_as_nobody(probe, env, {}, d + "/out");
+    for (const char* unset : {" X=NULL", " DYNF=NULL", " E=NULL"}) {
+      std::size_t at = got.find(unset);
+      if (at != std::string::npos) got.erase(at, std::strlen(unset));
+    }
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
+// Without privileges too, a link that another user put in a shared sticky folder is not
+// followed: root's own run of the program reads nothing through nobody's link, and km5 check
+// says that the file was passed over, and why.
+TEST_F(SetUid, LinkOfAnotherUserIsNeverFollowedAndCheckSaysWhy) {
+  const std::string& d = dir_.path();
+  dir_.write("own.cfg", dos_lines({"F=21"}), 0644);
+  const std::string shared = d + "/s", link = shared + "/l.cfg", plain = d + "/plain";
+  ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::symlink((d + "/own.cfg").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+  std::filesystem::copy_file(SETID_PROBE, plain);
+  const std::vector<km5brand::Pair> names{{"CFGFILE", link}, {"LOGFILE", ""}};
+  ASSERT_TRUE(km5brand::brand_file_as_stored(plain, names, false).ok());
+  testing_support::Program p = testing_support::capturing({plain});
+  p.out = d + "/out", p.err = d + "/err";
+  p.env_extra = {"ASAN_OPTIONS=detect_leaks=0"};
+  testing_support::Captured r = testing_support::captured(p);
+  EXPECT_EQ(r.out, "secure=0 F=NULL X=NULL DYNF=NULL E=NULL SWAPPATH=NULL CFGFILE=NULL\n") << r.err;
+
+  p.argv = {KM5_EXE, "check", plain};
+  r = testing_support::captured(p);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("passed over as if absent: " + link + " is a link that another user put "
+                       "in a shared sticky folder, which is never followed"),
+            std::string::npos)
+      << r.out;
+  p.argv.push_back("--json");
+  r = testing_support::captured(p);
+  EXPECT_NE(r.out.find("\"status\": \"passed_over\""), std::string::npos) << r.out;
 }
 
 // A set-user-id-root program (or one with a file capability) brands for its caller only what the

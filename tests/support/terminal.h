@@ -1,5 +1,6 @@
 // A program on a real terminal: tmux runs it in a detached 80x25 session, keys go in with
-// send-keys, and the screen comes back as text or as cells with their SGR colours.
+// send-keys, and the screen comes back as text or as cells with their SGR colours. Each session
+// has a server of its own, whose socket lies in a folder of its own that goes with it.
 #pragma once
 
 #include <unistd.h>
@@ -82,19 +83,25 @@ class Tmux {
   // pane shows "status=N" (the shell reports it after the program gave the terminal back).
   explicit Tmux(const std::string& command, int cols = 80, int rows = 25,
                 const std::string& term = "tmux-256color") {
-    static int count = 0;
-    socket_ = "kalimor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    char folder[] = "/tmp/kalimor-tmux-XXXXXX";
+    if (::mkdtemp(folder)) folder_ = folder;
+    socket_ = folder_.empty() ? std::string(folder) : folder_ + "/socket";
     std::string wrapped = "'" + command + "; s=$?; echo; echo status=$s; sleep 60'";
     tmux("start-server \\; set -g remain-on-exit on \\; set -g default-terminal " + term +
          " \\; new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
          wrapped);
   }
-  ~Tmux() { tmux("kill-server"); }
+  ~Tmux() {
+    tmux("kill-server");
+    if (folder_.empty()) return;
+    ::unlink(socket_.c_str());
+    ::rmdir(folder_.c_str());
+  }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
   std::string tmux(const std::string& args) {
-    return run_command("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    return run_command("tmux -S " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
   }
   void keys(const std::string& keys) { tmux("send-keys " + keys); }
   void type(const std::string& text) { tmux("send-keys -l '" + text + "'"); }
@@ -145,7 +152,7 @@ class Tmux {
   }
 
  private:
-  std::string socket_;
+  std::string folder_, socket_;
 };
 
 }  // namespace testing_support

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "settings/slots.h"
+#include "support/bytes.h"
 #include "support/fixtures.h"
 #include "support/km5.h"
 
@@ -38,11 +39,13 @@ Outcome km5(const std::vector<std::string>& args, const fs::path& outputs) {
   return testing_support::captured(p);
 }
 
-// Every entry of a directory with its bytes ("<dir>" for a directory).
+// Every entry of a directory with the digest of its bytes ("<dir>" for a directory), which a
+// failure prints in place of executables.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = e.is_directory() ? "<dir>" : testing_support::read_file(e.path());
+    files[e.path().filename().string()] =
+        e.is_directory() ? "<dir>" : testing_support::digest(testing_support::read_file(e.path()));
   }
   return files;
 }
@@ -204,6 +207,42 @@ TEST_F(Km5BadInput, StoredControlBytesArePrintedEscaped) {
     EXPECT_TRUE(std::none_of(o->out.begin(), o->out.end(),
                              [](char ch) { return ch == 0x01 || ch == 0x07 || ch == 0x1B; }))
         << o->out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A list run goes on past each file that fails and ends with the highest status of them all,
+// whichever came first: an account that passed an entry over (1), a missing file (2), one that
+// is no executable (3), one without a block (6).
+TEST_F(Km5BadInput, AListRunEndsWithTheHighestStatusOfItsFiles) {
+  std::string noblock = testing_support::read_file("prog");
+  noblock.replace(noblock.find(marker()), marker().size(), std::string(marker().size(), 'x'));
+  spit("noblock", noblock);
+  spit("passes", testing_support::read_file("prog"));
+  ASSERT_EQ(run({"brand", "passes", "CFGFILE=/nonexistent/A.CFG"}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"show", "missing", "text", "noblock", "prog"}, 6},
+      {{"show", "noblock", "text", "missing"}, 6},
+      {{"show", "--json", "prog", "missing", "text"}, 3},
+      {{"check", "passes", "missing", "prog"}, 2},
+      {{"check", "--json", "passes", "text", "noblock", "missing"}, 6},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
+    const std::string summary = c.args[1] == "--json"
+                                    ? "\"status\": " + std::to_string(c.status) + "}}\n"
+                                    : "worst status " + std::to_string(c.status) + "\n";
+    EXPECT_TRUE(r.out.ends_with(summary))
+        << shown << "\n" << r.out.substr(r.out.rfind('\n', r.out.size() - 2));
   }
 }
 

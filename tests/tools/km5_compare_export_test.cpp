@@ -222,7 +222,7 @@ TEST(Km5Export, UncarriableValuesAreNamedAndLeftOut) {
     std::vector<std::string> lost;  // the slots named on standard error
   } cases[] = {
       {"cfg", {"slot 19 (SWAPPATH)", "slot 20 (TEMPPATH)", "slot 22 (LOGFILE)"}},
-      {"shell", {"slot 25 (A-B)", "slot 26 (PATH)", "slot 27 (LD_PRELOAD)"}},
+      {"shell", {"slot 25 (A-B)"}},
   };
   for (const auto& c : cases) {
     Outcome r = km5({"show", "prog", "--format", c.format});
@@ -239,19 +239,125 @@ TEST(Km5Export, UncarriableValuesAreNamedAndLeftOut) {
 TEST(Km5Export, ShellLinesEvalToTheStoredBytesAndRunNothing) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "prog");
-  const std::string nasty = "'$(touch x)`touch y`\"\\\n;\xFF";
+  const std::string nasty = "'$(touch x)`touch y`\"\\\n;\x01\x7F\xFF";
   poke("prog", km5::SWAPPATH, nasty);
   poke("prog", km5::TEMPPATH, "");
   brand("prog", {{"NOIDLE", "ON"}, {"F", "40"}});
   Outcome shell = km5({"show", "prog", "--format", "shell"});
   ASSERT_EQ(shell.status, 0) << shell.err;
   std::ofstream("lines", std::ios::binary) << shell.out;
-  Outcome r = run({"/bin/sh", "-c",
-                   "eval \"$(cat lines)\" && printf '%s|' \"$SWAPPATH\" \"$TEMPPATH\" \"$NOIDLE\" "
-                   "\"$U\" \"$F\" \"${X-unset}\""});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, nasty + "||ON|OFF|40|unset|");
-  EXPECT_FALSE(fs::exists("x") || fs::exists("y")) << "eval ran a command";
+  const std::string script =
+      "eval \"$(cat lines)\" && printf '%s|' \"$KM5_SWAPPATH\" \"$KM5_TEMPPATH\" "
+      "\"$KM5_NOIDLE\" \"$KM5_U\" \"$KM5_F\" \"${KM5_X-unset}\"";
+  for (const char* sh : {"/bin/bash", "/usr/bin/dash", "/usr/bin/busybox"}) {
+    std::vector<std::string> argv = {sh, "-c", script};
+    if (std::string(sh).ends_with("busybox")) argv.insert(argv.begin() + 1, "sh");
+    Outcome r = run(argv);
+    ASSERT_EQ(r.status, 0) << sh << ": " << r.err;
+    EXPECT_EQ(r.out, nasty + "||ON|OFF|40|unset|") << sh;
+    EXPECT_FALSE(fs::exists("x") || fs::exists("y")) << sh << ": eval ran a command";
+  }
+}
+
+// The user keywords a hostile brand would give, each a name some shell acts on or the user's own
+// variable (DIREVA is the variable EVAR names), or one that no shell name can be.
+const std::vector<kalimor::Pair> kHostileSets[] = {
+    {{"PS0", "$(./EVIL)"}, {"BASH_ENV", "./EVIL"}, {"ENV", "./EVIL"}, {"FCEDIT", "./EVIL"}},
+    {{"IFS", "X"}, {"PATH", "."}, {"1ABC", "$(./EVIL)"}, {"A'B$(:)`", "1"}},
+};
+
+// After eval, the shell's own and the user's variables are as they were and every value stands
+// under its prefixed name: printed, then a few commands that would read a changed variable.
+constexpr const char* kAfterEval =
+    "set -- a b; x='a b'; set -- $x\n"
+    "printf '%s|' \"$#\" \"$PATH\" \"$DIREVA\" \"$BASH_ENV\" \"$ENV\" \"$FCEDIT\" \"${PS0-unset}\" "
+    "\"$KM5_PS0\" \"$KM5_DIREVA\" \"$KM5_IFS\" \"$KM5_PATH\" \"$KM5_1ABC\" \"$KM5_F\"\n"
+    ": next command\n"
+    "bash -c : ; dash -i </dev/null 2>/dev/null\n";
+
+TEST(Km5Export, ShellLinesSetNothingAShellOrTheUserActsOn) {
+  testing_support::TempDir dir;
+  std::ofstream("EVIL") << "#!/bin/sh\ntouch RAN\n";
+  fs::permissions("EVIL", fs::perms::owner_all);
+  std::string lines;
+  for (std::size_t i = 0; i < std::size(kHostileSets); ++i) {
+    std::string prog = "prog" + std::to_string(i);
+    fs::copy_file(KM5_EXE, prog);
+    brand(prog, kHostileSets[i]);
+    brand(prog, {{"F", "40"}, {"DIREVA", "X"}});
+    Outcome shell = km5({"show", prog, "--format", "shell"});
+    EXPECT_EQ(shell.status, i == 1 ? 1 : 0) << shell.err;
+    lines += shell.out;
+  }
+  EXPECT_EQ(lines.find("\nPS0="), std::string::npos) << lines;
+  std::ofstream("lines", std::ios::binary) << lines;
+  std::ofstream("script") << "eval \"$(cat lines)\"\n" << kAfterEval;
+  const std::string path = "/usr/bin:/bin";
+  const std::vector<std::string> env = {"PATH=" + path, "DIREVA=keep", "BASH_ENV=/dev/null",
+                                        "ENV=/dev/null", "FCEDIT=true", "HOME=/nonexistent"};
+  const std::vector<std::vector<std::string>> shells = {
+      {"/bin/bash", "script"},
+      {"/bin/sh", "-c", "exec bash --norc --noprofile -i <script"},  // interactive: runs PS0
+      {"/usr/bin/dash", "script"},
+      {"/bin/sh", "-c", "exec dash -i <script"},
+      {"/usr/bin/busybox", "sh", "script"},
+  };
+  for (const auto& argv : shells) {
+    testing_support::Program p = testing_support::capturing(argv);
+    p.inherit_env = false;
+    p.env_extra = env;
+    Outcome r = testing_support::captured(p);
+    const std::string shown = argv[0] + " " + argv.back();
+    EXPECT_EQ(r.status, 0) << shown << "\n" << r.err;
+    EXPECT_EQ(r.out, "2|" + path +
+                         "|keep|/dev/null|/dev/null|true|unset|$(./EVIL)|X|X|.|$(./EVIL)|40|")
+        << shown << "\n" << r.err;
+    EXPECT_FALSE(fs::exists("RAN")) << shown << ": a value ran as a command";
+    fs::remove("RAN");
+  }
+}
+
+// The values that eval of shell lines gives, by slot name: each line's name up to "=" and the
+// shell's own reading of the variable.
+std::vector<kalimor::Pair> evaluated(const std::string& lines) {
+  std::vector<std::string> names;
+  for (const auto& line : lines_of(lines)) {
+    if (line.starts_with("KM5_")) names.push_back(line.substr(4, line.find('=') - 4));
+  }
+  std::ofstream("lines", std::ios::binary) << lines;
+  std::string script = "eval \"$(cat lines)\"";
+  for (const auto& n : names) script += " && printf '%s\\n' \"$KM5_" + n + "\"";
+  Outcome r = run({"/bin/sh", "-c", script});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> values = lines_of(r.out);
+  EXPECT_EQ(values.size(), names.size()) << r.out;
+  std::vector<kalimor::Pair> pairs;
+  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+    pairs.push_back({names[i], values[i]});
+  }
+  return pairs;
+}
+
+TEST(Km5Export, ShellLinesAndConfigurationFileBringBackTheSameSlots) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "a");
+  brand("a", {{"F", "40"}, {"NOIDLE", "ON"}, {"NOALERT", "OFF"}, {"SWAPK", "12345"},
+              {"SWAPPATH", "C:\\TEMP"}, {"DIREVA", "X1"}, {"NEWKEY", "VAL"}, {"SW", "OFF"},
+              {"9LIVES", "9"}});
+  // A configuration file sets only slots the reader's block names; the shell lines name them.
+  fs::copy_file("a", "from_cfg");
+  brand("from_cfg", {{"F", "20"}, {"NOIDLE", "OFF"}, {"NOALERT", "ON"}, {"SWAPK", "1"},
+                     {"SWAPPATH", "D:\\"}, {"DIREVA", "Y"}, {"NEWKEY", "OTHER"}, {"SW", "ON"},
+                     {"9LIVES", "1"}, {"CFGFILE", "A.CFG"}});
+  fs::copy_file(KM5_EXE, "from_shell");
+  Outcome cfg = km5({"show", "a", "--format", "cfg"});
+  ASSERT_EQ(cfg.status, 0) << cfg.err;
+  std::ofstream("A.CFG", std::ios::binary) << cfg.out;
+  Outcome shell = km5({"show", "a", "--format", "shell"});
+  ASSERT_EQ(shell.status, 0) << shell.err;
+  brand("from_shell", evaluated(shell.out));
+  EXPECT_EQ(received("from_shell"), received("a")) << shell.out;
+  EXPECT_EQ(received("from_cfg"), received("a")) << cfg.out;
 }
 
 }  // namespace

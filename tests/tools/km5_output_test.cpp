@@ -3,11 +3,17 @@
 // line and fail, never report success or die silently; only a reader that went away, which
 // wanted no more, ends it quietly.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/slots.h"
@@ -116,6 +122,48 @@ TEST(Km5Output, BrandWithClosedOutputStillBrands) {
   branded.replace(block, km5::kBlockSize, km5::kBlockSize, '\0');
   built.replace(block, km5::kBlockSize, km5::kBlockSize, '\0');
   EXPECT_TRUE(branded == built);
+}
+
+// Writes that failed once (a pipe left full, for a moment, by a reader that does not wait) are
+// output lost, though the pipe takes the last ones: the command fails as for a full disk.
+TEST(Km5Output, AWriteThatFailedOnceFailsThoughTheLastWritesGoThrough) {
+  testing_support::TempDir dir;
+  fs::copy_file(KM5_EXE, "prog");
+  {
+    std::ofstream list("list");
+    for (int i = 0; i < 10000; ++i) list << "prog\n";
+  }
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);  // writes to a full pipe fail at once
+  const std::string km5 = KM5_EXE;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || ::dup2(ends[1], 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    ::execl(km5.c_str(), km5.c_str(), "show", "--files-from", "list", static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  ::close(ends[1]);
+  // Until the pipe is too full for another block, and a little longer: a write has failed.
+  const int capacity = ::fcntl(ends[0], F_GETPIPE_SZ);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int held = 0; held < capacity - 4096 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(::ioctl(ends[0], FIONREAD, &held), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  char buffer[65536];
+  while (::read(ends[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 74);
+  const std::string err = testing_support::read_file("err");
+  EXPECT_EQ(err.rfind("km5: cannot write to standard output: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 }  // namespace

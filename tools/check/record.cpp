@@ -12,6 +12,7 @@ void Recorder::file_tried(const km5::FileReport& file) {
   r.outcome = file.outcome;
   r.name = std::string(file.name);
   r.error = file.error;
+  r.passed = file.passed;
   r.size = file.size;
   if (file.outcome == km5::FileOutcome::kRead) {
     r.raw = std::string(file.raw);

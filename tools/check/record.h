@@ -40,6 +40,7 @@ struct SourceRecord {
   km5::FileOutcome outcome = km5::FileOutcome::kRead;
   std::string name;  // file or variable name ("" when EVAR is not set)
   int error = 0;
+  host::PassedOver passed;  // a file passed over as if absent, and why
   long long size = -1;
   int index = 0;          // argument index
   std::string raw;        // a file's bytes, the variable's value, the argument

@@ -16,6 +16,7 @@
 #include "tools/check/fates.h"
 #include "tools/check/text_fates.h"
 #include "tools/check/user_log.h"
+#include "tools/check/passed_over.h"
 
 namespace km5tool {
 namespace {
@@ -62,10 +63,14 @@ std::string tried_name(const std::string& name) {
   return failed ? host::dos_path(name) : full.lexically_normal().string();
 }
 
-// Why a file could not be opened, from the error the file layer gave: it refuses a directory
-// with EISDIR and every other file that is not regular (FIFO, device, socket) with ENXIO.
+// Why a file could not be opened: the rule that passed it over, or the error the file layer gave
+// (it refuses a directory with EISDIR and every other file that is not regular, FIFO, device or
+// socket, with ENXIO).
 void not_opened(const SourceRecord& r, SourceReport& out) {
-  if (r.error == EISDIR) {
+  if (r.passed) {
+    out.status = "passed_over";
+    out.detail = passed_over_words(r.passed);
+  } else if (r.error == EISDIR) {
     out.status = "not_regular";
     out.detail = "a directory, not a file";
   } else if (r.error == ENXIO) {
