@@ -11,7 +11,7 @@
 #include "host/file/fd.h"
 #include "host/file/sysops.h"
 #include "host/file/walk.h"
-#include "host/files.h"
+#include "host/dosfile.h"
 
 namespace host {
 namespace {

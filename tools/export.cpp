@@ -15,12 +15,8 @@ namespace {
 // Characters a configuration file's reader copies into a cell of this kind; 0 for the kinds it
 // only marks set.
 std::size_t copied_chars(const SlotView& v) {
-  switch (v.kind) {
-    case km5::kPath: return 32;
-    case km5::kNumber: return v.number - 1 == km5::SWAPK ? 5 : 4;
-    case km5::kUdkValue: return 10;
-    default: return 0;
-  }
+  const bool copied = v.kind == km5::kPath || v.kind == km5::kNumber || v.kind == km5::kUdkValue;
+  return copied ? km5::capacity(km5::kSlots[static_cast<std::size_t>(v.number - 1)]) : 0;
 }
 
 // Bytes the reader's preparation changes or that end a keyword, a value or a line there.
