@@ -525,13 +525,7 @@ TEST_F(Attacks, LibraryBrandOverTheFileSizeLimitGivesMinusSevenNotADeath) {
       Busy busy;
       host::SysOps plain;
       host::ScopedSysOps scope(c.running ? &busy : &plain);
-      const std::vector<km5brand::Pair> pairs{{"F", "41"}};
-      km5brand::Request request;
-      request.file = "prog";
-      request.pairs = pairs;
-      request.identifier = "DIREVA";
-      request.output = c.output;
-      if (km5brand::brand(request).value() != -7) return 1;
+      if (brand_into("prog", {{"F", "41"}}, c.output).value() != -7) return 1;
       struct sigaction now {};
       ::sigaction(SIGXFSZ, nullptr, &now);
       return now.sa_handler == SIG_DFL ? 0 : 2;

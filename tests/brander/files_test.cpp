@@ -172,13 +172,7 @@ TEST_F(Files, CopyForANewFileSurvivesABrandOfThatNameMeanwhile) {
   km5brand::Result r;
   {
     host::ScopedSysOps scope(&ops);
-    const std::vector<km5brand::Pair> pairs{{"F", "40"}};
-    km5brand::Request request;
-    request.file = "prog";
-    request.pairs = pairs;
-    request.identifier = "DIREVA";
-    request.output = "target";
-    r = km5brand::brand(request);
+    r = brand_into("prog", {{"F", "40"}}, "target");
   }
   EXPECT_EQ(ops.status, 0) << "the other brand failed";
   EXPECT_TRUE(r.ok()) << r.cause;

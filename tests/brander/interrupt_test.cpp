@@ -298,13 +298,7 @@ TEST_F(Interrupt, CopiesCarryOnlyTheOwnersPermissionUntilRenamed) {
     km5brand::Result r;
     {
       host::ScopedSysOps scope(&seen);
-      const std::vector<km5brand::Pair> pairs{{"F", "40"}};
-      km5brand::Request request;
-      request.file = "prog";
-      request.pairs = pairs;
-      request.identifier = "DIREVA";
-      request.output = c.output;
-      r = km5brand::brand(request);
+      r = brand_into("prog", {{"F", "40"}}, c.output);
     }
     ASSERT_TRUE(r.ok()) << r.cause;
     EXPECT_EQ(seen.modes, std::vector<mode_t>{0600});

@@ -144,6 +144,19 @@ inline km5brand::Result brand_result(const std::string& file, const PairList& pa
   return km5brand::brand_file(file, list, id, keep_times);
 }
 
+// A brand through the request, into output ("" for the file itself), with the shipped identifier.
+inline km5brand::Result brand_into(const std::string& file, const PairList& pairs,
+                                   const std::string& output) {
+  std::vector<km5brand::Pair> list;
+  for (const auto& [k, v] : pairs) list.push_back({k, v});
+  km5brand::Request request;
+  request.file = file;
+  request.pairs = list;
+  request.identifier = "DIREVA";
+  request.output = output;
+  return km5brand::brand(request);
+}
+
 inline int brand(const std::string& file, const PairList& pairs, const std::string& id = "DIREVA",
                  bool keep_times = true) {
   return call_brand({host::Item::text(file), pair_items(pairs), host::Item::text(id),
