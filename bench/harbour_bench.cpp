@@ -35,9 +35,12 @@ void run_once(const std::string& program) {
 }
 
 void register_program(const std::string& name, const std::string& program) {
-  benchmark::RegisterBenchmark(name.c_str(), [program](benchmark::State& state) {
-    for (auto _ : state) run_once(program);
-  })->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [program](benchmark::State& state) {
+                                 for (auto _ : state) run_once(program);
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 int run(int argc, char** argv) {

@@ -65,7 +65,8 @@ std::string writing(const std::string& f, const host::FileResult& r) {
   }
   if (copy && !r.unchanged) {
     return "putting the mode and attributes on the branded copy of " + f + " failed (" +
-           error_text(r.error) + "); the file holds the new values but may lack its mode, "
+           error_text(r.error) +
+           "); the file holds the new values but may lack its mode, "
            "owner or attributes";
   }
   if (copy) {
@@ -133,7 +134,8 @@ std::string no_block_section(std::string_view file, const SectionLookup& lookup)
       return head + "its " + section + " holds " + std::to_string(lookup.size) + " bytes, not " +
              std::to_string(km5::kBlockSize);
     case SectionLookup::kNotLoaded:
-      return head + "its " + section + " lies outside every loaded segment of the file, so the "
+      return head + "its " + section +
+             " lies outside every loaded segment of the file, so the "
              "program never reads it";
     default: return head + "its " + section + " holds something else";
   }

@@ -123,8 +123,8 @@ Result locate(const Readable& file, std::string_view name, StoredBlock& out) {
     auto loaded = [&](std::uint64_t offset, std::uint64_t length) {
       return segments.loaded(offset, length);
     };
-    SectionLookup s = find_block_section(head_bytes, file.size, loaded, file.read, out.bytes,
-                                         out.layout);
+    SectionLookup s =
+        find_block_section(head_bytes, file.size, loaded, file.read, out.bytes, out.layout);
     if (s.status != SectionLookup::kNoTable) return from_section(s, name, out);
   }
   return scan_for_block(file, name, *window, out);

@@ -2,8 +2,8 @@
 // catch everything the C++ side may throw.
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "brander/brand.h"
@@ -66,8 +66,8 @@ BrandResult brand(const std::string& file, std::span<const Pair> pairs, const st
   return brand(file, pairs, identifier, BrandOptions{.keep_times = keep_times});
 }
 
-BrandResult brand(const std::string& file, std::span<const Pair> pairs, const std::string& identifier,
-                  BrandOptions options) {
+BrandResult brand(const std::string& file, std::span<const Pair> pairs,
+                  const std::string& identifier, BrandOptions options) {
   // Referencing the registration keeps KM_BRAND with every program that links this statically.
   (void)kalimor_brander_link();
   std::vector<km5brand::Pair> list;

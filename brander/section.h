@@ -22,20 +22,20 @@ inline constexpr std::uint64_t kMaxSections = std::uint64_t{1} << 20;
 
 struct SectionLookup {
   enum Status {
-    kNoTable,        // no section table (e_shoff 0, or no entries)
-    kFound,          // offset: its 628 bytes, inside the load image, are a genuine block
+    kNoTable,  // no section table (e_shoff 0, or no entries)
+    kFound,    // offset: its 628 bytes, inside the load image, are a genuine block
     kReadFailed,
     // The table itself cannot be used.
-    kBadTable,       // entries of another size, too many, or a names index out of range
-    kTableOutside,   // the table or its names section does not lie whole in the file
+    kBadTable,      // entries of another size, too many, or a names index out of range
+    kTableOutside,  // the table or its names section does not lie whole in the file
     // The table can be used, but gives no block.
-    kMissing,        // no section of that name (or no names section at all)
-    kDuplicate,      // more than one
-    kNoFileBytes,    // it takes no room in the file (SHT_NOBITS)
-    kWrongSize,      // size: not 628 bytes
-    kOutsideFile,    // offset, size: its bytes do not lie whole in the file
-    kNotLoaded,      // offset, size: they lie in the file but in no loadable segment's bytes
-    kNotABlock,      // offset: its 628 bytes are not a genuine block
+    kMissing,      // no section of that name (or no names section at all)
+    kDuplicate,    // more than one
+    kNoFileBytes,  // it takes no room in the file (SHT_NOBITS)
+    kWrongSize,    // size: not 628 bytes
+    kOutsideFile,  // offset, size: its bytes do not lie whole in the file
+    kNotLoaded,    // offset, size: they lie in the file but in no loadable segment's bytes
+    kNotABlock,    // offset: its 628 bytes are not a genuine block
   } status = kNoTable;
   std::uint64_t offset = 0, size = 0;  // of the section's bytes, once it was found
 };

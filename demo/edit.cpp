@@ -102,7 +102,8 @@ bool brand(const Stuff& s) {
 // Rows and columns of the question inside the edit window, and its keys.
 constexpr int kAskTop = 4, kAskLeft = 3, kAskBottom = 12, kAskRight = 76;
 constexpr std::size_t kAskRows = 5;
-constexpr const char* kAskHead = " Saving also brands these, which you neither typed nor found branded:";
+constexpr const char* kAskHead =
+    " Saving also brands these, which you neither typed nor found branded:";
 constexpr const char* kAskKeys = " Enter: brand them with the rest        Esc: back to the edit";
 
 // Lists the values a save would brand unasked, with their sources, and waits for Enter (brand)
@@ -116,7 +117,8 @@ bool brand_untyped(const std::vector<Untyped>& list) {
   const std::size_t width = static_cast<std::size_t>(kAskRight - kAskLeft - 3);
   say(kAskTop + 1, kAskLeft + 1, kAskHead);
   int row = kAskTop + 2;
-  for (const std::string& line : untyped_lines(list, width, kAskRows)) say(row++, kAskLeft + 2, line);
+  for (const std::string& line : untyped_lines(list, width, kAskRows))
+    say(row++, kAskLeft + 2, line);
   say(kAskBottom - 1, kAskLeft + 1, kAskKeys);
   int key = 0;
   while (key != host::key::kEnter && key != host::key::kEsc) key = host::inkey(0);

@@ -47,7 +47,8 @@ std::vector<std::string> untyped_lines(const std::vector<Untyped>& list, std::si
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
   for (const Untyped& u : list) {
     const std::string name = from(u.source);
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
+    auto it =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
     if (it == groups.end()) it = groups.insert(groups.end(), {name, {}});
     it->second.push_back(u.keyword + "=" + u.value);
   }

@@ -182,10 +182,11 @@ std::string demo_users(const std::string& user) {
   t += "The USERID slot (upper right) contains the value " + user + ". " +
        "Kalimor reads the environment variable of that name and looks its value up in the "
        "user log. Each line of the log names a user and a configuration file, and the shell "
-       "chooses a line as follows: " + kEol + "    export <USERID>=<LOGFILE_ENTRY>" + kEol + kEol;
+       "chooses a line as follows: " +
+       kEol + "    export <USERID>=<LOGFILE_ENTRY>" + kEol + kEol;
   t += "Go back up and notice that our Log File contains an entry for CLERK. "
-       "If you want to use his Configuration File, just type the following:" + std::string(kEol) +
-       "     export " + user + "=CLERK" + kEol + kEol +
+       "If you want to use his Configuration File, just type the following:" +
+       std::string(kEol) + "     export " + user + "=CLERK" + kEol + kEol +
        "Or, if you want to use the configuration file for TEST, type:" + kEol + "     export " +
        user + "=TEST" + kEol + kEol;
   t += lines({
@@ -197,9 +198,9 @@ std::string demo_users(const std::string& user) {
       "",
   });
   t += "On a network, you'd usually add a line to the login script of the shell (such as "
-       "a file in /etc/profile.d) that looks something like this:" + std::string(kEol) +
-       "    export " + user + "=USER_NAME" + kEol + " or export " + user + "=P_STATION" + kEol +
-       kEol;
+       "a file in /etc/profile.d) that looks something like this:" +
+       std::string(kEol) + "    export " + user + "=USER_NAME" + kEol + " or export " + user +
+       "=P_STATION" + kEol + kEol;
   t += "Every workstation then finds its own entry in the user log, and with it its own "
        "configuration file, while all of them run the very same program.";
   t += std::string(kEol) + kEol;

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "host/dosfile.h"
 #include "host/env.h"
 #include "host/file/fd.h"
 #include "host/file/sysops.h"
 #include "host/file/walk.h"
-#include "host/dosfile.h"
 
 namespace host {
 namespace {

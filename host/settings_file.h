@@ -17,7 +17,7 @@ namespace host {
 struct PassedOver {
   enum Why {
     kNone,
-    kForeignLink,     // path: a link of another user in a shared sticky folder
+    kForeignLink,  // path: a link of another user in a shared sticky folder
     // Secure execution only; owner is the owner of what path names.
     kForeignFile,     // the file belongs to another user
     kWritableFile,    // its group or others may write it

@@ -1,11 +1,11 @@
-// kalimor::init, value, path, name and source: the C++ interface for programs, over the same answers
-// that KM5VALUE and KM5NAME give the host.
+// kalimor::init, value, path, name and source: the C++ interface for programs, over the same
+// answers that KM5VALUE and KM5NAME give the host.
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "host/env.h"
 #include "host/dosfile.h"
+#include "host/env.h"
 #include "host/state.h"
 #include "host/text.h"
 #include "kalimor/settings.h"

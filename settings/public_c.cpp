@@ -58,7 +58,8 @@ extern "C" {
 
 int kalimor_init(int argc, const char* const* argv, unsigned options) {
   try {
-    const kalimor::Options o{(options & KALIMOR_SOURCES) != 0, (options & KALIMOR_SOURCE_LINES) != 0};
+    const kalimor::Options o{(options & KALIMOR_SOURCES) != 0,
+                             (options & KALIMOR_SOURCE_LINES) != 0};
     return kalimor::init(argc, argv, o) == kalimor::InitStatus::ok ? 0 : KALIMOR_RESOLVED;
   } catch (...) {
     return KALIMOR_ERROR;

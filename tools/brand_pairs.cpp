@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "brander/block.h"
+#include "brander/nearest.h"
 #include "brander/pairs.h"
 #include "settings/shipped.h"
-#include "brander/nearest.h"
 #include "tools/commands.h"
 
 namespace km5tool {
@@ -35,8 +35,8 @@ std::vector<std::string> fixed_names() {
 }
 
 std::string head(std::size_t number, const WrittenPair& p) {
-  const std::string shown = p.pair.unset ? "(unset '" + escaped(p.written) + "')"
-                                         : "'" + escaped(p.written) + "'";
+  const std::string shown =
+      p.pair.unset ? "(unset '" + escaped(p.written) + "')" : "'" + escaped(p.written) + "'";
   return "pair " + std::to_string(number) + " " + shown + ": ";
 }
 
@@ -47,8 +47,8 @@ std::optional<PairsRefusal> misspelt(std::size_t number, const WrittenPair& p,
   const std::string k = km5brand::keyword_name(p.pair.keyword);
   const std::string nearest = km5brand::nearest_name(k, fixed_names());
   if (nearest.empty()) return std::nullopt;
-  std::string message = head(number, p) + escaped(k) + " is not a slot name (nearest: " +
-                        escaped(nearest) + ")" + kNoFile;
+  std::string message = head(number, p) + escaped(k) +
+                        " is not a slot name (nearest: " + escaped(nearest) + ")" + kNoFile;
   if (!p.pair.unset) message += "; give --new to brand it as a user keyword";
   return PairsRefusal{message, km5brand::Code::kInvalidPair};
 }
@@ -66,8 +66,7 @@ std::optional<PairsRefusal> refused_for_every_file(const BrandRun& run) {
       if (auto refusal = misspelt(n + 1, p, body, layout)) return refusal;
     }
     if (p.pair.unset) continue;
-    km5brand::Result r =
-        km5brand::apply_pair(body, layout, p.pair.keyword, p.pair.value, state);
+    km5brand::Result r = km5brand::apply_pair(body, layout, p.pair.keyword, p.pair.value, state);
     if (r.code == km5brand::Code::kInvalidPair) {
       return PairsRefusal{head(n + 1, p) + escaped(r.cause) + kNoFile, r.code};
     }

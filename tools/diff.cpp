@@ -44,8 +44,8 @@ void print_table(const std::string& a_file, const std::vector<SlotView>& a,
 
 // The JSON object of a comparison; on one line (a list's) without the layout.
 std::string json_of(const std::string& a_file, const std::vector<SlotView>& a,
-                    const std::string& b_file, const std::vector<SlotView>& b, bool all,
-                    bool equal, bool on_one_line = false) {
+                    const std::string& b_file, const std::vector<SlotView>& b, bool all, bool equal,
+                    bool on_one_line = false) {
   const std::string first = on_one_line ? "" : "\n  ", next = on_one_line ? ", " : ",\n  ";
   std::string doc = "{" + json::text_member("a", a_file) + ", " + json::text_member("b", b_file) +
                     ", \"equal\": " + (equal ? "true" : "false") + ", \"slots\": [";

@@ -128,8 +128,8 @@ int default_jobs(std::size_t count) {
 std::vector<std::optional<Outcome>> run_in_workers(
     std::size_t count, int jobs, const std::function<Outcome(std::size_t)>& task) {
   std::vector<std::optional<Outcome>> outcomes(count);
-  jobs = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), count));
+  jobs =
+      static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), count));
   struct Child {
     pid_t pid = -1;
     ResultsFile results;

@@ -53,7 +53,7 @@ class MemFs : public host::SysOps {
   struct Handle {
     const MemFile* file;  // nullptr for a folder
     off_t pos;
-    std::string folder;   // a folder's path as opened, "" for the current one
+    std::string folder;  // a folder's path as opened, "" for the current one
   };
   Handle* handle(int fd);
 

@@ -16,26 +16,26 @@ struct FileResult {
   // What went wrong.
   enum class Fault {
     kNone,
-    kNoSuchFile,     // the name leads nowhere
-    kSystem,         // a call failed with error (op says which)
-    kNotRegular,     // a FIFO, device, socket or directory: file_type says which
-    kLockHeld,       // another process held the lock for the whole wait (lock_wait())
-    kKeepsChanging,  // the name was replaced again and again while it was being opened
-    kReadOnlyFs,     // the file lies on a read-only file system
-    kImmutable,      // marked immutable
-    kAppendOnly,     // marked append-only
-    kReadOnly,       // no write permission (or refused for another reason: error)
-    kDirectoryClosed,  // the directory takes no new files (journal or copy)
-    kTimesNotOwner,  // the times were to be kept, and only the owner may set them
-    kJournalForeign,   // the journal at path describes another file, other bytes, or another
-                       // user wrote it: left alone
+    kNoSuchFile,         // the name leads nowhere
+    kSystem,             // a call failed with error (op says which)
+    kNotRegular,         // a FIFO, device, socket or directory: file_type says which
+    kLockHeld,           // another process held the lock for the whole wait (lock_wait())
+    kKeepsChanging,      // the name was replaced again and again while it was being opened
+    kReadOnlyFs,         // the file lies on a read-only file system
+    kImmutable,          // marked immutable
+    kAppendOnly,         // marked append-only
+    kReadOnly,           // no write permission (or refused for another reason: error)
+    kDirectoryClosed,    // the directory takes no new files (journal or copy)
+    kTimesNotOwner,      // the times were to be kept, and only the owner may set them
+    kJournalForeign,     // the journal at path describes another file, other bytes, or another
+                         // user wrote it: left alone
     kJournalUnreadable,  // the journal at path exists and cannot be read (error)
-    kJournalStuck,     // the unfinished journal at path cannot be removed (error)
-    kOutside,        // the range lies outside the file
-    kShortRead,      // the file ended before the bytes to be read
-    kReplaced,       // the name no longer leads to the locked file
-    kTargetIsFile,   // a copy was to be written under a name that leads to the file itself
-    kForeignLink,    // a symbolic link that the walk does not follow (walk.h)
+    kJournalStuck,       // the unfinished journal at path cannot be removed (error)
+    kOutside,            // the range lies outside the file
+    kShortRead,          // the file ended before the bytes to be read
+    kReplaced,           // the name no longer leads to the locked file
+    kTargetIsFile,       // a copy was to be written under a name that leads to the file itself
+    kForeignLink,        // a symbolic link that the walk does not follow (walk.h)
   };
   // The step that failed.
   enum class Op {

@@ -193,8 +193,8 @@ FileResult write_journal(int dir, const std::string& name, const JournalRecord& 
     remove_journal(dir, name, true);
     return FileResult::write_failed(FileResult::Fault::kSystem, op, error, shown_path);
   };
-  Fd fd(sys().openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     mode));
+  Fd fd(
+      sys().openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd.ok()) {
     return FileResult::write_failed(FileResult::Fault::kSystem, FileResult::Op::kJournalCreate,
                                     errno, shown_path);

@@ -104,8 +104,8 @@
 #include <string_view>
 
 #include "host/file/fd.h"
-#include "host/file/fileresult.h"
 #include "host/file/filelock.h"
+#include "host/file/fileresult.h"
 #include "host/file/journal.h"
 #include "host/file/tempcopy.h"
 

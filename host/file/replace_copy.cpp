@@ -5,8 +5,8 @@
 #include <linux/fs.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -141,8 +141,8 @@ void give_owner(int out, const struct stat& st, FileResult& facts, bool& owner_k
 // privileges, so that nobody but the owner may run the copy before it carries all of them (a
 // mode already set keeps the mask a POSIX ACL gave it), and every change before the times would
 // move the change time only.
-bool put_on_metadata(int in, int out, const struct stat& st, const JournalRecord& r,
-                     uid_t writer, bool owner_kept, bool group_kept) {
+bool put_on_metadata(int in, int out, const struct stat& st, const JournalRecord& r, uid_t writer,
+                     bool owner_kept, bool group_kept) {
   const Keepable k = keepable(st.st_mode & 07777, st, writer);
   // Nobody gains a set-id program of somebody else's, nor one its writer could not keep.
   mode_t mode = (st.st_mode & (0777 | S_ISVTX)) | k.setid;
@@ -270,8 +270,7 @@ FileResult ReplaceableFile::write_copy_to(const std::string& target, std::uint64
   mode_t mode = st.st_mode & 07777;
   if (st.st_uid != sys().fsuid()) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
   struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (sys().fchmod(copy.fd(), mode) != 0 ||
-      (keep_times && sys().futimens(copy.fd(), times) != 0)) {
+  if (sys().fchmod(copy.fd(), mode) != 0 || (keep_times && sys().futimens(copy.fd(), times) != 0)) {
     return copy_failed(Op::kCopyMetadata, target, true);
   }
   if (sys().fsync(copy.fd()) != 0) return copy_failed(Op::kCopySync, target, true);

@@ -101,8 +101,8 @@ TempCopy::TempCopy(int dir, const std::string& base) : dir_(dir) {
   install_handlers();
   for (int attempt = 0; attempt < 100 && !fd_.ok(); ++attempt) {
     name_ = prefix + std::to_string(sys().getpid()) + "-" + std::to_string(next_sequence());
-    fd_ = Fd(sys().openat(dir, name_.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    fd_ = Fd(sys().openat(dir, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600));
     if (!fd_.ok() && errno != EEXIST) break;
   }
   const int error = errno;

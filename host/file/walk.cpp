@@ -35,7 +35,6 @@ void push_parts(std::deque<std::string>& rest, const std::string& path) {
   rest.insert(rest.begin(), parts.begin(), parts.end());
 }
 
-
 FileResult failed(int error, const std::string& path) {
   Fault fault = error == ENOENT || error == ENOTDIR ? Fault::kNoSuchFile : Fault::kSystem;
   return FileResult::cannot_open(fault, Op::kResolve, error, path);
@@ -50,8 +49,8 @@ std::string joined(const std::vector<std::string>& parts) {
 }  // namespace
 
 bool foreign_link(const struct stat& link, const struct stat& folder) {
-  return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
-         link.st_uid != sys().fsuid() && link.st_uid != folder.st_uid;
+  return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && link.st_uid != sys().fsuid() &&
+         link.st_uid != folder.st_uid;
 }
 
 FileResult walk_path(const std::string& written, WalkedPath& out, std::vector<WalkStep>* trail) {
@@ -108,8 +107,8 @@ FileResult walk_path(const std::string& written, WalkedPath& out, std::vector<Wa
     }
     // A directory: opened from the one before, without following a link swapped in meanwhile
     // (the next round then finds the link and judges it).
-    Fd next(sys().openat(dir.get(), part.c_str(),
-                         O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    Fd next(
+        sys().openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (!next.ok()) {
       if (errno == ELOOP && ++links <= kMaxLinks) {
         rest.push_front(part);

@@ -35,8 +35,8 @@ bool foreign_link(const struct stat& link, const struct stat& folder);
 // One name the walk looked up: the folder it stands in and the entry itself, a link not followed
 // (the last one is the file's). Who may replace each entry is told by these.
 struct WalkStep {
-  std::string folder;       // the folder's path
-  std::string name;         // the entry's name in it
+  std::string folder;  // the folder's path
+  std::string name;    // the entry's name in it
   struct stat folder_st {};
   struct stat entry_st {};  // st_mode 0 when there is no such entry
 };

@@ -77,16 +77,31 @@ std::string HeadlessBackend::dump() const {
 }
 
 std::vector<int> parse_keys(std::string_view script) {
-  static const std::map<std::string, int, std::less<>> names = {
-      {"Enter", key::kEnter},       {"Esc", key::kEsc},           {"Up", key::kUp},
-      {"Down", key::kDown},         {"Left", key::kLeft},         {"Right", key::kRight},
-      {"Home", key::kHome},         {"End", key::kEnd},           {"PgUp", key::kPgUp},
-      {"PgDn", key::kPgDn},         {"Ins", key::kIns},           {"Del", key::kDel},
-      {"BS", key::kBackspace},      {"Tab", key::kTab},           {"S-Tab", key::kShiftTab},
-      {"Space", key::kSpace},       {"C-Home", key::kCtrlHome},   {"C-End", key::kCtrlEnd},
-      {"C-PgUp", key::kCtrlPgUp},   {"C-PgDn", key::kCtrlPgDn},   {"C-Left", key::kCtrlLeft},
-      {"C-Right", key::kCtrlRight}, {"A-C", key::kAltC},      {"C-C", key::kCtrlC},
-      {"Lt", '<'}};
+  static const std::map<std::string, int, std::less<>> names = {{"Enter", key::kEnter},
+                                                                {"Esc", key::kEsc},
+                                                                {"Up", key::kUp},
+                                                                {"Down", key::kDown},
+                                                                {"Left", key::kLeft},
+                                                                {"Right", key::kRight},
+                                                                {"Home", key::kHome},
+                                                                {"End", key::kEnd},
+                                                                {"PgUp", key::kPgUp},
+                                                                {"PgDn", key::kPgDn},
+                                                                {"Ins", key::kIns},
+                                                                {"Del", key::kDel},
+                                                                {"BS", key::kBackspace},
+                                                                {"Tab", key::kTab},
+                                                                {"S-Tab", key::kShiftTab},
+                                                                {"Space", key::kSpace},
+                                                                {"C-Home", key::kCtrlHome},
+                                                                {"C-End", key::kCtrlEnd},
+                                                                {"C-PgUp", key::kCtrlPgUp},
+                                                                {"C-PgDn", key::kCtrlPgDn},
+                                                                {"C-Left", key::kCtrlLeft},
+                                                                {"C-Right", key::kCtrlRight},
+                                                                {"A-C", key::kAltC},
+                                                                {"C-C", key::kCtrlC},
+                                                                {"Lt", '<'}};
   std::vector<int> out;
   while (!script.empty()) {
     if (script.front() != '<') {

@@ -58,8 +58,8 @@ class HeadlessBackend : public Backend {
 // Reads a key script: plain characters stand for themselves; names in angle brackets stand for
 // keys: <Enter> <Esc> <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del> <BS>
 // <Tab> <S-Tab> <Space> <F1>..<F10> <C-Home> <C-End> <C-PgUp> <C-PgDn> <C-Left> <C-Right>
-// <A-C> (Alt-C, the cancel key), <C-C> (Ctrl-C as the terminal sends it), <Lt> (a literal "<"), and <n> for the key code n. Unknown
-// names throw std::invalid_argument.
+// <A-C> (Alt-C, the cancel key), <C-C> (Ctrl-C as the terminal sends it), <Lt> (a literal "<"), and
+// <n> for the key code n. Unknown names throw std::invalid_argument.
 std::vector<int> parse_keys(std::string_view script);
 
 }  // namespace host

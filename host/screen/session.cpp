@@ -53,8 +53,8 @@ class DumpingHeadless : public HeadlessBackend {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   TerminalError failure(int error) const {
-    return TerminalError("KALIMOR_SCREEN_DUMP: cannot write \"" + path_ + "\": " +
-                         std::strerror(error ? error : EIO));
+    return TerminalError("KALIMOR_SCREEN_DUMP: cannot write \"" + path_ +
+                         "\": " + std::strerror(error ? error : EIO));
   }
   std::string path_;
   std::unique_ptr<std::FILE, Closer> out_;

@@ -5,12 +5,12 @@
 // nothing but the locked file is written, no privilege is lent, and no change nobody reported is
 // applied. Real users (nobody, and root's own processes), real processes and real file systems
 // (tmpfs, an ext4 image).
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -587,7 +587,10 @@ TEST_F(Attacks, OutputOfAnotherUsersSetIdProgramHasNoSetIdBit) {
     uid_t owner;
     mode_t mode, copy_mode;
   } cases[] = {
-      {kNobody, 04755, 0755}, {kNobody, 02755, 0755}, {kNobody, 06755, 0755}, {0, 06755, 06755},
+      {kNobody, 04755, 0755},
+      {kNobody, 02755, 0755},
+      {kNobody, 06755, 0755},
+      {0, 06755, 06755},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.owner) + " " + std::to_string(c.mode));
@@ -595,7 +598,8 @@ TEST_F(Attacks, OutputOfAnotherUsersSetIdProgramHasNoSetIdBit) {
     ::chown("prog", c.owner, c.owner == 0 ? 0 : kNogroup);
     ::chmod("prog", c.mode);
     fs::remove("copy");
-    ASSERT_EQ(std::system((std::string(KM5_EXE) + " brand prog F=40 -o copy >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((std::string(KM5_EXE) + " brand prog F=40 -o copy >/dev/null").c_str()),
+              0);
     struct stat st {};
     ASSERT_EQ(::stat("copy", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.copy_mode);
@@ -661,7 +665,6 @@ TEST_F(Attacks, TooManyOpenFilesInventsNoJournal) {
     EXPECT_FALSE(fs::exists(journal_of("prog"))) << spare;
   }
 }
-
 
 // The copy of a running program, by a user who may write it but not own it: the copy keeps
 // the file's group where the user belongs to it, and the brand says that the owner changed.

@@ -365,7 +365,9 @@ class FaultyOps : public host::SysOps {
   int fstat(int fd, struct stat* st) override { return hit(kFstat) ? fail<int>() : SysOps::fstat(fd, st); }
   int fsync(int fd) override { return hit(kFsync) ? fail<int>() : SysOps::fsync(fd); }
   int fchmod(int fd, mode_t m) override { return hit(kFchmod) ? fail<int>() : SysOps::fchmod(fd, m); }
-  int futimens(int fd, const struct timespec t[2]) override { return hit(kFutimens) ? fail<int>() : SysOps::futimens(fd, t); }
+  int futimens(int fd, const struct timespec t[2]) override {
+    return hit(kFutimens) ? fail<int>() : SysOps::futimens(fd, t);
+  }
   int close(int fd) override {
     if (hit(kClose)) {
       SysOps::close(fd);  // the descriptor is gone either way, as with a real failing close

@@ -3,8 +3,8 @@
 // moments (SIGINT, SIGTERM, SIGHUP, SIGKILL) leaves either no privileged file or the finished
 // one; the signals that can be caught take the copy with them, and the next write into the
 // folder removes what a SIGKILL left.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/stat.h>

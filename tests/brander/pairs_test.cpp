@@ -133,13 +133,18 @@ TEST(Pairs, UnknownKindsOnlySetTheFlag) {
 TEST(Pairs, UserKeywordFoundBehindAFreeEntry) {
   Edit edit;
   const std::string entry = std::string("COLOR     ") + '\0';
-  const std::string cell = "\x88" "RED       ";
+  const std::string cell =
+      "\x88"
+      "RED       ";
   for (std::size_t i = 0; i < entry.size(); ++i) edit.push_back({166 + i, entry[i]});
   for (std::size_t i = 0; i < cell.size(); ++i) edit.push_back({465 + i, cell[i]});
   for (bool may_add : {false, true}) {
     Result r = apply({{"color", "blue"}}, edit, may_add);
     ASSERT_EQ(r.code, 0) << "may add: " << may_add;
-    EXPECT_EQ(at(r, 465, 11), "\x88" "BLUE      ") << "may add: " << may_add;
+    EXPECT_EQ(at(r, 465, 11),
+              "\x88"
+              "BLUE      ")
+        << "may add: " << may_add;
     EXPECT_EQ(at(r, 155, 11), std::string(11, '\0')) << "the free entry stays free";
   }
   // A new name still takes the first free entry.

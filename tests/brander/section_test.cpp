@@ -56,8 +56,13 @@ TEST(BlockSection, TheSectionDecidesWhereverTheFileHasATable) {
   const Case cases[] = {
       {"the section's block, not the higher one the scan takes", two_blocks(), none, Code::kOk,
        kInSection},
-      {"32-bit file", [] { auto l = two_blocks(); l.is64 = false; return l; }(), none, Code::kOk,
-       kInSection},
+      {"32-bit file",
+       [] {
+         auto l = two_blocks();
+         l.is64 = false;
+         return l;
+       }(),
+       none, Code::kOk, kInSection},
       {"no section table: the scan", two_blocks(), [](ElfFile& f) { f.put(-1, kShoff, 0, 8); },
        Code::kOk, kScanned, false},
       {"a table without entries: the scan", two_blocks(),
@@ -72,13 +77,14 @@ TEST(BlockSection, TheSectionDecidesWhereverTheFileHasATable) {
       {"a name across the first window of names",
        two_blocks({{std::string(4090, 'x'), 100, 10}, {".kalimor", kInSection}}), none, Code::kOk,
        kInSection},
-      {"a name windows past the first", two_blocks({{std::string(5000, 'x'), 100, 10},
-                                                    {std::string(5000, 'y'), 100, 10},
-                                                    {".kalimor", kInSection}}),
+      {"a name windows past the first",
+       two_blocks({{std::string(5000, 'x'), 100, 10},
+                   {std::string(5000, 'y'), 100, 10},
+                   {".kalimor", kInSection}}),
        none, Code::kOk, kInSection},
-      {"a decoy name across a window's end", two_blocks({{std::string(4088, 'x') + ".kalim", 100, 10},
-                                                        {".kalimor", kInSection}}),
-       none, Code::kOk, kInSection},
+      {"a decoy name across a window's end",
+       two_blocks({{std::string(4088, 'x') + ".kalim", 100, 10}, {".kalimor", kInSection}}), none,
+       Code::kOk, kInSection},
       // A usable table that gives no block: nothing is scanned for.
       {"no .kalimor section", two_blocks({{".text", 100, 1000}, {".data", kInSection}}), none,
        Code::kNoMarker},
@@ -86,7 +92,8 @@ TEST(BlockSection, TheSectionDecidesWhereverTheFileHasATable) {
        Code::kNoMarker},
       {"two .kalimor sections", two_blocks({{".kalimor", kInSection}, {".kalimor", kScanned}}),
        none, Code::kNoMarker},
-      {"a section of 627 bytes", two_blocks({{".kalimor", kInSection, 627}}), none, Code::kNoMarker},
+      {"a section of 627 bytes", two_blocks({{".kalimor", kInSection, 627}}), none,
+       Code::kNoMarker},
       {"a section of 1256 bytes", two_blocks({{".kalimor", kInSection, 1256}}), none,
        Code::kNoMarker},
       {"a section without file bytes",
@@ -115,7 +122,8 @@ TEST(BlockSection, TheSectionDecidesWhereverTheFileHasATable) {
        [](ElfFile& f) { f.put(-1, kShstrndx, f.count, 2); }, Code::kNotExecutable},
       {"a reserved names index", two_blocks(), [](ElfFile& f) { f.put(-1, kShstrndx, 0xFF00, 2); },
        Code::kNotExecutable},
-      {"names outside the file", two_blocks(), [](ElfFile& f) { f.put(static_cast<int>(f.count) - 1, kShOffset, kFar, 8); },
+      {"names outside the file", two_blocks(),
+       [](ElfFile& f) { f.put(static_cast<int>(f.count) - 1, kShOffset, kFar, 8); },
        Code::kNotExecutable},
       {"a names index in entry 0 that is 0", two_blocks(),
        [](ElfFile& f) { f.put(-1, kShstrndx, 0xFFFF, 2), f.put(0, kShLink, 0, 4); },
@@ -173,7 +181,8 @@ TEST(BlockSection, ASectionNoSegmentLoadsIsRefusedByEveryCommand) {
     EXPECT_EQ(r.status, 6) << args[1] << "\n" << r.err;
     EXPECT_NE(r.err.find("its .kalimor section lies outside every loaded segment"),
               std::string::npos)
-        << args[1] << "\n" << r.err;
+        << args[1] << "\n"
+        << r.err;
   }
   EXPECT_TRUE(same_bytes(read_bytes("prog"), before));
 }

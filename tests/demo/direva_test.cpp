@@ -85,7 +85,8 @@ TEST_F(Folder, WrongScreenSettingsAreOneMessageAndStatusTwo) {
       {"KALIMOR_SCREEN=headless KALIMOR_ROWS=5O",
        "KALIMOR_ROWS is \"5O\"; it must be a number of rows from 25 to 200"},
       {"KALIMOR_SCREEN=headless KALIMOR_SCREEN_DUMP=no/such/folder/screen.txt",
-       "KALIMOR_SCREEN_DUMP: cannot write \"no/such/folder/screen.txt\": No such file or directory"},
+       "KALIMOR_SCREEN_DUMP: cannot write \"no/such/folder/screen.txt\": No such file or "
+       "directory"},
       // A dump that opens but cannot be written at the end fails the run all the same.
       {"KALIMOR_SCREEN=headless KALIMOR_KEYS='<Esc>' KALIMOR_SCREEN_DUMP=/dev/full",
        "KALIMOR_SCREEN_DUMP: cannot write \"/dev/full\": No space left on device"},
@@ -140,7 +141,8 @@ TEST_F(Folder, BrandOnARealTerminalAndSeeItAfterARestart) {
     t.type("c:\\swap");
     t.keys("PgDn");
     ASSERT_TRUE(t.wait_for("neither typed nor found branded")) << t.text();
-    EXPECT_NE(t.text().find("file DEFAULT.CFG: NOALERT=ON E=0 F=30"), std::string::npos) << t.text();
+    EXPECT_NE(t.text().find("file DEFAULT.CFG: NOALERT=ON E=0 F=30"), std::string::npos)
+        << t.text();
     t.keys("Escape");
     ASSERT_TRUE(t.wait_for("Space bar toggles entry")) << t.text();
     EXPECT_EQ(t.row(8).find("░║ SWAPPATH: C:\\SWAP "), 0u) << t.row(8);

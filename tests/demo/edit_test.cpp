@@ -191,8 +191,10 @@ TEST_F(Demo, SwitchesKeepTheirValueInInsertMode) {
     std::string keys;
     Pairs changes;
   } cases[] = {
-      {to_field(5) + "<Ins>" + times("<Enter>", 5) + "<Space><Enter><PgDn>" + kYes, {{"SQUAWK", "ON"}}},
-      {to_field(5) + "<Ins>" + times("<Enter>", 7) + "<Space><Down><PgDn>" + kYes, {{"NOALERT", "OFF"}}},
+      {to_field(5) + "<Ins>" + times("<Enter>", 5) + "<Space><Enter><PgDn>" + kYes,
+       {{"SQUAWK", "ON"}}},
+      {to_field(5) + "<Ins>" + times("<Enter>", 7) + "<Space><Down><PgDn>" + kYes,
+       {{"NOALERT", "OFF"}}},
       {to_field(5) + "<Ins><Up><Space><Up><Space><Enter><PgDn>" + kYes,
        {{"NOIDLE", "ON"}, {"XSAFE", "ON"}}},
   };
@@ -213,7 +215,8 @@ TEST_F(Demo, SaveAsksBeforeBrandingValuesFromFiles) {
   const demo_test::Shot& ask = shots[0];
   EXPECT_EQ(ask.at(4, 3, 1), "╔");
   EXPECT_EQ(ask.at(12, 76, 1), "╝");
-  EXPECT_EQ(ask.at(5, 4, 69), " Saving also brands these, which you neither typed nor found branded:");
+  EXPECT_EQ(ask.at(5, 4, 69),
+            " Saving also brands these, which you neither typed nor found branded:");
   // F was typed over the file's value, SWAPPATH typed: neither is listed.
   EXPECT_EQ(ask.at(6, 5, 70), "user log USER.LOG: CFGFILE=DEFAULT.CFG" + std::string(32, ' '));
   EXPECT_EQ(ask.at(7, 5, 70), "file DEFAULT.CFG: NOALERT=ON E=0" + std::string(38, ' '));
@@ -242,8 +245,8 @@ TEST_F(Demo, SaveWithoutFileValuesAsksNothing) {
 // Ctrl-C leaves the edit window as Esc does, on a switch, in a text field and at the question,
 // and saves nothing; PgDn, the same code in the host, still saves.
 TEST_F(Demo, CtrlCLeavesTheEditWithoutSaving) {
-  for (const std::string& keys : {std::string("e<C-C>"), to_field(5) + "c:\\x<C-C>",
-                                  std::string("e<PgDn><C-C><C-C>")}) {
+  for (const std::string& keys :
+       {std::string("e<C-C>"), to_field(5) + "c:\\x<C-C>", std::string("e<PgDn><C-C><C-C>")}) {
     BrandSpy::calls.clear();
     run(keys + "e");
     EXPECT_TRUE(BrandSpy::calls.empty()) << keys;

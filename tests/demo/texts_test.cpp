@@ -35,7 +35,8 @@ TEST_F(DemoTexts, HowToPageWithFilesMissing) {
                            "PgDn saves", "Esc or Ctrl-C leaves the form without saving"}) {
     EXPECT_NE(t.find(part), std::string::npos) << part;
   }
-  for (const char* dos : {"SET USER", "RUNDEMO", "DOS prompt", "does not include the Kalimor brander"})
+  for (const char* dos :
+       {"SET USER", "RUNDEMO", "DOS prompt", "does not include the Kalimor brander"})
     EXPECT_EQ(t.find(dos), std::string::npos) << dos;
   EXPECT_EQ(t.find(std::string(14, ' ') + "Kalimor for Clipper 5 Demonstration Program \r\n\r\n"), 0u);
 }

@@ -167,9 +167,11 @@ int main(int argc, char** argv) {
   check_values();
   {
     char buf[64];
-    CHECK(kalimor_path("CFGFILE", buf, sizeof buf, NULL) == KALIMOR_TEXT && strcmp(buf, "A.CFG") == 0);
+    CHECK(kalimor_path("CFGFILE", buf, sizeof buf, NULL) == KALIMOR_TEXT &&
+          strcmp(buf, "A.CFG") == 0);
     CHECK(kalimor_path_n(23, buf, sizeof buf, NULL) == KALIMOR_TEXT && strcmp(buf, "A.CFG") == 0);
-    CHECK(kalimor_path("NOIDLE", buf, sizeof buf, NULL) == KALIMOR_NULL && strcmp(buf, "NULL") == 0);
+    CHECK(kalimor_path("NOIDLE", buf, sizeof buf, NULL) == KALIMOR_NULL &&
+          strcmp(buf, "NULL") == 0);
     CHECK(kalimor_path(NULL, buf, sizeof buf, NULL) == KALIMOR_NULL);
   }
   /* Once resolved, a second init is refused and changes nothing. */

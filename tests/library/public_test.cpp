@@ -12,8 +12,8 @@
 
 #include "brander/brand.h"
 #include "host/extend.h"
-#include "host/text.h"
 #include "host/state.h"
+#include "host/text.h"
 #include "kalimor/settings.h"
 #include "settings/refblock.h"
 #include "support/fixtures.h"
@@ -224,7 +224,9 @@ TEST(Brand, UnknownKeywordsAreRefusedUnlessAskedFor) {
   kalimor::BrandResult r = kalimor::brand("prog", slip, "DIREVA");
   EXPECT_EQ(r.code, kalimor::BrandCode::pair_refused);
   EXPECT_NE(r.cause.find("SWAPATH is neither a slot name nor a user keyword of the file "
-                         "(nearest: SWAPPATH)"), std::string::npos) << r.cause;
+                         "(nearest: SWAPPATH)"),
+            std::string::npos)
+      << r.cause;
   r = kalimor::brand("prog", slip, "DIREVA", {.keep_times = false});
   EXPECT_EQ(r.code, kalimor::BrandCode::pair_refused) << "keep_times alone adds nothing";
   ASSERT_TRUE(kalimor::brand("prog", slip, "DIREVA", {.new_keywords = true}));
@@ -232,8 +234,10 @@ TEST(Brand, UnknownKeywordsAreRefusedUnlessAskedFor) {
   const std::vector<kalimor::Pair> again{{"swapath", "d:"}};
   EXPECT_TRUE(kalimor::brand("prog", again, "DIREVA"));
   // KM_BRAND keeps its rule: a new keyword takes the next free entry.
-  host::Item pairs = host::Item::array({host::Item::array({host::Item::text("COLOR"), host::Item::text("BLUE")})});
-  host::Item result = host::call("KM_BRAND", {host::Item::text("prog"), pairs, host::Item::text("DIREVA")});
+  host::Item pairs =
+      host::Item::array({host::Item::array({host::Item::text("COLOR"), host::Item::text("BLUE")})});
+  host::Item result =
+      host::call("KM_BRAND", {host::Item::text("prog"), pairs, host::Item::text("DIREVA")});
   EXPECT_EQ(result.num(), 0);
   km5brand::StoredBlock block;
   ASSERT_TRUE(km5brand::read_stored("prog", block).ok());

@@ -146,8 +146,8 @@ TEST_F(SetUid, ProgramReadsNoFileOthersCouldPutThereOrReplace) {
     ASSERT_EQ(::chown(p.c_str(), owner, kNobody), 0);
     ASSERT_EQ(::chmod(p.c_str(), mode), 0);
   };
-  folder("s", 01777, 0);   // shared, as /tmp
-  folder("g", 0775, 0);    // nobody's group may write it
+  folder("s", 01777, 0);  // shared, as /tmp
+  folder("g", 0775, 0);   // nobody's group may write it
   folder("n", 0755, kNobody);
   dir_.write("s/root.cfg", dos_lines({"F=23"}), 0644);
   dir_.write("g/a.cfg", dos_lines({"F=24"}), 0644);
@@ -220,7 +220,8 @@ TEST_F(SetUid, LinkOfAnotherUserIsNeverFollowedAndCheckSaysWhy) {
   p.argv = {KM5_EXE, "check", plain};
   r = testing_support::captured(p);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("passed over as if absent: " + link + " is a link that another user put "
+  EXPECT_NE(r.out.find("passed over as if absent: " + link +
+                       " is a link that another user put "
                        "in a shared sticky folder, which is never followed"),
             std::string::npos)
       << r.out;

@@ -51,16 +51,14 @@ template <class A, class B>
 ::testing::AssertionResult same_bytes(const A& a, const B& b) {
   const auto x = byte_span(a), y = byte_span(b);
   const std::size_t common = std::min(x.size(), y.size());
-  const std::size_t at =
-      static_cast<std::size_t>(std::mismatch(x.begin(), x.begin() + common, y.begin()).first -
-                               x.begin());
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(x.begin(), x.begin() + common, y.begin()).first - x.begin());
   if (at == common && x.size() == y.size()) {
     return ::testing::AssertionSuccess() << "the same " << digest(a);
   }
   return ::testing::AssertionFailure()
          << "the bytes differ first at offset " << at << "\n  first:  " << digest(a) << "; "
-         << detail::around(x, at) << "\n  second: " << digest(b) << "; "
-         << detail::around(y, at);
+         << detail::around(x, at) << "\n  second: " << digest(b) << "; " << detail::around(y, at);
 }
 
 }  // namespace testing_support

@@ -241,8 +241,8 @@ TEST_F(Km5BadInput, AListRunEndsWithTheHighestStatusOfItsFiles) {
     const std::string summary = c.args[1] == "--json"
                                     ? "\"status\": " + std::to_string(c.status) + "}}\n"
                                     : "worst status " + std::to_string(c.status) + "\n";
-    EXPECT_TRUE(r.out.ends_with(summary))
-        << shown << "\n" << r.out.substr(r.out.rfind('\n', r.out.size() - 2));
+    EXPECT_TRUE(r.out.ends_with(summary)) << shown << "\n"
+                                          << r.out.substr(r.out.rfind('\n', r.out.size() - 2));
   }
 }
 

@@ -219,7 +219,9 @@ TEST_F(Km5Brand, FromCopiesEverySetSlot) {
   fs::copy_file("prog", "src");
   fs::copy_file("prog", "t");
   ASSERT_EQ(km5({"brand", "src", "--new", "F=40", "NOIDLE=ON", "SWAPPATH=/tmp/x", "SERIAL=s-1",
-                 "COLOR=red", "SW=OFF"}).status, 0);
+                 "COLOR=red", "SW=OFF"})
+                .status,
+            0);
   ASSERT_EQ(km5({"brand", "t", "--new", "NOALERT=ON", "E=9", "OTHER=1", "COLOR=green"}).status, 0);
   const std::string before = bytes("t");
 
@@ -232,14 +234,14 @@ TEST_F(Km5Brand, FromCopiesEverySetSlot) {
   ASSERT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, dry.out.replace(0, dry.out.find('\n'), "t: branded"));
   Outcome shown = km5({"show", "t"});
-  for (const char* line : {"  4  NOIDLE      switch          ON\n",
-                           "  7  NOALERT     switch          OFF\n",
-                           " 13  E           number          set   \"9\"\n",
-                           " 14  F           number          set   \"40\"\n",
-                           " 21  SERIAL      serial          set   \"S-1\"\n",
-                           " 25  OTHER       keyword value   set   \"1\"\n",
-                           " 26  COLOR       keyword value   set   \"RED\"\n",
-                           " 27  SW          switch keyword  OFF\n"}) {
+  for (const char* line :
+       {"  4  NOIDLE      switch          ON\n", "  7  NOALERT     switch          OFF\n",
+        " 13  E           number          set   \"9\"\n",
+        " 14  F           number          set   \"40\"\n",
+        " 21  SERIAL      serial          set   \"S-1\"\n",
+        " 25  OTHER       keyword value   set   \"1\"\n",
+        " 26  COLOR       keyword value   set   \"RED\"\n",
+        " 27  SW          switch keyword  OFF\n"}) {
     EXPECT_NE(shown.out.find(line), std::string::npos) << line << shown.out;
   }
   // A copy of the source now equals it but for what the source left unset.
@@ -382,15 +384,19 @@ TEST_F(Km5Brand, ListPairsAreCheckedOnce) {
     std::vector<std::string> words;
     const char* err;
   } cases[] = {
-      {{"SWAPATH=c:\\x"}, "km5: pair 1 'SWAPATH=c:\\x': SWAPATH is not a slot name (nearest: "
-                           "SWAPPATH); no file was written; give --new to brand it as a user "
-                           "keyword (code -10)\n"},
-      {{"F=40", "--unset", "NOIDEL"}, "km5: pair 2 (unset 'NOIDEL'): NOIDEL is not a slot name "
-                                      "(nearest: NOIDLE); no file was written (code -10)\n"},
-      {{"F=4x"}, "km5: pair 1 'F=4x': F takes a number (digits only); no file was written "
-                 "(code -10)\n"},
-      {{"E=1", "NOALERT=yes"}, "km5: pair 2 'NOALERT=yes': NOALERT is a switch: give ON or OFF; "
-                               "no file was written (code -10)\n"},
+      {{"SWAPATH=c:\\x"},
+       "km5: pair 1 'SWAPATH=c:\\x': SWAPATH is not a slot name (nearest: "
+       "SWAPPATH); no file was written; give --new to brand it as a user "
+       "keyword (code -10)\n"},
+      {{"F=40", "--unset", "NOIDEL"},
+       "km5: pair 2 (unset 'NOIDEL'): NOIDEL is not a slot name "
+       "(nearest: NOIDLE); no file was written (code -10)\n"},
+      {{"F=4x"},
+       "km5: pair 1 'F=4x': F takes a number (digits only); no file was written "
+       "(code -10)\n"},
+      {{"E=1", "NOALERT=yes"},
+       "km5: pair 2 'NOALERT=yes': NOALERT is a switch: give ON or OFF; "
+       "no file was written (code -10)\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"brand", "--files-from", "list"};

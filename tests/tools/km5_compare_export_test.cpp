@@ -31,8 +31,8 @@ Outcome run(std::vector<std::string> argv) {
 Outcome km5(const std::vector<std::string>& args) { return testing_support::km5(args, {}); }
 
 void brand(const std::string& file, std::vector<kalimor::Pair> pairs) {
-  kalimor::BrandResult r = kalimor::brand(file, pairs, kalimor::name(24).value_or(""),
-                                          {.new_keywords = true});
+  kalimor::BrandResult r =
+      kalimor::brand(file, pairs, kalimor::name(24).value_or(""), {.new_keywords = true});
   ASSERT_TRUE(r) << file << ": " << r.cause;
 }
 
@@ -112,14 +112,17 @@ TEST(Km5Diff, ListAgainstAReference) {
     int status;
     std::vector<std::string> lines;
   } cases[] = {
-      {{"diff", "ref", "same", "b", "c"}, 1,
+      {{"diff", "ref", "same", "b", "c"},
+       1,
        {"same: same", "b: differs: NOIDLE OFF -> ON, F not set -> \"40\"",
         "c: differs: COLOR (free) not set -> COLOR \"RED\"",
         "summary: 3 files: 1 with status 0, worst status 1"}},
-      {{"diff", "ref", "--files-from", "list"}, 1,
+      {{"diff", "ref", "--files-from", "list"},
+       1,
        {"same: same", "b: differs: NOIDLE OFF -> ON, F not set -> \"40\"",
         "summary: 2 files: 1 with status 0, worst status 1"}},
-      {{"diff", "ref", "--files-from=list", "--json"}, 1,
+      {{"diff", "ref", "--files-from=list", "--json"},
+       1,
        {"{\"a\": \"ref\", \"b\": \"same\", \"equal\": true, \"slots\": []}", "",
         "{\"summary\": {\"files\": 2, \"ok\": 1, \"not_ok\": 1, \"status\": 1}}"}},
       {{"diff", "ref", "same", "same"}, 0, {"same: same", "same: same", ""}},
@@ -158,8 +161,11 @@ TEST(Km5Diff, UnreadableFileIsNeverADifference) {
     const char* file;
     int status;
     bool as_nobody;
-  } bad[] = {{"missing", 2, false}, {".", 2, false}, {"text", 3, false},
-             {"noblock", 6, false}, {"private", 2, true}};
+  } bad[] = {{"missing", 2, false},
+             {".", 2, false},
+             {"text", 3, false},
+             {"noblock", 6, false},
+             {"private", 2, true}};
   for (const Bad& f : bad) {
     const std::vector<std::vector<std::string>> forms{{"diff", "a", f.file},
                                                       {"diff", f.file, "a"},
@@ -293,7 +299,7 @@ TEST(Km5Export, ShellLinesSetNothingAShellOrTheUserActsOn) {
   std::ofstream("lines", std::ios::binary) << lines;
   std::ofstream("script") << "eval \"$(cat lines)\"\n" << kAfterEval;
   const std::string path = "/usr/bin:/bin";
-  const std::vector<std::string> env = {"PATH=" + path, "DIREVA=keep", "BASH_ENV=/dev/null",
+  const std::vector<std::string> env = {"PATH=" + path,  "DIREVA=keep", "BASH_ENV=/dev/null",
                                         "ENV=/dev/null", "FCEDIT=true", "HOME=/nonexistent"};
   const std::vector<std::vector<std::string>> shells = {
       {"/bin/bash", "script"},
@@ -309,9 +315,10 @@ TEST(Km5Export, ShellLinesSetNothingAShellOrTheUserActsOn) {
     Outcome r = testing_support::captured(p);
     const std::string shown = argv[0] + " " + argv.back();
     EXPECT_EQ(r.status, 0) << shown << "\n" << r.err;
-    EXPECT_EQ(r.out, "2|" + path +
-                         "|keep|/dev/null|/dev/null|true|unset|$(./EVIL)|X|X|.|$(./EVIL)|40|")
-        << shown << "\n" << r.err;
+    EXPECT_EQ(r.out,
+              "2|" + path + "|keep|/dev/null|/dev/null|true|unset|$(./EVIL)|X|X|.|$(./EVIL)|40|")
+        << shown << "\n"
+        << r.err;
     EXPECT_FALSE(fs::exists("RAN")) << shown << ": a value ran as a command";
     fs::remove("RAN");
   }
@@ -341,14 +348,27 @@ std::vector<kalimor::Pair> evaluated(const std::string& lines) {
 TEST(Km5Export, ShellLinesAndConfigurationFileBringBackTheSameSlots) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "a");
-  brand("a", {{"F", "40"}, {"NOIDLE", "ON"}, {"NOALERT", "OFF"}, {"SWAPK", "12345"},
-              {"SWAPPATH", "C:\\TEMP"}, {"DIREVA", "X1"}, {"NEWKEY", "VAL"}, {"SW", "OFF"},
+  brand("a", {{"F", "40"},
+              {"NOIDLE", "ON"},
+              {"NOALERT", "OFF"},
+              {"SWAPK", "12345"},
+              {"SWAPPATH", "C:\\TEMP"},
+              {"DIREVA", "X1"},
+              {"NEWKEY", "VAL"},
+              {"SW", "OFF"},
               {"9LIVES", "9"}});
   // A configuration file sets only slots the reader's block names; the shell lines name them.
   fs::copy_file("a", "from_cfg");
-  brand("from_cfg", {{"F", "20"}, {"NOIDLE", "OFF"}, {"NOALERT", "ON"}, {"SWAPK", "1"},
-                     {"SWAPPATH", "D:\\"}, {"DIREVA", "Y"}, {"NEWKEY", "OTHER"}, {"SW", "ON"},
-                     {"9LIVES", "1"}, {"CFGFILE", "A.CFG"}});
+  brand("from_cfg", {{"F", "20"},
+                     {"NOIDLE", "OFF"},
+                     {"NOALERT", "ON"},
+                     {"SWAPK", "1"},
+                     {"SWAPPATH", "D:\\"},
+                     {"DIREVA", "Y"},
+                     {"NEWKEY", "OTHER"},
+                     {"SW", "ON"},
+                     {"9LIVES", "1"},
+                     {"CFGFILE", "A.CFG"}});
   fs::copy_file(KM5_EXE, "from_shell");
   Outcome cfg = km5({"show", "a", "--format", "cfg"});
   ASSERT_EQ(cfg.status, 0) << cfg.err;

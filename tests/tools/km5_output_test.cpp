@@ -2,8 +2,8 @@
 // went away (with SIGPIPE ignored by the caller or not). Every command must say so on one km5:
 // line and fail, never report success or die silently; only a reader that went away, which
 // wanted no more, ends it quietly.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -43,7 +43,8 @@ TEST(Km5Usage, EveryUsageErrorSaysWhyBeforeTheUsage) {
       {{"brand", "prog", "F"}, ""},
       {{"brand", "prog", "--bogus", "F=1"}, "km5: brand: " + unknown},
       {{"brand", "prog", "F=40", "--unset", "f"},
-       "km5: brand: two operations on the keyword F ('F=40' and --unset f); give each keyword once"},
+       "km5: brand: two operations on the keyword F ('F=40' and --unset f); give each keyword "
+       "once"},
       {{"brand", "prog", "SERIAL=1", "serialno=2"},
        "km5: brand: two operations on the keyword SERIAL ('SERIAL=1' and 'serialno=2'); give each "
        "keyword once"},

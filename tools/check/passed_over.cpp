@@ -18,18 +18,21 @@ std::string passed_over_words(const host::PassedOver& p) {
   using Why = host::PassedOver::Why;
   const std::string& path = p.path;
   const std::string owner = user(p.owner);
-  const std::string privileged = "passed over as if absent, as a program with privileges of its "
-                                 "own reads only what nobody but root and its user could replace: ";
+  const std::string privileged =
+      "passed over as if absent, as a program with privileges of its "
+      "own reads only what nobody but root and its user could replace: ";
   switch (p.why) {
     case Why::kForeignLink:
-      return "passed over as if absent: " + path + " is a link that another user put in a "
+      return "passed over as if absent: " + path +
+             " is a link that another user put in a "
              "shared sticky folder, which is never followed";
     case Why::kForeignFile: return privileged + "it belongs to user " + owner;
     case Why::kWritableFile: return privileged + "its group or others may write it";
     case Why::kForeignFolder:
       return privileged + "the folder " + path + " on its path belongs to user " + owner;
     case Why::kWritableFolder:
-      return privileged + "the folder " + path + " on its path may be written by its group or "
+      return privileged + "the folder " + path +
+             " on its path may be written by its group or "
              "others";
     case Why::kForeignEntry:
       return privileged + path + ", in a shared sticky folder on its path, belongs to user " +

@@ -14,9 +14,9 @@
 #include "settings/refblock.h"
 #include "tools/check/entries.h"
 #include "tools/check/fates.h"
+#include "tools/check/passed_over.h"
 #include "tools/check/text_fates.h"
 #include "tools/check/user_log.h"
-#include "tools/check/passed_over.h"
 
 namespace km5tool {
 namespace {
