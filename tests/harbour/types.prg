@@ -1,7 +1,7 @@
 // Calls the functions with arguments of every wrong type and prints each answer, one per line:
 // none of them may raise a run-time error. FILE is an executable that may be branded.
 PROCEDURE Main( cFile )
-   LOCAL aCycle := {}
+   LOCAL aCycle := {}, cKey := "EVAR"
 
    AAdd( aCycle, aCycle )
 
@@ -17,7 +17,7 @@ PROCEDURE Main( cFile )
    Show( "KM5VALUE(-1)", KM5VALUE( -1 ) )
    Show( "KM5VALUE(2.9)", KM5VALUE( 2.9 ) )
    Show( "KM5VALUE(28.5)", KM5VALUE( 28.5 ) )
-   Show( "KM5VALUE(byref)", KM5VALUE( @cFile ) )
+   Show( "KM5VALUE(byref)", KM5VALUE( @cKey ) )
    Show( "KM5VALUE(F,4)", KM5VALUE( "EVAR", 4 ) )
    Show( "KM5NAME()", KM5NAME() )
    Show( "KM5NAME(F)", KM5NAME( "F" ) )
@@ -44,5 +44,5 @@ PROCEDURE Main( cFile )
    RETURN
 
 STATIC PROCEDURE Show( cCall, xResult )
-   OutStd( cCall + "=" + hb_CStr( xResult ) + hb_eol() )
+   OutStd( cCall + "=" + iif( HB_ISNUMERIC( xResult ), hb_ntos( xResult ), xResult ) + hb_eol() )
    RETURN
