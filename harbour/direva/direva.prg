@@ -14,7 +14,8 @@ PROCEDURE Main( cArg )
    IF ! DV_OPENSCREEN()
       RETURN
    ENDIF
-   SetPalette( cArg == NIL .AND. IsColor() .AND. Empty( GetEnv( "NO_COLOR" ) ) )
+   /* "//" arguments, which the run time keeps from the parameters, count as parameters too. */
+   SetPalette( cArg == NIL .AND. hb_argc() == 0 .AND. IsColor() .AND. Empty( GetEnv( "NO_COLOR" ) ) )
    Set( _SET_SCOREBOARD, .F. )
    Set( _SET_WRAP, .T. )
    SetKey( K_F1, {|| HELP() } )
