@@ -301,4 +301,28 @@ TEST_F(Folders, TerminalTooSmall) {
   }
 }
 
+// The end of a run, by the closing screen or by the cancel key Alt-C at the menu: both give the
+// terminal back in its modes with the screen from before, with the same status, saying nothing.
+TEST_F(Folders, EndAndCancelGiveTheTerminalBack) {
+  for (auto keys : {std::vector<const char*>{"Escape", "Enter"}, {"M-c"}}) {
+    const Scene s{"end", keys, ""};
+    auto run = [&](const char* which) {
+      Tmux t("echo before; " + command(dir.path() / which, s) +
+             " 2>err.txt; s=$?; cat err.txt; stty -a | grep -o -- -*icanon; (exit $s)");
+      EXPECT_TRUE(t.wait_for("eXit ")) << t.text();
+      for (const char* k : keys) {
+        t.keys(k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      }
+      EXPECT_TRUE(t.wait_for("status=")) << t.text();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return t.text() + t.display("#{alternate_on} #{cursor_flag}");
+    };
+    std::string cpp = run("cpp");
+    EXPECT_NE(cpp.find("before\n"), std::string::npos) << cpp;
+    EXPECT_NE(cpp.find("\nicanon\n"), std::string::npos) << cpp;
+    EXPECT_EQ(run("harbour"), cpp) << keys.front();
+  }
+}
+
 }  // namespace
