@@ -5,7 +5,11 @@
 . "$(dirname "$0")/lib.sh"
 
 cp "$bin/probe" p
-build_info() { if clean "$@" 2>&1 >/dev/null | grep -q '^Harbour Build Info'; then echo on; else echo off; fi; }
+build_info() {
+  local err
+  err=$(clean "$@" 2>&1 >/dev/null)
+  if grep -q '^Harbour Build Info' <<<"$err"; then echo on; else echo off; fi
+}
 check "not a slot: the run time gets none" "$(build_info ./p //BUILD)" off
 "$km5" brand --new p BUILD=ON GT=CGI >/dev/null
 check "branded user keyword BUILD" "$(build_info ./p)" on
