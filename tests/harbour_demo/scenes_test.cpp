@@ -51,6 +51,7 @@ struct Scene {
   const char* args = "";
   const char* start = "eXit ";   // on the screen before the first key
   bool elsewhere = false;        // started from a folder without direva.exe
+  int rows = 25;                 // of the terminal, 80 columns wide
 };
 
 const Scene kScenes[] = {
@@ -65,6 +66,7 @@ const Scene kScenes[] = {
     {"howto_page", {"h"}, "ESC to exit)──"},
     {"howto_by_f1_at_menu", {"F1"}, "ESC to exit)──"},
     {"howto_over_information", {"k", "F1"}, "ESC to exit)──"},
+    {"howto_over_howto", {"h", "Down", "F1"}, "ESC to exit)──"},
     {"information_after_howto", {"k", "F1", "Escape"}, "F1 for Info)"},
     {"menu_after_information", {"k", "Escape"}, "eXit ", "F1 for Info", kMenuColours},
     {"information_scrolled", {"k", "PgDn"}, "F1 for Info)", nullptr, kViewerMoves},
@@ -125,6 +127,10 @@ const Scene kScenes[] = {
      "You have enabled SwapTrace"},
     {"clerk_settings", {}, "eXit ", nullptr, kMenuColours, "USER=clerk DIREVA=SWAPK:512",
      "//F:44"},
+    {"tall_main_screen", {}, "eXit ", nullptr, kNone, "", "", "eXit ", false, 50},
+    {"tall_information", {"k"}, "F1 for Info)", nullptr, kNone, "", "", "eXit ", false, 50},
+    {"tall_closing", {"Escape"}, "(press any key to continue)", nullptr, kNone, "", "", "eXit ",
+     false, 50},
 };
 
 void PrintTo(const Scene& s, std::ostream* os) { *os << s.name; }
@@ -187,10 +193,10 @@ Place cursor_place(Tmux& t) {
 // The cells where the two screens differ beyond what the scene allows, one line each.
 std::vector<std::string> differences(const std::vector<std::vector<TermCell>>& a,
                                      const std::vector<std::vector<TermCell>>& b,
-                                     unsigned allow, Place cursor) {
+                                     unsigned allow, Place cursor, int rows) {
   std::vector<std::string> out;
   const TermCell blank{" "};
-  for (int r = 0; r < 25; ++r) {
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < 80; ++c) {
       auto cell = [&](const auto& rows) {
         return r < static_cast<int>(rows.size()) && c < static_cast<int>(rows[r].size())
@@ -238,7 +244,7 @@ void play(Tmux& cpp, Tmux& hb, const Scene& s) {
 }
 
 void compare(Tmux& cpp, Tmux& hb, const Scene& s) {
-  std::vector<std::string> diff = differences(cpp.cells(), hb.cells(), s.allow, cursor_place(cpp));
+  std::vector<std::string> diff = differences(cpp.cells(), hb.cells(), s.allow, cursor_place(cpp), s.rows);
   std::string listed;
   for (std::size_t i = 0; i < diff.size() && i < 20; ++i) listed += diff[i] + "\n";
   EXPECT_TRUE(diff.empty()) << diff.size() << " cells differ in " << s.name << ":\n"
@@ -250,8 +256,8 @@ void compare(Tmux& cpp, Tmux& hb, const Scene& s) {
 
 TEST_P(Scenes, Same) {
   const Scene& s = GetParam();
-  Tmux cpp(command(dir.path() / "cpp", s));
-  Tmux hb(command(dir.path() / "harbour", s));
+  Tmux cpp(command(dir.path() / "cpp", s), 80, s.rows);
+  Tmux hb(command(dir.path() / "harbour", s), 80, s.rows);
   play(cpp, hb, s);
   if (HasFatalFailure()) return;
   compare(cpp, hb, s);
