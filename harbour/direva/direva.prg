@@ -11,7 +11,7 @@
 STATIC s_cNormal, s_cHilite, s_cFrame, s_cTitle, s_nLastRow
 
 PROCEDURE Main( cArg )
-   IF ! DV_OPENSCREEN()
+   IF ! DV_OPENSCR()
       RETURN
    ENDIF
    /* "//" arguments, which the run time keeps from the parameters, count as parameters too. */

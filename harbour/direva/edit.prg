@@ -21,7 +21,7 @@ PROCEDURE KMGET()
    ENDIF
    BlankUnusable( s_aStuff )
    Set( _SET_CONFIRM, .T. )
-   DV_EDITLABELS()
+   DV_EDLABEL()
    aGets := DefineFields( s_aStuff )
    ReadModal( aGets )
    aGets := NIL

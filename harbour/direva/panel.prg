@@ -53,7 +53,7 @@ FUNCTION DV_LABELS()
       "  CFGFILE:                                         UDK5:                    " } )
    RETURN NIL
 
-FUNCTION DV_EDITLABELS()
+FUNCTION DV_EDLABEL()
    DrawRows( { ;
       "      U:        SQUAWK:      SWAPTRACE:        E:          EVAR:          ", ;
       "   INFO:       CGACURS:      STDERR:           F:        USERID:          ", ;

@@ -33,7 +33,7 @@ STATIC FUNCTION Credit( cLeft, cRight )
    before the program comes back after it. Alt-C ends the program at any key wait with status 1
    and nothing said. The screen must hold 80 columns and 25 rows; otherwise the terminal is
    given back, one line goes to standard error, and the status is 2. */
-FUNCTION DV_OPENSCREEN()
+FUNCTION DV_OPENSCR()
    LOCAL nCols, nRows
    LOCAL cTerm := GetEnv( "TERM" )
 
@@ -53,14 +53,14 @@ FUNCTION DV_OPENSCREEN()
    IF nCols >= 80 .AND. nRows >= 25
       RETURN .T.
    ENDIF
-   DV_CLOSESCREEN()
+   DV_CLOSSCR()
    OutErr( hb_FNameNameExt( hb_ProgName() ) + ": the terminal is " + hb_ntos( nCols ) + "x" + ;
            hb_ntos( nRows ) + "; this program needs at least 80x25" + hb_eol() )
    ErrorLevel( 2 )
    RETURN .F.
 
 /* Gives the terminal back: its own modes, and the screen from before the program. */
-FUNCTION DV_CLOSESCREEN()
+FUNCTION DV_CLOSSCR()
    IF s_lAlternate != NIL
       hb_gtReload( "NUL" )
       IF s_lAlternate
@@ -71,7 +71,7 @@ FUNCTION DV_CLOSESCREEN()
    RETURN NIL
 
 EXIT PROCEDURE DV_EXIT()
-   DV_CLOSESCREEN()
+   DV_CLOSSCR()
    RETURN
 
 STATIC FUNCTION Cancelled()

@@ -215,7 +215,7 @@ std::vector<std::string> differences(const std::vector<std::vector<TermCell>>& a
 
 
 // Two folders, one for each demo.
-class Folders : public ::testing::Test {
+class BothDemos : public ::testing::Test {
  protected:
   void SetUp() override {
     lay_out(dir.path() / "cpp", kCpp);
@@ -223,7 +223,7 @@ class Folders : public ::testing::Test {
   }
   testing_support::TempDir dir;
 };
-class Scenes : public Folders, public ::testing::WithParamInterface<Scene> {};
+class Scenes : public BothDemos, public ::testing::WithParamInterface<Scene> {};
 
 // Runs the keys in both demos, one key at a time in step.
 void play(Tmux& cpp, Tmux& hb, const Scene& s) {
@@ -263,11 +263,11 @@ TEST_P(Scenes, Same) {
   compare(cpp, hb, s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, Scenes, ::testing::ValuesIn(kScenes),
+INSTANTIATE_TEST_SUITE_P(Harbour, Scenes, ::testing::ValuesIn(kScenes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A save brands the same slots into both files, and both show them after a restart.
-TEST_F(Folders, SaveThenRestart) {
+TEST_F(BothDemos, SaveThenRestart) {
   const Scene edit{"save", {"e", "Space", "Enter", "Enter", "Enter", "Enter", "=c:\\swap", "PgDn"},
                    "Sucessfully Branded"};
   {
@@ -292,7 +292,7 @@ TEST_F(Folders, SaveThenRestart) {
 }
 
 // A terminal smaller than 80x25: both refuse with the same line and status 2.
-TEST_F(Folders, TerminalTooSmall) {
+TEST_F(BothDemos, TerminalTooSmall) {
   for (auto [cols, rows] : {std::pair{79, 25}, {80, 24}, {60, 20}}) {
     const Scene s{"small", {}, ""};
     Tmux cpp(command(dir.path() / "cpp", s), cols, rows);
@@ -309,7 +309,7 @@ TEST_F(Folders, TerminalTooSmall) {
 
 // The end of a run, by the closing screen or by the cancel key Alt-C at the menu: both give the
 // terminal back in its modes with the screen from before, with the same status, saying nothing.
-TEST_F(Folders, EndAndCancelGiveTheTerminalBack) {
+TEST_F(BothDemos, EndAndCancelGiveTheTerminalBack) {
   for (auto keys : {std::vector<const char*>{"Escape", "Enter"}, {"M-c"}}) {
     const Scene s{"end", keys, ""};
     auto run = [&](const char* which) {
