@@ -27,7 +27,9 @@ host::Item to_item(PHB_ITEM item, int depth) {
     host::Array elements;
     if (depth < kArrayDepth) {
       HB_SIZE n = hb_arrayLen(item);
-      for (HB_SIZE i = 1; i <= n; ++i) elements.push_back(to_item(hb_arrayGetItemPtr(item, i), depth + 1));
+      for (HB_SIZE i = 1; i <= n; ++i) {
+        elements.push_back(to_item(hb_arrayGetItemPtr(item, i), depth + 1));
+      }
     }
     return host::Item::array(std::move(elements));
   }

@@ -2,5 +2,6 @@
 // with Kalimor linked in and without.
 PROCEDURE Main()
    OutStd( "F=" + hb_ArgString( "F" ) + " INFO=" + iif( hb_ArgCheck( "INFO" ), "on", "off" ) + ;
-      " NOIDLE=" + iif( hb_ArgCheck( "NOIDLE" ), "on", "off" ) + " SWAPK=" + hb_ArgString( "SWAPK" ) + hb_eol() )
+      " NOIDLE=" + iif( hb_ArgCheck( "NOIDLE" ), "on", "off" ) + ;
+      " SWAPK=" + hb_ArgString( "SWAPK" ) + hb_eol() )
    RETURN

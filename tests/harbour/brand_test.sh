@@ -5,11 +5,12 @@
 
 cp "$bin/probe" other
 touch -d '2001-02-03 04:05:06' other
-check "another program, date kept" "$(clean "$bin/brand" other DIREVA keep f=44 noidle=on)" "0 F=NULL"
+check "another program, date kept" "$(clean "$bin/brand" other DIREVA keep f=44 noidle=on)" \
+  "0 F=NULL"
 check "it receives the values" "$(clean ./other F NOIDLE)" "$(lines 'F=44  ' NOIDLE=ON)"
 check "date kept" "$(stat -c %y other | cut -c1-19)" "2001-02-03 04:05:06"
 clean "$bin/brand" other DIREVA nokeep F=45 >/dev/null
-check "date not kept" "$([ "$(stat -c %Y other)" -gt 1000000000 ] && stat -c %y other | cut -c1-4)" "$(date +%Y)"
+check "date not kept" "$(stat -c %y other | cut -c1-4)" "$(date +%Y)"
 
 cp "$bin/brand" self
 check "its own running executable" "$(clean ./self self DIREVA - F=46)" "0 F=NULL"

@@ -39,7 +39,8 @@ cp "$bin/probe" q
 for c in "${cases[@]}"; do
   IFS='|' read -r value args want <<<"$c"
   # shellcheck disable=SC2086
-  check "DIREVA=$value $args" "$(clean DIREVA="$value" ./q $args | tr '\n' ' ' | sed 's/ $//')" "$want"
+  got=$(clean DIREVA="$value" ./q $args | tr '\n' ' ' | sed 's/ $//')
+  check "DIREVA=$value $args" "$got" "$want"
 done
 # A switch branded on: NOIDLE:OFF turns it off, NOIDLE:OFF followed by more entries does not.
 "$km5" brand q NOIDLE=ON >/dev/null

@@ -12,8 +12,8 @@ check "./copy" "$(clean ./copy)" "F=40   NOIDLE=ON run time F=40"
 check "DIREVA=F:20 ./copy //NOIDLE:OFF" "$(clean DIREVA=F:20 ./copy //NOIDLE:OFF)" \
   "F=20 NOIDLE=OFF run time F=20"
 check "CLIPPER=//F:99 ./copy" "$(clean CLIPPER=//F:99 ./copy)" "F=40   NOIDLE=ON run time F=40"
-for line in "./hello  *# F=NULL NOIDLE=OFF run time F=$" "^./copy  *# F=40   NOIDLE=ON run time F=40$" \
-  "# F=20 NOIDLE=OFF run time F=20$"; do
+for line in "./hello  *# F=NULL NOIDLE=OFF run time F=$" \
+  "^./copy  *# F=40   NOIDLE=ON run time F=40$" "# F=20 NOIDLE=OFF run time F=20$"; do
   check "README says: $line" "$(grep -c -- "$line" "$readme")" 1
 done
 finish

@@ -15,5 +15,6 @@ check "not a slot: the run time gets none" "$(build_info ./p //BUILD)" off
 check "branded user keyword BUILD" "$(build_info ./p)" on
 check "BUILD:OFF in DIREVA" "$(build_info DIREVA=BUILD:OFF ./p)" off
 check "//BUILD:OFF" "$(build_info ./p //BUILD:OFF)" off
-check "a valued one, without the cell's filling" "$(clean ./p '?GT' GT)" "$(lines '?GT=present,CGI,0' 'GT=CGI       ')"
+check "a valued one, without the cell's filling" "$(clean ./p '?GT' GT)" \
+  "$(lines '?GT=present,CGI,0' 'GT=CGI       ')"
 finish

@@ -3,10 +3,15 @@
 # variable nor "//" arguments set a slot or name a file, USERID picks no user log line, only
 # absolute names are read; and its KM_BRAND changes only what that user could change.
 . "$(dirname "$0")/lib.sh"
-if [ "$(id -u)" -ne 0 ]; then echo "needs root to make set-user-id programs and run as nobody"; exit 77; fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "needs root to make set-user-id programs and run as nobody"
+  exit 77
+fi
 nobody=65534
 chown "0:$nobody" "$work" && chmod 0750 "$work"
-as_nobody() { setpriv --reuid=$nobody --regid=$nobody --clear-groups env -i PATH=/usr/bin:/bin "$@"; }
+as_nobody() {
+  setpriv --reuid=$nobody --regid=$nobody --clear-groups env -i PATH=/usr/bin:/bin "$@"
+}
 up=${work^^}
 
 dos_lines F=11 >OWN.CFG
@@ -27,9 +32,11 @@ envs=(USER=nobody "DIREVA=CFGFILE:$work/SECRET.CFG;F:40;NOIDLE")
 args=(F X NOIDLE CFGFILE "//CFGFILE:$work/SECRET.CFG" //F:30)
 check "set-user-id" "$(as_nobody "${envs[@]}" ./suid "${args[@]}" | tr '\n' ' ')" \
   "F=11 X=7 NOIDLE=OFF CFGFILE=$up/DEF.CFG "
-check "the same program without set-user-id" "$(as_nobody "${envs[@]}" ./plain "${args[@]}" | tr '\n' ' ')" \
+check "the same program without set-user-id" \
+  "$(as_nobody "${envs[@]}" ./plain "${args[@]}" | tr '\n' ' ')" \
   "F=30 X=99 NOIDLE=ON CFGFILE=$up/SECRET.CFG "
-check "the run time's own lookups" "$(as_nobody "${envs[@]}" ./suid '?F' '?NOIDLE' //F:30 //NOIDLE | tr '\n' ' ')" \
+check "the run time's own lookups" \
+  "$(as_nobody "${envs[@]}" ./suid '?F' '?NOIDLE' //F:30 //NOIDLE | tr '\n' ' ')" \
   "?F=present,11,11 ?NOIDLE=absent,,-1 "
 check "a relative name" "$(as_nobody ./relative F)" "F=NULL"
 chmod 0755 relative

@@ -6,17 +6,22 @@
 cp "$bin/probe" p
 ask() { clean "$@" | tr '\n' ' ' | sed 's/ $//'; }
 
-check "shipped block" "$(ask ./p NOIDLE 4 noidle F 14 17 EVAR 24 26 21 '#24' '#25' '#1' '#0' '#29')" \
-  "NOIDLE=OFF 4=OFF noidle=NULL F=NULL 14=NULL 17=DIREVA EVAR=DIREVA 24=DIREVA 26=NULL 21=NULL #24=DIREVA #25= #1=U #0=NULL #29=NULL"
+check "shipped block" \
+  "$(ask ./p NOIDLE 4 noidle F 14 17 EVAR 24 26 21 '#24' '#25' '#1' '#0' '#29')" \
+  "$(echo NOIDLE=OFF 4=OFF noidle=NULL F=NULL 14=NULL 17=DIREVA EVAR=DIREVA 24=DIREVA 26=NULL \
+    21=NULL '#24=DIREVA' '#25=' '#1=U' '#0=NULL' '#29=NULL')"
 check "set from DIREVA" "$(ask DIREVA='NOIDLE;F:0;X' ./p NOIDLE 4 F X)" "NOIDLE=ON 4=ON F=0 X=ON"
-check "keyword beginning with a user keyword's name" "$(ask ./p DIREVAX DIREV)" "DIREVAX=DIREVA DIREV=NULL"
+check "keyword beginning with a user keyword's name" "$(ask ./p DIREVAX DIREV)" \
+  "DIREVAX=DIREVA DIREV=NULL"
 
 "$km5" brand --new p SERIAL=ab12 TEMPPATH=/tmp/x MYKEY=val SW=ON >/dev/null
 check "branded serial, path and user keywords" \
   "$(ask ./p 21 TEMPPATH MYKEY SW 25 26 27 '#25' '#26' '#27')" \
-  "$(printf '21=%-32s TEMPPATH=%-32s' AB12 /TMP/X) MYKEY=VAL        SW=ON 25=VAL        26=ON 27=NULL #25=MYKEY #26=SW #27="
+  "$(printf '21=%-32s TEMPPATH=%-32s MYKEY=%-10s SW=ON 25=%-10s' AB12 /TMP/X VAL VAL) $(echo \
+    26=ON 27=NULL '#25=MYKEY' '#26=SW' '#27=')"
 check "a switch user keyword turned off" "$(ask DIREVA=SW:OFF ./p SW 26)" "SW=OFF 26=OFF"
-check "a user keyword named in DIREVA keeps its text" "$(ask DIREVA=MYKEY:OTHER ./p MYKEY)" "MYKEY=VAL       "
+check "a user keyword named in DIREVA keeps its text" "$(ask DIREVA=MYKEY:OTHER ./p MYKEY)" \
+  "MYKEY=VAL       "
 
 cp "$bin/probe" target
 check "wrong argument types" "$(clean "$bin/types" target)" "$(lines \
