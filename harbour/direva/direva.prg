@@ -15,7 +15,8 @@ PROCEDURE Main( cArg )
       RETURN
    ENDIF
    /* "//" arguments, which the run time keeps from the parameters, count as parameters too. */
-   SetPalette( cArg == NIL .AND. hb_argc() == 0 .AND. IsColor() .AND. Empty( GetEnv( "NO_COLOR" ) ) )
+   SetPalette( cArg == NIL .AND. hb_argc() == 0 .AND. IsColor() .AND. ;
+               Empty( GetEnv( "NO_COLOR" ) ) )
    Set( _SET_SCOREBOARD, .F. )
    Set( _SET_WRAP, .T. )
    SetKey( K_F1, {|| HELP() } )

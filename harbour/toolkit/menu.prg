@@ -54,7 +54,8 @@ FUNCTION XM_MENU( bVar, cVar, aExit )
    DO WHILE nCurrent > 0
       IF nCurrent != nLast
          aItem := aItems[ nCurrent ]
-         SAYCOLOR( aItem[ P_ROW ], aItem[ P_COL ], aItem[ P_TEXT ], HiliteColor( aItem[ P_COLOR ] ) )
+         SAYCOLOR( aItem[ P_ROW ], aItem[ P_COL ], aItem[ P_TEXT ], ;
+                   HiliteColor( aItem[ P_COLOR ] ) )
          SAYMESSAGE( aItem[ P_MSG ] )
          nLast := nCurrent
       ENDIF

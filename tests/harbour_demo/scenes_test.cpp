@@ -244,7 +244,8 @@ void play(Tmux& cpp, Tmux& hb, const Scene& s) {
 }
 
 void compare(Tmux& cpp, Tmux& hb, const Scene& s) {
-  std::vector<std::string> diff = differences(cpp.cells(), hb.cells(), s.allow, cursor_place(cpp), s.rows);
+  std::vector<std::string> diff =
+      differences(cpp.cells(), hb.cells(), s.allow, cursor_place(cpp), s.rows);
   std::string listed;
   for (std::size_t i = 0; i < diff.size() && i < 20; ++i) listed += diff[i] + "\n";
   EXPECT_TRUE(diff.empty()) << diff.size() << " cells differ in " << s.name << ":\n"

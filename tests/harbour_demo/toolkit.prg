@@ -71,7 +71,8 @@ STATIC PROCEDURE Menus()
    Check( "a tilde at the end is no hot letter", ;
           Run( 1, "a" + Chr( K_ENTER ), NIL, { " A~", " ~B" } ), 1 )
    Check( "two tildes, the first counts", Run( 2, "c", NIL, { " ~C~D", " ~E" } ), 1 )
-   Check( "two tildes, the second is none", Run( 2, "d" + Chr( K_ENTER ), NIL, { " ~C~D", " ~E" } ), 2 )
+   Check( "two tildes, the second is none", ;
+          Run( 2, "d" + Chr( K_ENTER ), NIL, { " ~C~D", " ~E" } ), 2 )
    Check( "two tildes show neither", Cells( 5, 10, 3 ), " CD" )
    KEYBOARD ""
    Check( "no items", XM_MENU( {|| 1 }, "x", NIL ), 0 )
@@ -97,7 +98,8 @@ STATIC PROCEDURE Handler()
    XM_PROMPT( 5, 20, " ~B " )
    XM_PROMPT( 5, 30, " ~C " )
    KEYBOARD Chr( K_DOWN ) + Chr( K_ENTER )
-   Check( "handler before Enter", XM_MENU( {| x | iif( x == NIL, nVar, nVar := x ) }, "nVar", NIL ), 0 )
+   Check( "handler before Enter", ;
+          XM_MENU( {| x | iif( x == NIL, nVar, nVar := x ) }, "nVar", NIL ), 0 )
    SetKey( K_ENTER, NIL )
    Check( "variable during the handler", nSeen, 3 )
    Check( "handler's procedure name", cProc, "HANDLER" )
