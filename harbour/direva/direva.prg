@@ -8,6 +8,9 @@
 #include "set.ch"
 #include "inkey.ch"
 
+/* The run time binds F1 to HELP at start, since the program defines one. */
+REQUEST __SETHELPK
+
 STATIC s_cNormal, s_cHilite, s_cFrame, s_cTitle, s_nLastRow
 
 PROCEDURE Main( cArg )
@@ -19,7 +22,6 @@ PROCEDURE Main( cArg )
                Empty( GetEnv( "NO_COLOR" ) ) )
    Set( _SET_SCOREBOARD, .F. )
    Set( _SET_WRAP, .T. )
-   SetKey( K_F1, {|| HELP() } )
    DrawMainScreen()
    MenuLoop()
    ClosingScreen()
