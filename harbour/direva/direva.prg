@@ -159,7 +159,8 @@ FUNCTION READLOG()
 STATIC FUNCTION ReadViewed( cName )
    LOCAL cText
 
-   IF ! File( cName )
+   /* The name as it stands: FILE() would take wildcards in it too. */
+   IF ! hb_FileExists( cName )
       RETURN cName + " is missing!!"
    ENDIF
    cText := Left( MemoRead( cName ), 65516 )
