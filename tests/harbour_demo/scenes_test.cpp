@@ -339,4 +339,39 @@ TEST_F(BothDemos, EndAndCancelGiveTheTerminalBack) {
   }
 }
 
+// A terminal made smaller in any screen: both show the same notice; at 80x25 again, and larger,
+// both screens come back as they were.
+TEST_F(BothDemos, ResizedTerminal) {
+  const Scene screens[] = {
+      {"main", {}, "eXit "},
+      {"information", {"k"}, "F1 for Info)"},
+      {"switch", {"e"}, "Space bar toggles entry"},
+      {"text field", {"e", "Enter", "Enter", "Enter", "Enter"}, "[Branded with",
+       "Space bar toggles entry"},
+  };
+  for (const Scene& s : screens) {
+    Tmux cpp(command(dir.path() / "cpp", s));
+    Tmux hb(command(dir.path() / "harbour", s));
+    play(cpp, hb, s);
+    if (HasFatalFailure()) return;
+    for (auto [cols, rows] : {std::pair{60, 20}, {79, 40}}) {
+      const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+      for (Tmux* t : {&cpp, &hb}) {
+        t->tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+        EXPECT_TRUE(t->wait_for("The terminal is " + size + ".")) << s.name << "\n" << t->text();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_EQ(hb.text(), cpp.text()) << s.name << " " << size;
+    }
+    for (auto [cols, rows] : {std::pair{80, 25}, {90, 30}}) {
+      for (Tmux* t : {&cpp, &hb}) {
+        t->tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+        EXPECT_TRUE(t->wait_for(s.shows)) << s.name << "\n" << t->text();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      compare(cpp, hb, s);
+    }
+  }
+}
+
 }  // namespace
