@@ -114,7 +114,7 @@ STATIC PROCEDURE ClosingScreen()
    Say( 23, 26, "(press any key to continue)" )
    SetPos( 23, 0 )
    CLEAR TYPEAHEAD
-   Inkey( 4 )
+   DV_INKEY( 4 )
    Say( 23, 26, Replicate( Chr( 196 ), 27 ) )
    SetPos( 23, 0 )
    RETURN

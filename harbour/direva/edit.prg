@@ -27,7 +27,7 @@ PROCEDURE KMGET()
    aGets := NIL
    IF LastKey() != K_ESC
       ShowResult( Brand( s_aStuff ) )
-      Inkey( 2 )
+      DV_INKEY( 2 )
    ENDIF
    /* Closing the edit window also takes away the result window inside it. */
    TW_CLOSWND( aWnd )

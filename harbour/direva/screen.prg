@@ -12,6 +12,7 @@ STATIC s_lAlternate
 STATIC s_nRows := 25
 STATIC s_lNotice := .F.
 STATIC s_aShot
+STATIC s_nPaused := 0
 
 FUNCTION DV_TITLE()
    RETURN " Kalimor for Clipper 5.2 Demonstration Program "
@@ -109,8 +110,22 @@ STATIC FUNCTION KeyFilter( nKey )
    ENDIF
    RETURN nKey
 
+/* A key, or 0 after nSeconds; the time at the size notice does not count. */
+FUNCTION DV_INKEY( nSeconds )
+   LOCAL nEnd := hb_MilliSeconds() + nSeconds * 1000, nKey
+
+   DO WHILE .T.
+      s_nPaused := 0
+      nKey := Inkey( Max( nEnd - hb_MilliSeconds(), 10 ) / 1000 )
+      nEnd += s_nPaused
+      IF nKey != 0 .OR. hb_MilliSeconds() >= nEnd
+         RETURN nKey
+      ENDIF
+   ENDDO
+   RETURN 0
+
 STATIC PROCEDURE Resized()
-   LOCAL cColor := SetColor(), cSize := ""
+   LOCAL cColor := SetColor(), cSize := "", nSince := hb_MilliSeconds()
 
    s_lNotice := .T.
    DO WHILE ! Fits()
@@ -122,6 +137,7 @@ STATIC PROCEDURE Resized()
       Inkey( 0.1 )
    ENDDO
    s_lNotice := .F.
+   s_nPaused += hb_MilliSeconds() - nSince
    SetColor( "W/N" )
    CLS
    SetColor( cColor )

@@ -374,4 +374,27 @@ TEST_F(BothDemos, ResizedTerminal) {
   }
 }
 
+// The closing screen's 4-second wait stands still at the size notice in both, and the rest of it
+// is waited out once the terminal has its size again.
+TEST_F(BothDemos, TimedWaitStandsStillAtTheNotice) {
+  for (const char* which : {"cpp", "harbour"}) {
+    const Scene s{"closing", {"Escape"}, "(press any key to continue)"};
+    Tmux t(command(dir.path() / which, s));
+    ASSERT_TRUE(t.wait_for("eXit ")) << which << "\n" << t.text();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for(s.shows)) << which << "\n" << t.text();
+    t.tmux("resize-window -x 70 -y 20");
+    ASSERT_TRUE(t.wait_for("Make it at least 80x25 to go on.")) << which << "\n" << t.text();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_EQ(t.text().find("status="), std::string::npos) << which << " still waits";
+    t.tmux("resize-window -x 80 -y 25");
+    ASSERT_TRUE(t.wait_for(s.shows)) << which << "\n" << t.text();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.wait_for("status=0", 8)) << which << "\n" << t.text();
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(waited, 1.0) << which;
+    EXPECT_LT(waited, 5.0) << which;
+  }
+}
+
 }  // namespace
