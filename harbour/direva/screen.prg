@@ -47,10 +47,12 @@ FUNCTION DV_OPENSCR()
    IF Empty( GetEnv( "HB_TERM" ) ) .AND. s_lAlternate
       hb_SetEnv( "HB_TERM", "xterm-16color" )
    ENDIF
+   DV_TTYKEEP( s_lAlternate )
    IF s_lAlternate
       OutStd( Chr( 27 ) + "[?1049h" )
    ENDIF
    hb_gtReload( "TRM" )
+   DV_TTYKEEP( s_lAlternate )
    Set( _SET_CANCEL, .F. )
    nCols := MaxCol() + 1
    nRows := MaxRow() + 1

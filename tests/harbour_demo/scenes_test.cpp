@@ -4,6 +4,8 @@
 // hosts differ by their nature are named in the scene, with the reason.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -394,6 +396,33 @@ TEST_F(BothDemos, TimedWaitStandsStillAtTheNotice) {
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(waited, 1.0) << which;
     EXPECT_LT(waited, 5.0) << which;
+  }
+}
+
+// A signal that ends either demo gives the terminal back alike: its modes, the cursor, the
+// screen from before, and the signal's status.
+TEST_F(BothDemos, SignalsGiveTheTerminalBack) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV}) {
+    auto run = [&](const char* which) {
+      const Scene s{"signal", {}, "eXit "};
+      Tmux t("echo before; " + command(dir.path() / which, s) +
+             "; s=$?; stty -a | grep -o -- -*icanon; (exit $s)");
+      EXPECT_TRUE(t.wait_for("eXit ")) << which << "\n" << t.text();
+      std::string pid = run_command("pgrep -f -P " + t.display("#{pane_pid}") + " direva.exe");
+      EXPECT_FALSE(pid.empty()) << which;
+      kill(static_cast<pid_t>(std::atol(pid.c_str())), sig);
+      EXPECT_TRUE(t.wait_for("status=")) << which << "\n" << t.text();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The shell's own line names the process and its command, which differ.
+      std::string text = t.text(), kept;
+      for (const char* line : {"\nicanon\n", "\n-icanon\n", "before\n"})
+        if (text.find(line) != std::string::npos) kept += line;
+      kept += text.substr(text.find("status="), 10);
+      return kept + t.display("#{alternate_on} #{cursor_flag}");
+    };
+    std::string cpp = run("cpp");
+    EXPECT_NE(cpp.find("\nicanon\n"), std::string::npos) << sig << "\n" << cpp;
+    EXPECT_EQ(run("harbour"), cpp) << sig;
   }
 }
 
