@@ -1,7 +1,8 @@
 /*
  * KMGET and ONOFF: the edit form over the upper half of the framed area, the save through
- * KM_BRAND into this program's own file, and the windows that say how it went. The table of
- * edits is kept for the whole run.
+ * KM_BRAND into this program's own file, the question before it brands values the user did not
+ * put there, and the windows that say how it went. The table of edits is kept for the whole
+ * run.
  */
 
 #include "inkey.ch"
@@ -11,27 +12,75 @@
 #define ST_KEYWORD  2
 
 STATIC s_aStuff
+/* The table as it was built from the slots, to tell the values the user typed from those the
+   program started with. */
+STATIC s_aBuilt
+
+/* Rows and columns of the question inside the edit window. */
+#define ASK_TOP     4
+#define ASK_LEFT    3
+#define ASK_BOTTOM  12
+#define ASK_RIGHT   76
+#define ASK_ROWS    5
 
 PROCEDURE KMGET()
    LOCAL aWnd := TW_MAKEWND( 3, 1, 13, 78, "Branded with Kalimor for Clipper 5.2", NIL )
-   LOCAL aGets
+   LOCAL aGets, aUnasked, nCtrlC
 
    IF s_aStuff == NIL
       s_aStuff := BuildStuff()
+      s_aBuilt := AClone( s_aStuff )
    ENDIF
    BlankUnusable( s_aStuff )
    Set( _SET_CONFIRM, .T. )
    DV_EDLABEL()
-   aGets := DefineFields( s_aStuff )
-   ReadModal( aGets )
-   aGets := NIL
-   IF LastKey() != K_ESC
+   /* A user presses Ctrl-C to get out, so here it leaves as Esc does rather than save as
+      PgDn. */
+   nCtrlC := DV_CTRLC( K_ESC )
+   DO WHILE .T.
+      aGets := DefineFields( s_aStuff )
+      ReadModal( aGets )
+      aGets := NIL
+      IF LastKey() == K_ESC
+         EXIT
+      ENDIF
+      /* Values the program merely started with would reach every later user once branded. */
+      aUnasked := DV_UNTYPED( s_aStuff, s_aBuilt )
+      IF ! Empty( aUnasked ) .AND. ! BrandUntyped( aUnasked )
+         LOOP
+      ENDIF
       ShowResult( Brand( s_aStuff ) )
       DV_INKEY( 2 )
-   ENDIF
+      EXIT
+   ENDDO
+   DV_CTRLC( nCtrlC )
    /* Closing the edit window also takes away the result window inside it. */
    TW_CLOSWND( aWnd )
    RETURN
+
+/* Lists the values a save would brand unasked, with their sources, and waits for Enter (brand)
+   or Esc (back to the edit); .T. for Enter. */
+STATIC FUNCTION BrandUntyped( aList )
+   LOCAL cWarn := WarningColour()
+   LOCAL nCursor := SetCursor()
+   LOCAL aWnd := TW_MAKEWND( ASK_TOP, ASK_LEFT, ASK_BOTTOM, ASK_RIGHT, NIL, cWarn )
+   LOCAL nRow := ASK_TOP + 2, cLine, nKey := 0
+
+   SetCursor( 0 )
+   SetColor( cWarn )
+   Say( ASK_TOP + 1, ASK_LEFT + 1, ;
+        " Saving also brands these, which you neither typed nor found branded:" )
+   FOR EACH cLine IN DV_UNTLINES( aList, ASK_RIGHT - ASK_LEFT - 3, ASK_ROWS )
+      Say( nRow++, ASK_LEFT + 2, cLine )
+   NEXT
+   Say( ASK_BOTTOM - 1, ASK_LEFT + 1, ;
+        " Enter: brand them with the rest        Esc: back to the edit" )
+   DO WHILE nKey != K_ENTER .AND. nKey != K_ESC
+      nKey := Inkey( 0 )
+   ENDDO
+   TW_CLOSWND( aWnd )
+   SetCursor( nCursor )
+   RETURN nKey == K_ENTER
 
 /* The entry condition of the switch fields: the space bar toggles the value; Up, Down and
    Enter leave it as the form would; PgUp, PgDn and Esc go back to the form to act on. */

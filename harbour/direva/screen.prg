@@ -13,6 +13,8 @@ STATIC s_nRows := 25
 STATIC s_lNotice := .F.
 STATIC s_aShot
 STATIC s_nPaused := 0
+/* What Ctrl-C from the keyboard reads as; NIL: PgDn, the code it shares with it. */
+STATIC s_nCtrlC
 
 FUNCTION DV_TITLE()
    RETURN " Kalimor for Clipper 5.2 Demonstration Program "
@@ -109,8 +111,29 @@ STATIC FUNCTION KeyFilter( nKey )
    ELSEIF nStd == HB_K_RESIZE
       Resized()
       RETURN 0
+   ELSEIF s_nCtrlC != NIL
+      /* The keys come extended while Ctrl-C reads as a key of its own: the waits get their
+         standard codes, which are all any of them acts on. */
+      RETURN iif( IsCtrlC( nKey ), s_nCtrlC, nStd )
    ENDIF
    RETURN nKey
+
+/* The terminal's Ctrl-C, as the screen reports it: the letter C with the Ctrl flag. PgDn comes
+   as a key of its own, and a Chr( 3 ) put in the keyboard buffer has no flags. */
+STATIC FUNCTION IsCtrlC( nKey )
+   RETURN nKey != hb_keyStd( nKey ) .AND. hb_keyStd( nKey ) == K_CTRL_C .AND. ;
+          Upper( Chr( hb_keyVal( nKey ) ) ) == "C" .AND. ;
+          hb_bitAnd( hb_keyMod( nKey ), HB_KF_CTRL ) != 0
+
+/* Ctrl-C reads as nKey (NIL: as PgDn) from now on; the setting it replaces. Telling it from
+   PgDn takes the extended codes, so they are asked for while it is set. */
+FUNCTION DV_CTRLC( nKey )
+   LOCAL nOld := s_nCtrlC
+   LOCAL nMask := hb_bitAnd( Set( _SET_EVENTMASK ), hb_bitNot( HB_INKEY_EXT ) )
+
+   s_nCtrlC := nKey
+   Set( _SET_EVENTMASK, iif( nKey == NIL, nMask, hb_bitOr( nMask, HB_INKEY_EXT ) ) )
+   RETURN nOld
 
 /* A key, or 0 after nSeconds; the time at the size notice does not count. */
 FUNCTION DV_INKEY( nSeconds )

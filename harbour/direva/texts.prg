@@ -106,23 +106,25 @@ FUNCTION DEMOTEXT()
 STATIC FUNCTION DemoIntro()
    RETURN Space( 14 ) + "Kalimor for Clipper 5 Demonstration Program " + EOL + EOL + ;
       Lines( { ;
-      "This demonstration program and its companion batch file RUNDEMO show how", ;
+      "This demonstration program and its companion script rundemo show how", ;
       "Kalimor works: what a program receives, and where each value comes from.", ;
       "", ;
       "The top half of the screen repeats the branding menu of the Kalimor", ;
       "brander: it shows all 28 slots of this program, and the Edit item lets you", ;
-      "change them in a form similar to the Clipper GET system.", ;
+      "change them in a form similar to the Clipper GET system. In that form", ;
+      "PgDn saves (so does Enter on the last field): it brands direva.exe in", ;
+      "this folder. Esc or Ctrl-C leaves the form without saving anything.", ;
       "", ;
-      "The brander can also be run from the command line:", ;
-      "   KM5 <filename> [all the SET CLIPPER keywords and values you want] ", ;
+      "The brander can also be run from the shell:", ;
+      "   km5 brand <filename> KEYWORD=VALUE [all the keywords and values you want] ", ;
       "", ;
-      "This demo disk does not include the Kalimor brander, so it can't actually ", ;
-      "brand other programs: the Edit item brands only this demo's own program.", ;
+      "The brander km5 stands in this folder beside the demo, so it can brand ", ;
+      "copies of the demo and programs of your own: ./km5 brand FILE F=40 E=0", ;
       "", ;
       "The rest of this text explains configuration files, the user log file and", ;
       "the USERID variable, using the files this copy of the demo reads.", ;
       "", ;
-      "RUNDEMO shows the library in action, running the demo as different users", ;
+      "./rundemo shows the library in action, running the demo as different users", ;
       "and passing values through EVAR, the variable that replaces CLIPPER.", ;
       "", ;
       "We hope you enjoy using these demos of Kalimor for Clipper 5.", ;
@@ -141,23 +143,24 @@ STATIC FUNCTION DemoFiles( cCfg, cLog )
 STATIC FUNCTION DemoUsers( cUser )
    RETURN "The USERID slot (upper right) contains the value " + cUser + ". " + ;
       "Kalimor reads the environment variable of that name and looks its value up in the " + ;
-      "user log. Each line of the log names a user and a configuration file, as follows: " + ;
-      EOL + "    SET <USERID>=<LOGFILE_ENTRY>" + EOL + EOL + ;
+      "user log. Each line of the log names a user and a configuration file, and the shell " + ;
+      "chooses a line as follows: " + EOL + "    export <USERID>=<LOGFILE_ENTRY>" + EOL + EOL + ;
       "Go back up and notice that our Log File contains an entry for CLERK. " + ;
       "If you want to use his Configuration File, just type the following:" + EOL + ;
-      "     SET " + cUser + "=CLERK" + EOL + EOL + ;
-      "Or, if you want to use the configuration file for TEST, type:" + EOL + "     SET " + ;
+      "     export " + cUser + "=CLERK" + EOL + EOL + ;
+      "Or, if you want to use the configuration file for TEST, type:" + EOL + "     export " + ;
       cUser + "=TEST" + EOL + EOL + ;
       Lines( { ;
-      "Then start the demo again, and you will see two changes:", ;
+      "Then start the demo again (./direva.exe), and you will see two changes:", ;
       "  1) the CFGFILE slot shows us the name of the new Configuration File.", ;
       "  2) every slot that the new file names shows the file's value instead of", ;
       "     the value branded into the program.", ;
-      "(By the way, RUNDEMO does exactly what we're describing above.)", ;
+      "(By the way, ./rundemo does exactly what we're describing above.)", ;
       "" } ) + ;
-      "On a network, you'd usually add a line to the System Login Script that " + ;
-      "looks something like like this:" + EOL + "    SET " + cUser + "=USER_NAME" + ;
-      EOL + " or SET " + cUser + "=P_STATION" + EOL + EOL + ;
+      "On a network, you'd usually add a line to the login script of the shell (such as " + ;
+      "a file in /etc/profile.d) that looks something like this:" + EOL + ;
+      "    export " + cUser + "=USER_NAME" + EOL + " or export " + cUser + "=P_STATION" + EOL + ;
+      EOL + ;
       "Every workstation then finds its own entry in the user log, and with it its own " + ;
       "configuration file, while all of them run the very same program." + EOL + EOL + ;
-      "To learn even more about Kalimor, just type RUNDEMO at the DOS prompt."
+      "To learn even more about Kalimor, just type ./rundemo at the shell prompt."

@@ -115,10 +115,24 @@ const Scene kScenes[] = {
      "Space bar toggles entry"},
     {"edit_escape", {"e", "Enter", "Enter", "Enter", "Enter", "=c:\\swap", "Escape"}, "eXit ",
      "[Branded with", kMenuColours},
-    {"save", {"e", "Enter", "Enter", "Enter", "Enter", "=c:\\swap", "PgDn"},
+    // The folder's DEFAULT.CFG sets slots the user did not type: the save asks first.
+    {"save_asks", {"e", "Enter", "Enter", "Enter", "Enter", "=c:\\swap", "PgDn"},
+     "neither typed nor found branded"},
+    {"save_asked_then_back", {"e", "Enter", "Enter", "Enter", "Enter", "=c:\\swap", "PgDn",
+                              "Escape"},
+     "Space bar toggles entry", "neither typed nor found branded"},
+    {"save", {"e", "Enter", "Enter", "Enter", "Enter", "=c:\\swap", "PgDn", "Enter"},
      "Sucessfully Branded"},
-    {"save_from_a_switch", {"e", "Space", "PgDn"}, "Sucessfully Branded"},
-    {"save_ends_by_itself", {"e", "PgDn"}, "eXit ", "Sucessfully Branded", kMenuColours},
+    {"save_from_a_switch", {"e", "Space", "PgDn", "Enter"}, "Sucessfully Branded"},
+    {"save_ends_by_itself", {"e", "PgDn", "Enter"}, "eXit ", "Sucessfully Branded",
+     kMenuColours},
+    // Ctrl-C leaves as Esc does, on a switch, in a text field and at the question.
+    {"edit_ctrl_c", {"e", "C-c"}, "eXit ", "[Branded with", kMenuColours},
+    {"edit_ctrl_c_in_a_field", {"e", "Enter", "Enter", "Enter", "Enter", "=c:\\x", "C-c"},
+     "eXit ", "[Branded with", kMenuColours},
+    {"edit_ctrl_c_at_question", {"e", "PgDn", "C-c"}, "Space bar toggles entry",
+     "neither typed nor found branded"},
+    {"edit_ctrl_c_twice", {"e", "PgDn", "C-c", "C-c"}, "eXit ", "[Branded with", kMenuColours},
     {"failed_save", {"e", "PgDn"}, "Branding failed", nullptr, kNone, "", "", "eXit ", true},
     {"closing_by_exit", {"x"}, "(press any key to continue)"},
     {"closing_by_escape", {"Escape"}, "(press any key to continue)"},
@@ -127,7 +141,10 @@ const Scene kScenes[] = {
     {"monochrome_no_color", {}, "eXit ", nullptr, kMenuColours, "NO_COLOR=1"},
     {"monochrome_howto", {"h"}, "ESC to exit)──", nullptr, kNone, "", "mono"},
     {"monochrome_edit", {"e"}, "Space bar toggles entry", nullptr, kNone, "", "mono"},
-    {"monochrome_save", {"e", "PgDn"}, "Sucessfully Branded", nullptr, kNone, "", "mono"},
+    {"monochrome_save_asks", {"e", "PgDn"}, "neither typed nor found branded", nullptr, kNone, "",
+     "mono"},
+    {"monochrome_save", {"e", "PgDn", "Enter"}, "Sucessfully Branded", nullptr, kNone, "",
+     "mono"},
     {"swap_trace_warning", {}, "Screen Garbage may result!", nullptr, kNone, "USER=test", "",
      "You have enabled SwapTrace"},
     {"swap_trace_monochrome", {}, "Screen Garbage may result!", nullptr, kNone, "USER=test",
@@ -278,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Harbour, Scenes, ::testing::ValuesIn(kScenes),
 
 // A save brands the same slots into both files, and both show them after a restart.
 TEST_F(BothDemos, SaveThenRestart) {
-  const Scene edit{"save", {"e", "Space", "Enter", "Enter", "Enter", "Enter", "=c:\\swap", "PgDn"},
+  const Scene edit{"save",
+                   {"e", "Space", "Enter", "Enter", "Enter", "Enter", "=c:\\swap", "PgDn", "Enter"},
                    "Sucessfully Branded"};
   {
     Tmux cpp(command(dir.path() / "cpp", edit));
