@@ -1,7 +1,7 @@
-// KM5VALUE, KM5NAME and KM_BRAND as functions of Clipper code: the Harbour parameters become
-// the host items the library's callable functions take, and their result goes back through the
-// run time's return operations. A wrong argument type reaches the library as it is, which
-// answers it with "NULL" or KM_BRAND's code; no call raises a run-time error.
+// KM5VALUE, KM5NAME, KM5SOURCE and KM_BRAND as functions of Clipper code: the Harbour parameters
+// become the host items the library's callable functions take, and their result goes back
+// through the run time's return operations. A wrong argument type reaches the library as it is,
+// which answers it with "NULL", "unknown" or KM_BRAND's code; no call raises a run-time error.
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "hbapi.h"
 #include "hbapiitm.h"
 #include "host/extend.h"
+#include "kalimor/settings.h"
 #include "settings/query.h"
 
 namespace {
@@ -62,6 +63,17 @@ HB_FUNC(KM5NAME) {
   host::Frame frame = frame_of_call();
   km5::km5name(frame);
   return_text(frame);
+}
+
+// Where slot nNumber got its value: "branded", "cfg:FILE", "log:FILE", "env:NAME", "arg:N";
+// "unknown" for anything but a number of 1 to 28, which counts as KM5VALUE counts it.
+HB_FUNC(KM5SOURCE) {
+  km5harbour::start();
+  PHB_ITEM item = hb_param(1, HB_IT_NUMERIC);
+  const double n = item ? hb_itemGetND(item) : 0;
+  const int number = n >= 1 && n < kalimor::slot_count + 1 ? static_cast<int>(n) : 0;
+  const std::string text = kalimor::source(number).str();
+  hb_retclen(text.data(), text.size());
 }
 
 HB_FUNC(KM_BRAND) {

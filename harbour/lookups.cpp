@@ -14,6 +14,7 @@
 #include "host/options.h"
 #include "host/text.h"
 #include "settings/lookup.h"
+#include "settings/sources.h"
 
 #define KM5_EXPORTED extern "C" __attribute__((visibility("default")))
 
@@ -27,6 +28,9 @@ void start() {
   char** argv = hb_cmdargARGV();
   for (int i = 0; argv && i < hb_cmdargARGC() && argv[i]; ++i) args.emplace_back(argv[i]);
   host::set_args(std::move(args));
+  // KM5SOURCE can only tell what the resolution was watched doing, and the run time's own
+  // start-up resolves before the program's code runs: every program keeps the record.
+  km5::remember_sources(false);
   km5::install();
 }
 

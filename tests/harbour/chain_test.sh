@@ -18,6 +18,16 @@ check "every source, CLIPPER and HARBOUR not read" \
   "$(clean USER=ann DIREVA='CFGFILE:ENV.CFG;XSEG:5;DYNF:5;STDERR:5' CLIPPER='//F:98' \
      HARBOUR='//F:99' ./p "${keys[@]}" //CFGFILE:ARG.CFG //STDERR:7)" \
   "$(lines 'F=1   ' X=2 E=3 SWAPK=4 XSEG=5 DYNF=6 STDERR=7 CFGFILE=ARG.CFG)"
+# KM5SOURCE names the source that set each slot last: F, X, E, SWAPK, XSEG, DYNF, STDERR and
+# CFGFILE are slots 14, 15, 13, 11, 12, 16, 10 and 23; the "//" arguments come 10th and 11th.
+sources=(@14 @15 @13 @11 @12 @16 @10 @23 @22)
+check "each slot's source" \
+  "$(clean USER=ann DIREVA='CFGFILE:ENV.CFG;XSEG:5;DYNF:5;STDERR:5' ./p "${sources[@]}" \
+     //CFGFILE:ARG.CFG //STDERR:7 | tr '\n' ' ')" \
+  "@14=branded @15=cfg:BASE.CFG @13=cfg:ANN.CFG @11=cfg:ENV.CFG @12=env:DIREVA @16=cfg:ARG.CFG \
+@10=arg:11 @23=arg:10 @22=branded "
+check "CFGFILE chosen by the user log" "$(clean USER=ann ./p @23 @13)" \
+  "$(lines @23=log:USER.LOG @13=cfg:ANN.CFG)"
 check "the branded file and the user log's DEFAULT line" "$(clean USER=bob ./p "${keys[@]}")" \
   "$(lines 'F=1   ' X=2 E=9 SWAPK=2 XSEG=2 DYNF=2 STDERR=2 CFGFILE=OTHER.CFG)"
 check "a missing file named by a // argument" "$(clean ./p X CFGFILE //CFGFILE:NONE.CFG)" \

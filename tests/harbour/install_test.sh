@@ -6,7 +6,7 @@ build=$4
 DESTDIR=$work/root cmake --install "$build" --prefix /opt/k >/dev/null
 hbc=$(find "$work/root" -name kalimor.hbc)
 check "installed" "$(cd "$(dirname "$hbc")" && find . -type f | sort | xargs)" \
-  "./kalimor.hbc ./libkalimor_harbour.a ./vm/libhbvm.a ./vm/libhbvmmt.a"
+  "./kalimor.hbc ./kmtoolkit.hbc ./libkalimor_harbour.a ./libkmtoolkit.a ./vm/libhbvm.a ./vm/libhbvmmt.a"
 mv "$(dirname "$hbc")" moved
 cat >hello.prg <<'PRG'
 PROCEDURE Main()

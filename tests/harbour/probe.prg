@@ -1,6 +1,6 @@
 // Prints what the program sees of its settings: each argument "NAME" as KM5VALUE gives it, a
-// number as KM5VALUE(number), "#n" as KM5NAME(n), "?NAME" as the run time's own lookups give it
-// (present, text, number), one line each.
+// number as KM5VALUE(number), "#n" as KM5NAME(n), "@n" as KM5SOURCE(n), "?NAME" as the run
+// time's own lookups give it (present, text, number), one line each.
 PROCEDURE Main( ... )
    LOCAL cArg
 
@@ -8,6 +8,8 @@ PROCEDURE Main( ... )
       DO CASE
       CASE Left( cArg, 1 ) == "#"
          OutStd( cArg + "=" + KM5NAME( Val( SubStr( cArg, 2 ) ) ) + hb_eol() )
+      CASE Left( cArg, 1 ) == "@"
+         OutStd( cArg + "=" + KM5SOURCE( Val( SubStr( cArg, 2 ) ) ) + hb_eol() )
       CASE Left( cArg, 1 ) == "?"
          OutStd( cArg + "=" + iif( hb_ArgCheck( SubStr( cArg, 2 ) ), "present", "absent" ) + ;
             "," + hb_ArgString( SubStr( cArg, 2 ) ) + "," + ;

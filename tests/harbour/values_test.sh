@@ -30,6 +30,8 @@ check "wrong argument types" "$(clean "$bin/types" target)" "$(lines \
   'KM5VALUE(29)=NULL' 'KM5VALUE(-1)=NULL' 'KM5VALUE(2.9)=OFF' 'KM5VALUE(28.5)=NULL' \
   'KM5VALUE(byref)=DIREVA' 'KM5VALUE(F,4)=DIREVA' 'KM5NAME()=NULL' 'KM5NAME(F)=NULL' \
   'KM5NAME(.F.)=NULL' 'KM5NAME(30)=NULL' 'KM5NAME(0)=NULL' \
+  'KM5SOURCE()=unknown' 'KM5SOURCE(F)=unknown' 'KM5SOURCE({})=unknown' 'KM5SOURCE(0)=unknown' \
+  'KM5SOURCE(29)=unknown' 'KM5SOURCE(1.5)=branded' \
   'KM_BRAND()=-1' 'KM_BRAND(f,{})=-1' 'KM_BRAND(1,{},id)=-1' 'KM_BRAND(f,c,id)=-1' \
   'KM_BRAND(f,{},5)=-1' 'KM_BRAND(f,{},id,c)=-1' 'KM_BRAND(f,{},id,NIL)=-1' \
   'KM_BRAND(5 args)=-1' 'KM_BRAND(one)=-10' 'KM_BRAND(flat)=-10' 'KM_BRAND(number)=-10' \
