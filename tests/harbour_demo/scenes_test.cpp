@@ -51,11 +51,12 @@ struct Scene {
   unsigned allow = kNone;
   const char* env = "";
   const char* args = "";
-  const char* start = "eXit ";   // on the screen before the first key
-  bool elsewhere = false;        // started from a folder without direva.exe
-  int rows = 25;                 // of the terminal, 80 columns wide
+  const char* start = "eXit ";  // on the screen before the first key
+  bool elsewhere = false;       // started from a folder without direva.exe
+  int rows = 25;                // of the terminal, 80 columns wide
 };
 
+// clang-format off
 const Scene kScenes[] = {
     {"main_screen", {}, "eXit ", nullptr, kMenuColours},
     {"menu_right_right", {"Right", "Right"}, "eXit ", nullptr, kMenuColours},
@@ -158,6 +159,7 @@ const Scene kScenes[] = {
     {"tall_closing", {"Escape"}, "(press any key to continue)", nullptr, kNone, "", "", "eXit ",
      false, 50},
 };
+// clang-format on
 
 void PrintTo(const Scene& s, std::ostream* os) { *os << s.name; }
 
@@ -218,8 +220,8 @@ Place cursor_place(Tmux& t) {
 
 // The cells where the two screens differ beyond what the scene allows, one line each.
 std::vector<std::string> differences(const std::vector<std::vector<TermCell>>& a,
-                                     const std::vector<std::vector<TermCell>>& b,
-                                     unsigned allow, Place cursor, int rows) {
+                                     const std::vector<std::vector<TermCell>>& b, unsigned allow,
+                                     Place cursor, int rows) {
   std::vector<std::string> out;
   const TermCell blank{" "};
   for (int r = 0; r < rows; ++r) {
@@ -238,7 +240,6 @@ std::vector<std::string> differences(const std::vector<std::vector<TermCell>>& a
   }
   return out;
 }
-
 
 // Two folders, one for each demo.
 class BothDemos : public ::testing::Test {
@@ -275,7 +276,9 @@ void compare(Tmux& cpp, Tmux& hb, const Scene& s) {
   std::string listed;
   for (std::size_t i = 0; i < diff.size() && i < 20; ++i) listed += diff[i] + "\n";
   EXPECT_TRUE(diff.empty()) << diff.size() << " cells differ in " << s.name << ":\n"
-                            << listed << "C++:\n" << cpp.text() << "Harbour:\n" << hb.text();
+                            << listed << "C++:\n"
+                            << cpp.text() << "Harbour:\n"
+                            << hb.text();
   if (!(s.allow & (kViewerMoves | kScrolledField))) {
     EXPECT_EQ(cursor(cpp), cursor(hb)) << s.name;
   }
@@ -305,8 +308,8 @@ TEST_F(BothDemos, SaveThenRestart) {
     if (HasFatalFailure()) return;
   }
   auto show = [&](const char* which) {
-    std::string out = run_command("cd " + (dir.path() / which).string() + " && " + KM5_PATH +
-                                  " show direva.exe");
+    std::string out =
+        run_command("cd " + (dir.path() / which).string() + " && " + KM5_PATH + " show direva.exe");
     return out.substr(out.find('\n') + 1);  // past the line with the file offset
   };
   EXPECT_NE(show("cpp").find("C:\\SWAP"), std::string::npos) << show("cpp");
@@ -366,7 +369,9 @@ TEST_F(BothDemos, ResizedTerminal) {
       {"main", {}, "eXit "},
       {"information", {"k"}, "F1 for Info)"},
       {"switch", {"e"}, "Space bar toggles entry"},
-      {"text field", {"e", "Enter", "Enter", "Enter", "Enter"}, "[Branded with",
+      {"text field",
+       {"e", "Enter", "Enter", "Enter", "Enter"},
+       "[Branded with",
        "Space bar toggles entry"},
   };
   for (const Scene& s : screens) {
