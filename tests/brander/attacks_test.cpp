@@ -509,7 +509,7 @@ TEST_F(Attacks, CopyOverTheFileSizeLimitFailsCleanly) {
 
 // A library brand in a process that leaves SIGXFSZ at its default, under a file-size limit of 0:
 // each way of writing holds the signal off itself and fails with -7, and gives the signal back.
-TEST_F(Attacks, LibraryBrandOverTheFileSizeLimitGivesMinusSevenNotADeath) {
+TEST_F(Attacks, BrandOverFileSizeLimitGivesMinusSeven) {
   const struct {
     const char* what;
     bool running;
@@ -539,7 +539,7 @@ TEST_F(Attacks, LibraryBrandOverTheFileSizeLimitGivesMinusSevenNotADeath) {
 // Copies that killed processes left are removed only when they are the caller's, root's or the
 // file's owner's, of one link and writable by nobody else, and their process is gone; a process
 // that kill(2) may not signal (another user's, for an unprivileged caller) is there.
-TEST_F(Attacks, StaleCopiesAreRemovedOnlyWhenOursAndTheirWriterIsGone) {
+TEST_F(Attacks, StaleCopiesGoOnlyWhenOursAndWriterGone) {
   ::chmod(".", 01777);
   const std::string prefix = host::replacement_prefix("prog");
   const std::string dead = "99999999", init = "1";

@@ -819,7 +819,7 @@ class Recorded : public host::SysOps {
 
 // From the journal's creation to the first write of the file: the journal and then its folder
 // are flushed, or a power loss could take the journal and leave the write half done.
-TEST_F(Files, JournalAndItsFolderAreFlushedBeforeTheFileIsTouched) {
+TEST_F(Files, JournalAndFolderFlushedBeforeTheFile) {
   Recorded seen;
   {
     host::ScopedSysOps scope(&seen);

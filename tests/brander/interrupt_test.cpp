@@ -182,7 +182,7 @@ Counts interrupt_rounds(const std::vector<std::string>& command, int signal, int
   return counts;
 }
 
-TEST_F(Interrupt, OutputLeavesNoPrivilegedCopyAndTheNextRemovesWhatKillLeft) {
+TEST_F(Interrupt, OutputLeavesNoPrivilegedCopy) {
   const std::vector<std::string> brand = {KM5_EXE, "brand", "prog", "F=40", "--output", "new"};
   auto t0 = Clock::now();
   const Bytes done = finished(brand, "new");
@@ -214,7 +214,7 @@ TEST_F(Interrupt, OutputLeavesNoPrivilegedCopyAndTheNextRemovesWhatKillLeft) {
   EXPECT_EQ(read_bytes("prog"), program_);
 }
 
-TEST_F(Interrupt, RunningProgramIsOldOrFinishedAndKeepsItsPrivileges) {
+TEST_F(Interrupt, RunningProgramIsOldOrFinished) {
   const std::vector<std::string> brand = {KM5_EXE, "brand", "prog", "F=40"};
   Bytes done;
   Clock::duration clean{};

@@ -283,7 +283,7 @@ TEST_F(Lock, BrandWaitsThenBrandsWhereTheNameLeads) {
 
 // A reader waits for the lock as a brand does, and must read what the name leads to once it has
 // it: a copy renamed over the name meanwhile is the file that km5 show prints.
-TEST_F(Lock, ShowWaitingForTheLockPrintsTheFileRenamedOverTheName) {
+TEST_F(Lock, ShowAfterTheLockPrintsTheRenamedFile) {
   write_bytes("next", original_);
   ASSERT_EQ(brand("next", {{"F", "77"}}), 0);
   int fd = lock_prog(LOCK_EX);

@@ -167,7 +167,7 @@ TEST(BlockSection, CausesSayWhatIsWrongWithTheSection) {
 }
 
 // A section that no segment loads: every command refuses the file alike, and says why.
-TEST(BlockSection, ASectionNoSegmentLoadsIsRefusedByEveryCommand) {
+TEST(BlockSection, UnloadedSectionIsRefusedByEveryCommand) {
   testing_support::TempDir dir;
   write_bytes("prog", elf_file(gap(1500, 1500)).bytes);
   const Bytes before = read_bytes("prog");

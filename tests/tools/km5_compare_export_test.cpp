@@ -345,7 +345,7 @@ std::vector<kalimor::Pair> evaluated(const std::string& lines) {
   return pairs;
 }
 
-TEST(Km5Export, ShellLinesAndConfigurationFileBringBackTheSameSlots) {
+TEST(Km5Export, ShellAndCfgFormsBringBackTheSameSlots) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "a");
   brand("a", {{"F", "40"},

@@ -126,7 +126,7 @@ TEST(Km5Output, BrandWithClosedOutputStillBrands) {
 
 // Writes that failed once (a pipe left full, for a moment, by a reader that does not wait) are
 // output lost, though the pipe takes the last ones: the command fails as for a full disk.
-TEST(Km5Output, AWriteThatFailedOnceFailsThoughTheLastWritesGoThrough) {
+TEST(Km5Output, WriteFailedOnceFailsTheCommand) {
   testing_support::TempDir dir;
   fs::copy_file(KM5_EXE, "prog");
   {
