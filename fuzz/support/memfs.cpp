@@ -72,7 +72,7 @@ int MemFs::open(const char* path, int flags, mode_t) {
     return -1;
   }
   int fd = next_fd_++;
-  handles_[fd] = {f, 0};
+  handles_[fd] = {f, 0, ""};
   return fd;
 }
 

@@ -91,7 +91,7 @@ class ReplaceFs : public host::SysOps {
     int lock = 0;  // LOCK_SH or LOCK_EX once taken
     bool wrote = false;  // something was written through it (only then can its close fail)
     bool flushed = false;  // its writes are flushed (fsync since the last one)
-    std::string dir_at;  // for a directory: which one (the files' own, or one above it)
+    std::string dir_at = {};  // for a directory: which one (the files' own, or one above it)
   };
   void fill_stat(const Node& n, struct stat* st) const;
   // Whether some open handle holds the exclusive lock of the node at path.
