@@ -199,10 +199,6 @@ int read_request(const Args& args, Request& request) {
   return 0;
 }
 
-std::string pair_head(std::size_t number, const WrittenPair& p) {
-  return "pair " + std::to_string(number) + " '" + escaped(p.written) + "': ";
-}
-
 // A control byte in a keyword or value can only be a slip (a pasted tab or line end, a terminal
 // sequence): no settings source carries one, and the program would pass it on to its host as
 // part of a path or name. Says which, or "".

@@ -34,12 +34,6 @@ std::vector<std::string> fixed_names() {
   return names;
 }
 
-std::string head(std::size_t number, const WrittenPair& p) {
-  const std::string shown =
-      p.pair.unset ? "(unset '" + escaped(p.written) + "')" : "'" + escaped(p.written) + "'";
-  return "pair " + std::to_string(number) + " " + shown + ": ";
-}
-
 // A keyword that no slot holds and that lies near a slot's name: the refusal, or nothing.
 std::optional<PairsRefusal> misspelt(std::size_t number, const WrittenPair& p,
                                      km5brand::ConstBody body, const km5brand::Layout& layout) {
@@ -47,7 +41,7 @@ std::optional<PairsRefusal> misspelt(std::size_t number, const WrittenPair& p,
   const std::string k = km5brand::keyword_name(p.pair.keyword);
   const std::string nearest = km5brand::nearest_name(k, fixed_names());
   if (nearest.empty()) return std::nullopt;
-  std::string message = head(number, p) + escaped(k) +
+  std::string message = pair_head(number, p) + escaped(k) +
                         " is not a slot name (nearest: " + escaped(nearest) + ")" + kNoFile;
   if (!p.pair.unset) message += "; give --new to brand it as a user keyword";
   return PairsRefusal{message, km5brand::Code::kInvalidPair};
@@ -68,7 +62,7 @@ std::optional<PairsRefusal> refused_for_every_file(const BrandRun& run) {
     if (p.pair.unset) continue;
     km5brand::Result r = km5brand::apply_pair(body, layout, p.pair.keyword, p.pair.value, state);
     if (r.code == km5brand::Code::kInvalidPair) {
-      return PairsRefusal{head(n + 1, p) + escaped(r.cause) + kNoFile, r.code};
+      return PairsRefusal{pair_head(n + 1, p) + escaped(r.cause) + kNoFile, r.code};
     }
     if (!r.ok()) break;  // a sixth user keyword in this block may be a known one in the files
   }

@@ -52,14 +52,23 @@ std::string unknown_keyword_advice(const km5brand::Result& r, const WrittenPair&
   return advice;
 }
 
+}  // namespace
+
+std::string pair_head(std::size_t number, const WrittenPair& p) {
+  const std::string shown =
+      p.pair.unset ? "(unset '" + escaped(p.written) + "')" : "'" + escaped(p.written) + "'";
+  return "pair " + std::to_string(number) + " " + shown + ": ";
+}
+
+namespace {
+
 // The brander's cause, with the failed pair shown as it was written and km5's advice added.
 std::string failure_message(const km5brand::Result& r, const BrandRun& run) {
   std::string message = escaped(r.cause);
   if (r.pair > 0 && static_cast<std::size_t>(r.pair) <= run.pairs.size()) {
     const WrittenPair& p = run.pairs[static_cast<std::size_t>(r.pair) - 1];
     if (!p.pair.unset && !r.pair_cause.empty()) {
-      message = "pair " + std::to_string(r.pair) + " '" + escaped(p.written) +
-                "': " + escaped(r.pair_cause);
+      message = pair_head(static_cast<std::size_t>(r.pair), p) + escaped(r.pair_cause);
     }
     if (r.names_no_slot) message += unknown_keyword_advice(r, p);
   }

@@ -16,6 +16,10 @@ struct WrittenPair {
   std::string written;
 };
 
+// How a message names pair number (from 1) as the user wrote it: "pair 2 'F=4x': ", or
+// "pair 1 (unset 'F'): ".
+std::string pair_head(std::size_t number, const WrittenPair& p);
+
 // What every file of one km5 brand gets.
 struct BrandRun {
   std::vector<WrittenPair> pairs;
